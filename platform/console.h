@@ -1,0 +1,37 @@
+#ifndef TAVRIN_PLATFORM_CONSOLE_H_
+#define TAVRIN_PLATFORM_CONSOLE_H_
+
+#include <string_view>
+
+#include "platform/error.h"
+
+namespace tavrin::platform {
+
+// The 16 colours of the text console, by number.
+inline constexpr int kBlack = 0;
+inline constexpr int kLightGrey = 7;
+inline constexpr int kLightGreen = 10;
+inline constexpr int kLightCyan = 11;
+inline constexpr int kYellow = 14;
+inline constexpr int kWhite = 15;
+
+// Takes the console's current colours as the starting colours and discards
+// keystrokes already waiting. Never fails.
+void PrepareConsole();
+
+// Clears the visible window to blanks in the current colours and homes the
+// cursor. Colour and clearing calls do nothing when the output is not a
+// console; their failures are never reported.
+void ClearConsoleWindow();
+void SetConsoleForeground(int colour);  // keeps the background
+void SetConsoleBackground(int colour);  // keeps the foreground
+
+// Writes code-page-437 text to standard output, flushed at once.
+ErrorNumber WriteConsoleText(std::string_view text);
+
+// Writes to the standard error stream, flushed at once.
+ErrorNumber WriteStandardError(std::string_view text);
+
+}  // namespace tavrin::platform
+
+#endif  // TAVRIN_PLATFORM_CONSOLE_H_

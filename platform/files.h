@@ -1,0 +1,46 @@
+#ifndef TAVRIN_PLATFORM_FILES_H_
+#define TAVRIN_PLATFORM_FILES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/error.h"
+
+namespace tavrin::platform {
+
+// Opaque: only the platform knows what stands behind it.
+struct FileHandle {
+  std::intptr_t value = -1;
+};
+
+// File names are given as the program builds them, Windows style, with
+// backslashes between directories.
+
+// Opens an existing file for reading and writing, without denying other
+// processes reading or writing. A read-only file fails like a missing one
+// would fail to be written: kAccessDenied.
+ErrorNumber OpenSharedFile(std::string_view path, FileHandle& file);
+
+// Opens an existing file for reading only.
+ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file);
+
+// Creates a file for writing, replacing an existing one of that name.
+ErrorNumber CreateReplacingFile(std::string_view path, FileHandle& file);
+
+ErrorNumber SeekFile(FileHandle file, std::uint64_t position);
+
+// Transfers up to count bytes at the current position; done tells how many
+// went. A short count at the end of a file is not an error.
+ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer,
+                          std::size_t count, std::size_t& done);
+ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer,
+                           std::size_t count, std::size_t& done);
+
+ErrorNumber QueryFileSize(FileHandle file, std::uint64_t& size);
+
+ErrorNumber CloseFileHandle(FileHandle file);
+
+}  // namespace tavrin::platform
+
+#endif  // TAVRIN_PLATFORM_FILES_H_

@@ -1,0 +1,27 @@
+#ifndef TAVRIN_RUN_FAILURE_H_
+#define TAVRIN_RUN_FAILURE_H_
+
+#include <cstdint>
+
+#include "platform/error.h"
+
+namespace tavrin {
+
+// Run-time error numbers of our own, beside the operating system's.
+inline constexpr platform::ErrorNumber kShortRead = 100;
+inline constexpr platform::ErrorNumber kShortWrite = 101;
+inline constexpr platform::ErrorNumber kOutOfMemory = 203;
+
+// Ends the run at once: flushes nothing further to the console, writes
+// "Runtime error N at SSSSSSSS TID=1." to standard error and exits with N.
+// site names the failing call in the program; see failure_sites.h.
+[[noreturn]] void FailWithRunTimeError(platform::ErrorNumber number,
+                                       std::uint32_t site);
+
+inline void FailOnError(platform::ErrorNumber number, std::uint32_t site) {
+  if (number != platform::kSuccess) FailWithRunTimeError(number, site);
+}
+
+}  // namespace tavrin
+
+#endif  // TAVRIN_RUN_FAILURE_H_

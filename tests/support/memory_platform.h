@@ -1,0 +1,105 @@
+#ifndef TAVRIN_TESTS_SUPPORT_MEMORY_PLATFORM_H_
+#define TAVRIN_TESTS_SUPPORT_MEMORY_PLATFORM_H_
+
+// An in-memory implementation of the platform layer, linked into the tests
+// in place of the POSIX or Win32 one. Files live in a map, the console is
+// captured, clock and free space are set by the test, any one operation can
+// be made to fail, and the end of the process unwinds back to the test.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/error.h"
+
+namespace tavrin::testing {
+
+// Thrown by platform::EndProcess; caught by RunToEnd.
+struct ProcessEnded {
+  int exitCode;
+};
+
+// Every platform call, one value each, for counting and for failing one.
+enum class Operation {
+  kPrepareConsole,
+  kClearConsole,
+  kSetForeground,
+  kSetBackground,
+  kWriteConsole,
+  kWriteStandardError,
+  kOpenShared,
+  kOpenReadOnly,
+  kCreateReplacing,
+  kSeek,
+  kRead,
+  kWrite,
+  kQuerySize,
+  kClose,
+  kQueryFreeSpace,
+  kCopyFile,
+  kObtainMemory,
+};
+
+struct MemoryFile {
+  std::string bytes;
+  bool readOnly = false;
+};
+
+struct RunResult {
+  std::string console;  // all standard output bytes
+  std::string standardError;
+  int exitCode = -1;
+};
+
+// The state of the in-memory world. File names are kept with "/" between
+// directories; the platform turns the program's backslashes into "/" and
+// finds an opened file by a case-insensitive match when the exact name is
+// not there, as the POSIX layer does. A name ending in "/" is a directory.
+class MemoryPlatform {
+ public:
+  // Resets everything: no files, empty console, date 2000-06-10, 1 GiB free.
+  static void Reset();
+
+  static void SetFile(const std::string& path, std::string bytes,
+                      bool readOnly = false);
+  static bool HasFile(const std::string& path);
+  static std::string FileBytes(const std::string& path);  // empty if none
+  static std::vector<std::string> FileNames();
+  static void RemoveFile(const std::string& path);
+  // A name that exists as a directory: opening or replacing it fails with
+  // kAccessDenied.
+  static void AddDirectory(const std::string& path);
+  // Creating files in this directory ("" for the working directory) fails
+  // with kAccessDenied, as in a read-only directory.
+  static void SetReadOnlyDirectory(const std::string& directory);
+
+  static void SetDate(platform::CalendarDate date);
+  // nullopt: the free space cannot be told.
+  static void SetFreeSpace(std::optional<std::int64_t> bytes);
+
+  // The operation numbered k (counting every platform call from 1 since the
+  // last Reset or ResetOperationCount) fails with error. For a write, error
+  // 0 makes it a short write that stores nothing; for a read, error 0 makes
+  // it a short read that transfers nothing.
+  static void FailOperation(std::uint64_t k, platform::ErrorNumber error);
+  // Every call of this kind fails with error (0 as above), from now on.
+  static void FailEvery(Operation operation, platform::ErrorNumber error);
+  static std::uint64_t OperationCount();
+  static std::vector<Operation> OperationLog();
+
+  static const std::string& Console();
+  static const std::string& StandardError();
+  static int OpenHandleCount();
+};
+
+// Runs the whole program once on the current in-memory world and returns
+// what it wrote to the console and how it ended. The console capture and the
+// operation count start afresh; files stay as they are.
+RunResult RunToEnd();
+
+}  // namespace tavrin::testing
+
+#endif  // TAVRIN_TESTS_SUPPORT_MEMORY_PLATFORM_H_
