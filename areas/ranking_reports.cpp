@@ -1,0 +1,161 @@
+#include <cstdint>
+#include <string_view>
+
+#include "areas/area_reports.h"
+#include "areas/area_tables.h"
+#include "fastecho/config_records.h"
+#include "fastecho/fastecho_files.h"
+#include "report/report_table.h"
+#include "report/text_helpers.h"
+#include "run/settings.h"
+
+namespace tavrin {
+namespace {
+
+constexpr char kBarUnit = '\xDC';
+constexpr std::string_view kNoBar = "\xDA";
+constexpr std::string_view kPassThroughMark = "  \xFE ";
+
+// What sets the import report and the export report apart; the rest of
+// their layout and their row loop is one.
+struct RankingLayout {
+  std::string_view fileName;
+  std::string_view notFoundTitle;
+  std::string_view title;
+  std::string_view countTitle;
+  bool importSide;  // pass column, skipped areas, text area share
+  std::uint16_t areaCount;
+  std::int32_t total;
+  int tagWidth;
+};
+
+int BarWidth(const RankingLayout& layout) {
+  const int width = (layout.importSide ? 50 : 55) - layout.tagWidth;
+  return width > 0 ? width : 0;
+}
+
+void SetRankingColumns(ReportTable& table, const RankingLayout& layout) {
+  const auto tag = static_cast<std::uint8_t>(layout.tagWidth);
+  const auto bar = static_cast<std::uint8_t>(BarWidth(layout));
+  if (layout.importSide) {
+    table.SetColumns({4, 4, tag, 4, bar, 5});
+  } else {
+    table.SetColumns({4, tag, 5, bar, 4});
+  }
+}
+
+void WriteHeaderRow(ReportTable& table, const RankingLayout& layout) {
+  if (layout.importSide) table.Cell("Pass");
+  table.Cell("NN");
+  table.Cell("AreaTag");
+  table.Cell("Num");
+  table.Cell(layout.countTitle);
+  table.Cell("%%");
+}
+
+bool IsSkipped(const ConfigAreaRecord& area) {
+  if (area.isExcluded()) return true;
+  return area.isHidden() && !CurrentSettings().includeHidden;
+}
+
+Text Bar(int width, std::int32_t count, std::int32_t busiest) {
+  const std::int64_t units = std::int64_t{width} * count / busiest;
+  return units == 0 ? Text(kNoBar) : RepeatChar(static_cast<int>(units), kBarUnit);
+}
+
+std::int64_t Percent(std::int64_t part, std::int64_t whole) {
+  return RoundedQuotient(part * 100, whole);
+}
+
+void WriteRankingReport(const RankingLayout& layout) {
+  ReportTable table;
+  table.Open(CurrentSettings().reportDir + Text(layout.fileName));
+  if (layout.areaCount == 0) {
+    table.TitleBox(72, layout.notFoundTitle);
+    table.Close();
+    return;
+  }
+  table.TitleBox(72, layout.title);
+  SetRankingColumns(table, layout);
+  table.TopLine();
+  WriteHeaderRow(table, layout);
+  table.BodyStartLine();
+
+  const StatAreaTable& areas = TheStatAreaTable();
+  const SortKeys& keys = TheSortKeys();
+  const int n = LoadedStatHeader().areaCount;
+  const std::int32_t busiest = keys.at(static_cast<std::size_t>(n));
+  const int barWidth = BarWidth(layout);
+  int passThroughRows = 0;
+  for (int p = 1; p <= layout.areaCount; ++p) {
+    if (p == 11 || p == 21 || p == 31) table.RuleLine(kThinChars);
+    const std::size_t k = static_cast<std::size_t>(n - p + 1);
+    const StatAreaEntry& entry = areas.at(k);
+    const std::int32_t count = keys.at(k);
+    // An area without a configuration record has no tag to show.
+    if (entry.configRecordNo == kNoConfigRecord) continue;
+    ReadAreaRecord(entry.configRecordNo);
+    const ConfigAreaRecord& area = CurrentAreaRecord();
+    if (layout.importSide) {
+      if (IsSkipped(area)) continue;
+      if (area.isPassThrough()) {
+        table.Cell(kPassThroughMark);
+        ++passThroughRows;
+      } else {
+        table.EmptyCell();
+      }
+    }
+    table.NumberCell(p);
+    table.Cell(area.areaTag());
+    table.NumberCell(count);
+    table.Cell(Bar(barWidth, count, busiest));
+    table.NumberCell(Percent(count, layout.total));
+  }
+
+  table.MiddleLine();
+  const std::int64_t areaShare = Percent(layout.areaCount, n);
+  if (layout.importSide) {
+    table.NumberCell(Percent(passThroughRows, layout.areaCount));
+    table.Cell(NumberToText(areaShare) + "%");
+  } else {
+    table.NumberCell(areaShare);
+  }
+  table.Cell("Total:");
+  table.NumberCell(layout.total);
+  table.EmptyCell();
+  table.Cell("100%");
+  table.BottomLine();
+  table.Close();
+}
+
+}  // namespace
+
+void WriteImportReport() {
+  const AreaTraffic& traffic = TheAreaTraffic();
+  WriteRankingReport(RankingLayout{
+      .fileName = "Import.fst",
+      .notFoundTitle = " Imported areas not found",
+      .title = " Imported areas",
+      .countTitle = "Import",
+      .importSide = true,
+      .areaCount = traffic.importAreaCount,
+      .total = traffic.importTotal,
+      .tagWidth = traffic.tagWidth,
+  });
+}
+
+void WriteExportReport() {
+  const AreaTraffic& traffic = TheAreaTraffic();
+  WriteRankingReport(RankingLayout{
+      .fileName = "export.fst",
+      .notFoundTitle = " Exported areas not found ",
+      .title = " Exported areas",
+      .countTitle = "Export",
+      .importSide = false,
+      .areaCount = traffic.exportAreaCount,
+      .total = traffic.exportTotal,
+      .tagWidth = traffic.tagWidth,
+  });
+}
+
+}  // namespace tavrin

@@ -1,0 +1,72 @@
+#ifndef TAVRIN_FASTECHO_CONFIG_RECORDS_H_
+#define TAVRIN_FASTECHO_CONFIG_RECORDS_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace tavrin {
+
+// The part of an area record that the program reads, whatever the header's
+// record size says.
+inline constexpr std::size_t kConfigAreaRecordSize = 190;
+inline constexpr std::size_t kAreaTagOffset = 0;
+inline constexpr std::size_t kAreaTagSize = 52;
+inline constexpr std::size_t kAreaNumberOffset = 54;
+inline constexpr std::size_t kAreaFlagsOffset = 62;
+inline constexpr std::size_t kAreaOptionsOffset = 64;
+
+// The link record's bytes before its area bitmap.
+inline constexpr std::size_t kConfigNodeRecordSize = 95;
+// Room for the bitmap of any maxAreas a 16-bit header can hold.
+inline constexpr std::size_t kMaxAreaBitmapSize = 65535 / 8;
+
+inline constexpr std::uint16_t kAreaTypeMask = 0x000F;
+inline constexpr std::uint16_t kPassThroughType = 7;
+inline constexpr std::uint16_t kExclusionMask = 0x00F0;
+inline constexpr std::uint16_t kHiddenOption = 0x0400;
+
+struct ConfigAreaRecord {
+  std::array<std::uint8_t, kConfigAreaRecordSize> bytes{};
+
+  // The tag's bytes before the first NUL, all 52 when there is none.
+  std::string_view areaTag() const;
+  std::uint16_t areaNumber() const;
+  std::uint16_t areaFlags() const;
+  std::uint16_t areaOptions() const;
+
+  bool isPassThrough() const {
+    return (areaFlags() & kAreaTypeMask) == kPassThroughType;
+  }
+  bool isExcluded() const { return (areaFlags() & kExclusionMask) != 0; }
+  bool isHidden() const { return (areaOptions() & kHiddenOption) != 0; }
+};
+
+// The bitmap of the link record read last: maxAreas div 8 bytes.
+struct AreaBitmap {
+  const std::uint8_t* bytes;
+  std::size_t size;
+
+  // Area v is bit 0x80 >> (v mod 8) of byte v div 8. An area beyond the
+  // bytes that were read has no bit and counts as not connected.
+  bool IsConnected(std::uint16_t areaNumber) const;
+};
+
+// Reads area record index (from 1) into the current area record. When fewer
+// than 190 bytes remain, the rest of the buffer keeps what it held.
+void ReadAreaRecord(std::uint16_t index);
+
+// Reads link record index (from 1) and its bitmap into the current buffers.
+// A record or bitmap that cannot be read in full ends the run.
+void ReadNodeRecord(std::uint16_t index);
+
+const ConfigAreaRecord& CurrentAreaRecord();
+AreaBitmap CurrentAreaBitmap();
+
+// All buffers zero, as before the first read of a run.
+void ClearConfigRecordBuffers();
+
+}  // namespace tavrin
+
+#endif  // TAVRIN_FASTECHO_CONFIG_RECORDS_H_

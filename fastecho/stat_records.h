@@ -1,0 +1,80 @@
+#ifndef TAVRIN_FASTECHO_STAT_RECORDS_H_
+#define TAVRIN_FASTECHO_STAT_RECORDS_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "fastecho/fastecho_files.h"
+
+namespace tavrin {
+
+// NodeStat field offsets.
+inline constexpr std::size_t kZoneOffset = 0;
+inline constexpr std::size_t kNetOffset = 2;
+inline constexpr std::size_t kNodeOffset = 4;
+inline constexpr std::size_t kPointOffset = 6;
+inline constexpr std::size_t kImportedMessagesOffset = 8;
+inline constexpr std::size_t kExportedMessagesOffset = 12;
+inline constexpr std::size_t kImportedBytesOffset = 28;
+inline constexpr std::size_t kExportedBytesOffset = 32;
+
+// AreaStat field offsets.
+inline constexpr std::size_t kStatAreaNumberOffset = 0;
+inline constexpr std::size_t kImportCountOffset = 6;
+inline constexpr std::size_t kExportCountOffset = 10;
+inline constexpr std::size_t kLastUpdatedYearOffset = 14;
+inline constexpr std::size_t kLastUpdatedDayOffset = 16;
+inline constexpr std::size_t kLastUpdatedMonthOffset = 17;
+
+// The zero-traffic report counts days from 1980, DOS's first year.
+inline constexpr std::uint16_t kFirstYear = 1980;
+
+// One link's traffic counters. Bytes the program does not use are carried
+// unchanged through a read and a write-back.
+struct NodeStat {
+  std::array<std::uint8_t, kNodeStatSize> bytes{};
+
+  std::uint16_t zone() const;
+  std::uint16_t net() const;
+  std::uint16_t node() const;
+  std::uint16_t point() const;
+  std::int32_t importedMessages() const;
+  std::int32_t exportedMessages() const;
+  std::int32_t importedBytes() const;
+  std::int32_t exportedBytes() const;
+
+  void ClearCounters();
+};
+
+// One area's traffic counters and last-updated date.
+struct AreaStat {
+  std::array<std::uint8_t, kAreaStatSize> bytes{};
+
+  std::uint16_t areaNumber() const;
+  std::int32_t importCount() const;
+  std::int32_t exportCount() const;
+  std::uint16_t lastUpdatedYear() const;
+  std::uint8_t lastUpdatedDay() const;
+  std::uint8_t lastUpdatedMonth() const;
+
+  void ClearCounters();
+};
+
+// NodeStat i (from 1) into or from the caller's buffer. A short read ends the
+// run with error 100, a short write with 101.
+void ReadNodeStat(std::uint16_t index, NodeStat& buffer);
+void WriteNodeStat(std::uint16_t index, const NodeStat& buffer);
+
+// AreaStat i (from 1) into the current AreaStat, then raises a year below
+// 1980 to 1980 in the buffer. A short read keeps the buffer's old tail.
+void ReadAreaStat(std::uint16_t index);
+void WriteAreaStat(std::uint16_t index);
+
+AreaStat& CurrentAreaStat();
+
+void ClearStatRecordBuffers();
+
+}  // namespace tavrin
+
+#endif  // TAVRIN_FASTECHO_STAT_RECORDS_H_

@@ -1,0 +1,33 @@
+#include "fastecho/statistics_reset.h"
+
+#include "fastecho/fastecho_files.h"
+#include "fastecho/stat_records.h"
+#include "platform/file_copy.h"
+#include "report/text_helpers.h"
+#include "run/settings.h"
+
+namespace tavrin {
+
+void BackupStatistics() {
+  const Text source = CutText(CurrentSettings().fastEchoDir + "fastecho.dat");
+  // Whether the copy worked is deliberately not looked at.
+  (void)platform::CopyFileReplacing(source, "fastecho.$$$");
+}
+
+void ResetStatistics() {
+  BackupStatistics();
+  const StatHeader& header = LoadedStatHeader();
+  for (int i = 1; i <= header.nodeCount; ++i) {
+    NodeStat record;
+    ReadNodeStat(static_cast<std::uint16_t>(i), record);
+    record.ClearCounters();
+    WriteNodeStat(static_cast<std::uint16_t>(i), record);
+  }
+  for (int i = 1; i <= header.areaCount; ++i) {
+    ReadAreaStat(static_cast<std::uint16_t>(i));
+    CurrentAreaStat().ClearCounters();
+    WriteAreaStat(static_cast<std::uint16_t>(i));
+  }
+}
+
+}  // namespace tavrin

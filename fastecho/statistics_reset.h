@@ -1,0 +1,16 @@
+#ifndef TAVRIN_FASTECHO_STATISTICS_RESET_H_
+#define TAVRIN_FASTECHO_STATISTICS_RESET_H_
+
+namespace tavrin {
+
+// Copies fastecho.dat to fastecho.$$$ in the working directory, replacing an
+// older copy. A failed copy is not reported: the reset goes on without it.
+void BackupStatistics();
+
+// Backs the statistics up, then clears the counters of every link and area
+// in place, each record written back before the next is read.
+void ResetStatistics();
+
+}  // namespace tavrin
+
+#endif  // TAVRIN_FASTECHO_STATISTICS_RESET_H_

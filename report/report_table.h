@@ -1,0 +1,72 @@
+#ifndef TAVRIN_REPORT_REPORT_TABLE_H_
+#define TAVRIN_REPORT_REPORT_TABLE_H_
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "report/text_helpers.h"
+
+namespace tavrin {
+
+// The characters of one horizontal rule of a table.
+struct LineChars {
+  char left;
+  char fill;
+  char junction;
+  char right;
+};
+
+inline constexpr LineChars kTopChars = {'\xC9', '\xCD', '\xD1', '\xBB'};
+inline constexpr LineChars kMiddleChars = {'\xCC', '\xCD', '\xD8', '\xB9'};
+inline constexpr LineChars kBottomChars = {'\xC8', '\xCD', '\xCF', '\xBC'};
+inline constexpr LineChars kThinChars = {'\xC7', '\xC4', '\xC5', '\xB6'};
+
+// The square that marks status lines and pass-through areas.
+inline constexpr char kSquare = '\xFE';
+
+// Writes one report file: a title box and a framed table under it, both with
+// a drop shadow. The table keeps the column layout, the alignment and the
+// position in the current row, so a report hands over cell contents only.
+// Every failed create, write or close ends the run with the run-time error.
+class ReportTable {
+ public:
+  static constexpr int kMaxColumns = 81;
+
+  ReportTable() = default;
+  ReportTable(const ReportTable&) = delete;
+  ReportTable& operator=(const ReportTable&) = delete;
+
+  // Creates or replaces the file; fileName is the full path.
+  void Open(std::string_view fileName);
+  void TitleBox(std::uint8_t width, std::string_view title);
+  // 1 to 81 widths. Called between rows only.
+  void SetColumns(std::initializer_list<std::uint8_t> widths);
+  void TopLine();
+  void RuleLine(const LineChars& chars);
+  void BodyStartLine();
+  void MiddleLine();
+  void Cell(std::string_view text);
+  void NumberCell(std::int64_t value);
+  void DateCell(std::uint8_t day, std::uint8_t month, std::int16_t year);
+  void EmptyCell();
+  void BottomLine();
+  void Close();
+
+ private:
+  void EndLine();
+
+  platform::FileHandle file_;
+  std::int16_t columnCount_ = 1;
+  std::int16_t widths_[kMaxColumns] = {};
+  bool centred_ = false;
+  std::int16_t cellIndex_ = 0;
+  std::int16_t lineCount_ = 0;
+  std::string line_;  // the line being put together, written whole at its end
+};
+
+}  // namespace tavrin
+
+#endif  // TAVRIN_REPORT_REPORT_TABLE_H_

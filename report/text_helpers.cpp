@@ -1,0 +1,94 @@
+#include "report/text_helpers.h"
+
+#include <cstring>
+
+namespace tavrin {
+
+Text CutText(std::string_view text) {
+  return Text(text.substr(0, kMaxTextLength));
+}
+
+Text PadRight(char ch, int width, std::string_view text) {
+  Text result(text);
+  const int missing = width - static_cast<int>(text.size());
+  if (missing > 0) result.append(static_cast<std::size_t>(missing), ch);
+  return CutText(result);
+}
+
+Text PadLeft(char ch, int width, std::string_view text) {
+  const int missing = width - static_cast<int>(text.size());
+  Text result = RepeatChar(missing, ch);
+  result.append(text);
+  return CutText(result);
+}
+
+Text AlignLeft(int width, std::string_view text) {
+  return PadRight(' ', width, text);
+}
+
+Text AlignRight(int width, std::string_view text) {
+  return PadLeft(' ', width, text);
+}
+
+Text CentreText(int width, std::string_view text) {
+  const int length = static_cast<int>(text.size());
+  const int spare = width - length;
+  // Half of the spare room, rounded half away from zero.
+  const int left = spare >= 0 ? (spare + 1) / 2 : (spare - 1) / 2;
+  return AlignLeft(width, AlignRight(length + left, text));
+}
+
+Text RepeatChar(int count, char ch) {
+  if (count <= 0) return Text();
+  const std::size_t length =
+      static_cast<std::size_t>(count) < kMaxTextLength
+          ? static_cast<std::size_t>(count)
+          : kMaxTextLength;
+  return Text(length, ch);
+}
+
+Text IntToText(std::int16_t n) { return NumberToText(n); }
+
+Text NumberToText(std::int64_t n) {
+  // Work on the magnitude in unsigned arithmetic: the most negative value has
+  // no positive counterpart.
+  std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n)
+                                  : static_cast<std::uint64_t>(n);
+  char digits[24];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  Text result;
+  if (n < 0) result.push_back('-');
+  while (count > 0) result.push_back(digits[--count]);
+  return result;
+}
+
+Text TextFromNul(const std::uint8_t* field, std::size_t size) {
+  const void* nul = std::memchr(field, 0, size);
+  const std::size_t length =
+      nul == nullptr ? size : static_cast<std::size_t>(
+                                  static_cast<const std::uint8_t*>(nul) - field);
+  return CutText(std::string_view(reinterpret_cast<const char*>(field), length));
+}
+
+Text TextFromNul(const char* text) { return CutText(text); }
+
+std::int64_t RoundedQuotient(std::int64_t numerator, std::int64_t denominator) {
+  if (denominator == 0) return 0;
+  const bool negative = (numerator < 0) != (denominator < 0);
+  const std::uint64_t n = numerator < 0 ? 0 - static_cast<std::uint64_t>(numerator)
+                                        : static_cast<std::uint64_t>(numerator);
+  const std::uint64_t d = denominator < 0
+                              ? 0 - static_cast<std::uint64_t>(denominator)
+                              : static_cast<std::uint64_t>(denominator);
+  // q + (remainder >= half), without forming 2n, which could overflow.
+  std::uint64_t q = n / d;
+  const std::uint64_t r = n % d;
+  if (r >= d - r) ++q;
+  return negative ? -static_cast<std::int64_t>(q) : static_cast<std::int64_t>(q);
+}
+
+}  // namespace tavrin

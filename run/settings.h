@@ -1,0 +1,53 @@
+#ifndef TAVRIN_RUN_SETTINGS_H_
+#define TAVRIN_RUN_SETTINGS_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "report/text_helpers.h"
+
+namespace tavrin {
+
+inline constexpr std::size_t kMaxDirectoryLength = 127;
+
+struct Settings {
+  Text fastEchoDir;  // empty, or ends with a backslash
+  Text reportDir;    // likewise
+  bool reportImport = false;
+  bool reportExport = false;
+  bool reportZeroTraffic = false;
+  bool reportLinkSystems = false;
+  bool reportDeadAreas = false;
+  bool resetData = false;
+  bool includeHidden = true;
+  std::int32_t daysForDeadArea = 1;
+};
+
+// The one Settings of the run: filled before the FastEcho files are opened,
+// only read afterwards.
+const Settings& CurrentSettings();
+
+void SetDefaultSettings();
+
+// Reads tavrin.ini from the working directory, if there is one, writes the
+// settings status line and derives the directories and the report flags.
+void LoadSettings();
+
+// The value of key after the header of section, or defaultValue when there
+// is none or it is empty. Reads the file anew on every call.
+Text ReadIniString(std::string_view fileName, std::string_view section,
+                   std::string_view key, std::string_view defaultValue);
+std::int32_t ReadIniInteger(std::string_view fileName, std::string_view section,
+                            std::string_view key, std::int32_t defaultValue);
+
+// a to z become A to Z; no other byte changes.
+Text UpperCaseText(std::string_view text);
+
+// Blanks, an optional sign, then decimal digits up to 2147483647 or "$" and
+// hexadecimal digits of a 32-bit pattern; nothing may follow. On failure
+// value is 0.
+bool TextToInteger(std::string_view text, std::int32_t& value);
+
+}  // namespace tavrin
+
+#endif  // TAVRIN_RUN_SETTINGS_H_
