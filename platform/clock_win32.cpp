@@ -1,0 +1,21 @@
+#include "platform/clock.h"
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX  // libstdc++ for mingw already defines it
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace tavrin::platform {
+
+CalendarDate CurrentDateUtc() {
+  SYSTEMTIME now;
+  GetSystemTime(&now);  // UTC, unlike GetLocalTime
+  CalendarDate date;
+  date.year = now.wYear;
+  date.month = static_cast<std::uint8_t>(now.wMonth);
+  date.day = static_cast<std::uint8_t>(now.wDay);
+  return date;
+}
+
+}  // namespace tavrin::platform

@@ -1,0 +1,121 @@
+#include "platform/files.h"
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX  // libstdc++ for mingw already defines it
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/support_win32.h"
+
+namespace tavrin::platform {
+
+namespace {
+
+// Transfers are split so that each fits a DWORD count on any build.
+constexpr std::size_t kMaxTransferChunk = 0x40000000;
+
+HANDLE ToHandle(FileHandle file) {
+  return reinterpret_cast<HANDLE>(file.value);
+}
+
+ErrorNumber OpenWith(std::string_view path, DWORD access, DWORD share,
+                     DWORD disposition, FileHandle& file) {
+  std::string name(path);
+  HANDLE handle = CreateFileA(name.c_str(), access, share, nullptr,
+                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    ErrorNumber error = win32::LastErrorNumber();
+    file = FileHandle{};
+    return error;
+  }
+  file.value = reinterpret_cast<std::intptr_t>(handle);
+  return kSuccess;
+}
+
+}  // namespace
+
+ErrorNumber OpenSharedFile(std::string_view path, FileHandle& file) {
+  // Asking for write access is what makes a read-only file fail with
+  // ERROR_ACCESS_DENIED.
+  return OpenWith(path, GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, file);
+}
+
+ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file) {
+  return OpenWith(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  OPEN_EXISTING, file);
+}
+
+ErrorNumber CreateReplacingFile(std::string_view path, FileHandle& file) {
+  return OpenWith(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, file);
+}
+
+ErrorNumber SeekFile(FileHandle file, std::uint64_t position) {
+  LONG high = static_cast<LONG>(position >> 32);
+  LONG low = static_cast<LONG>(position & 0xFFFFFFFFu);
+  // With a high part, INVALID_SET_FILE_POINTER is also a valid low half;
+  // only the last error tells the two apart, so it is cleared first.
+  SetLastError(ERROR_SUCCESS);
+  DWORD result = SetFilePointer(ToHandle(file), low, &high, FILE_BEGIN);
+  if (result == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) {
+    return win32::LastErrorNumber();
+  }
+  return kSuccess;
+}
+
+ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer,
+                          std::size_t count, std::size_t& done) {
+  done = 0;
+  while (done < count) {
+    DWORD chunk = static_cast<DWORD>(std::min(count - done, kMaxTransferChunk));
+    DWORD got = 0;
+    if (!ReadFile(ToHandle(file), buffer + done, chunk, &got, nullptr)) {
+      return win32::LastErrorNumber();
+    }
+    if (got == 0) break;  // end of file
+    done += got;
+  }
+  return kSuccess;
+}
+
+ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer,
+                           std::size_t count, std::size_t& done) {
+  done = 0;
+  while (done < count) {
+    DWORD chunk = static_cast<DWORD>(std::min(count - done, kMaxTransferChunk));
+    DWORD put = 0;
+    if (!WriteFile(ToHandle(file), buffer + done, chunk, &put, nullptr)) {
+      return win32::LastErrorNumber();
+    }
+    // Nothing stored and no error: the caller sees the short count.
+    if (put == 0) break;
+    done += put;
+  }
+  return kSuccess;
+}
+
+ErrorNumber QueryFileSize(FileHandle file, std::uint64_t& size) {
+  DWORD high = 0;
+  // As with seeking, INVALID_FILE_SIZE is a valid low half of a large size.
+  SetLastError(ERROR_SUCCESS);
+  DWORD low = GetFileSize(ToHandle(file), &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) {
+    return win32::LastErrorNumber();
+  }
+  size = (static_cast<std::uint64_t>(high) << 32) | low;
+  return kSuccess;
+}
+
+ErrorNumber CloseFileHandle(FileHandle file) {
+  // The unopened value is also the current-process pseudo handle, which
+  // CloseHandle would accept without complaint.
+  if (file.value == FileHandle{}.value) return kInvalidHandle;
+  if (!CloseHandle(ToHandle(file))) return win32::LastErrorNumber();
+  return kSuccess;
+}
+
+}  // namespace tavrin::platform

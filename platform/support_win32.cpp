@@ -1,0 +1,26 @@
+#include "platform/support_win32.h"
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX  // libstdc++ for mingw already defines it
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace tavrin::platform::win32 {
+
+namespace {
+
+// A call that failed without setting an error would otherwise read as
+// success; report it as a general failure instead.
+constexpr ErrorNumber kUnexplainedFailure = ERROR_GEN_FAILURE;
+
+}  // namespace
+
+ErrorNumber LastErrorNumber() {
+  // Our numbering is the Windows one.
+  DWORD code = GetLastError();
+  if (code == ERROR_SUCCESS) return kUnexplainedFailure;
+  return static_cast<ErrorNumber>(code);
+}
+
+}  // namespace tavrin::platform::win32

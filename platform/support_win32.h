@@ -1,0 +1,17 @@
+#ifndef TAVRIN_PLATFORM_SUPPORT_WIN32_H_
+#define TAVRIN_PLATFORM_SUPPORT_WIN32_H_
+
+// Shared by the Win32 implementation files only; kept free of windows.h so
+// that its macros stay inside the files that need them.
+
+#include "platform/error.h"
+
+namespace tavrin::platform::win32 {
+
+// The calling thread's last Windows error, as our error number. Call it
+// right after the failed call, before anything else can overwrite it.
+ErrorNumber LastErrorNumber();
+
+}  // namespace tavrin::platform::win32
+
+#endif  // TAVRIN_PLATFORM_SUPPORT_WIN32_H_
