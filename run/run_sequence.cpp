@@ -10,22 +10,19 @@
 #include "platform/process.h"
 #include "report/link_report.h"
 #include "report/text_helpers.h"
+#include "run/build_stamp.h"
 #include "run/console_output.h"
 #include "run/settings.h"
 
 namespace tavrin {
 namespace {
 
-constexpr std::size_t kMaxStampLength = 20;
-
 Text buildDate;
 Text buildTime;
 
-// __DATE__ is "Mmm dd yyyy" with a blank before a one-digit day, just the
-// form the title screen shows.
 void StoreBuildStamp() {
-  buildDate = TextFromNul(__DATE__).substr(0, kMaxStampLength);
-  buildTime = TextFromNul(__TIME__).substr(0, kMaxStampLength);
+  buildDate = CompiledDate();
+  buildTime = CompiledTime();
 }
 
 void ShowTitle() {
