@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fastecho/config_records.h"
+#include "fastecho/fastecho_files.h"
+#include "fastecho/stat_records.h"
+#include "run/settings.h"
+#include "tests/support/fastecho_fixture.h"
+#include "tests/support/memory_platform.h"
+#include "tests/support/run_support.h"
+
+namespace tavrin {
+namespace {
+
+using namespace tavrin::testing;
+
+// Opens the fixture's files as a run would, ready for record reads.
+void OpenFixture(const FastEchoFixture& fixture) {
+  MemoryPlatform::Reset();
+  InstallFastEchoFiles(fixture);
+  SetDefaultSettings();
+  OpenFastEchoFiles();
+}
+
+// The run-time error line of whatever ends the run inside body.
+template <typename Body>
+std::string RunTimeErrorOf(Body body) {
+  try {
+    body();
+  } catch (const ProcessEnded&) {
+    return MemoryPlatform::StandardError();
+  }
+  return "(no error)";
+}
+
+TEST(ConfigRecords, PositionsFollowTheHeaderSizes) {
+  FastEchoFixture f;
+  f.extension = std::string(100, '\x11');
+  f.nodeRecordSize = 600;
+  f.areaRecordSize = 200;
+  f.maxAreas = 4096;
+  f.links = {{{1, 2}, 0xEE}, {{7, 300, 4000}, 0xEE}};  // records hold 505 bitmap bytes
+  f.areas = {{"FIRST", 11, 2, 0}, {"SECOND", 12, 0x0017, 0}, {"THIRD", 13, 0x0107, kHidden}};
+  OpenFixture(f);
+
+  EXPECT_EQ(5944u, AreaRecordPosition(1));
+  EXPECT_EQ(6344u, AreaRecordPosition(3));
+  EXPECT_EQ(5344u, NodeRecordPosition(2));
+
+  ReadAreaRecord(3);
+  const ConfigAreaRecord& area = CurrentAreaRecord();
+  EXPECT_EQ("THIRD", area.areaTag());
+  EXPECT_EQ(13, area.areaNumber());
+  EXPECT_TRUE(area.isPassThrough());  // bits 8-15 play no part
+  EXPECT_FALSE(area.isExcluded());
+  EXPECT_TRUE(area.isHidden());
+
+  ReadAreaRecord(2);
+  EXPECT_TRUE(CurrentAreaRecord().isPassThrough());
+  EXPECT_TRUE(CurrentAreaRecord().isExcluded());
+  EXPECT_FALSE(CurrentAreaRecord().isHidden());
+
+  ReadNodeRecord(2);
+  const AreaBitmap bitmap = CurrentAreaBitmap();
+  EXPECT_EQ(512u, bitmap.size);
+  EXPECT_TRUE(bitmap.IsConnected(7));
+  EXPECT_TRUE(bitmap.IsConnected(300));
+  EXPECT_TRUE(bitmap.IsConnected(4000));
+  EXPECT_FALSE(bitmap.IsConnected(1));
+  EXPECT_FALSE(bitmap.IsConnected(299));
+  EXPECT_FALSE(bitmap.IsConnected(301));
+  ReadNodeRecord(1);
+  EXPECT_TRUE(CurrentAreaBitmap().IsConnected(1));
+  EXPECT_FALSE(CurrentAreaBitmap().IsConnected(300));
+}
+
+TEST(ConfigRecords, BitmapHoldsMaxAreasDivEightBytes) {
+  struct Case {
+    const char* name;
+    std::uint16_t maxAreas;
+    std::size_t bytes;
+    std::uint16_t lastConnected;  // highest area with a bit
+  };
+  const Case cases[] = {
+      {"below 8", 7, 0, 0},
+      {"100", 100, 12, 95},
+      {"4096", 4096, 512, 4095},
+      {"above 4096", 8000, 1000, 7999},
+      {"largest", 65535, 8191, 65527},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FastEchoFixture f;
+    f.maxAreas = c.maxAreas;
+    f.links = {{{0, c.lastConnected, static_cast<std::uint16_t>(c.lastConnected + 1)}}};
+    OpenFixture(f);
+    ReadNodeRecord(1);
+    const AreaBitmap bitmap = CurrentAreaBitmap();
+    EXPECT_EQ(c.bytes, bitmap.size);
+    EXPECT_EQ(c.bytes > 0, bitmap.IsConnected(0));
+    EXPECT_EQ(c.bytes > 0, bitmap.IsConnected(c.lastConnected));
+    // The next area has no bit in the bytes that were read.
+    EXPECT_FALSE(bitmap.IsConnected(static_cast<std::uint16_t>(c.lastConnected + 1)));
+    EXPECT_FALSE(bitmap.IsConnected(65535));
+  }
+}
+
+TEST(ConfigRecords, TagOfFiftyTwoBytesHasNoNul) {
+  FastEchoFixture f;
+  const std::string tag(52, 'T');
+  f.areas = {{tag, 0x4141, 2, 0}};
+  OpenFixture(f);
+  ReadAreaRecord(1);
+  EXPECT_EQ(tag, CurrentAreaRecord().areaTag());
+}
+
+TEST(ConfigRecords, ShortAreaReadKeepsTheRestOfTheBuffer) {
+  FastEchoFixture f;
+  f.areaRecordSize = 100;
+  f.areas = {{"ONE", 1, 2, 0}, {"TWO", 2, 7, 0}};
+  OpenFixture(f);
+  ReadAreaRecord(1);
+  const ConfigAreaRecord first = CurrentAreaRecord();
+  ReadAreaRecord(2);  // only 100 bytes remain
+  const ConfigAreaRecord& second = CurrentAreaRecord();
+  EXPECT_EQ("TWO", second.areaTag());
+  EXPECT_EQ(2, second.areaNumber());
+  EXPECT_TRUE(std::equal(first.bytes.begin() + 100, first.bytes.end(),
+                         second.bytes.begin() + 100));
+  EXPECT_EQ("", MemoryPlatform::StandardError());
+}
+
+TEST(ConfigRecords, LinkRecordThatCannotBeReadInFullEndsTheRun) {
+  FastEchoFixture shortBitmap;
+  shortBitmap.nodeRecordSize = 100;  // a 512-byte bitmap cannot fit
+  shortBitmap.links = {{{1}}};
+  OpenFixture(shortBitmap);
+  EXPECT_EQ("Runtime error 100 at 00020150 TID=1.\r\n",
+            RunTimeErrorOf([] { ReadNodeRecord(1); }));
+
+  FastEchoFixture shortRecord;
+  shortRecord.nodeRecordSize = 50;
+  shortRecord.maxAreas = 0;
+  shortRecord.links = {{{}}};
+  OpenFixture(shortRecord);
+  EXPECT_EQ("Runtime error 100 at 00020140 TID=1.\r\n",
+            RunTimeErrorOf([] { ReadNodeRecord(1); }));
+}
+
+TEST(ConfigRecords, ReadErrorsCarryTheSystemsNumber) {
+  FastEchoFixture f;
+  f.areas = {{"ONE", 1, 2, 0}};
+  OpenFixture(f);
+  MemoryPlatform::FailEvery(Operation::kRead, 23);
+  EXPECT_EQ("Runtime error 23 at 00020120 TID=1.\r\n",
+            RunTimeErrorOf([] { ReadAreaRecord(1); }));
+}
+
+FastEchoFixture ThreeLinksTwoAreas() {
+  FastEchoFixture f;
+  f.nodeStats = {{1, 1, 1, 0, 1, 2, 3, 4, {}},
+                 {2, 2, 2, 0, 5, 6, 7, 8, {}},
+                 {3, 3, 3, 3, -1, 0x7FFFFFFF, INT32_MIN, 0, {}}};
+  for (auto& link : f.nodeStats) link.unused.fill(0x5A);
+  f.areaStats = {{10, 100, 200, 1979, 31, 2, {1, 2, 3, 4}, {9, 9, 9, 9, 9, 9, 9, 9}},
+                 {20, -1, 0, 0, 5, 3, {}, {}},
+                 {30, 0, 0, 1980, 1, 1, {}, {}},
+                 {40, 0, 0, 2000, 1, 1, {}, {}}};
+  return f;
+}
+
+TEST(StatRecords, PositionsAndFields) {
+  OpenFixture(ThreeLinksTwoAreas());
+  EXPECT_EQ(136u, NodeStatPosition(3));
+  EXPECT_EQ(172u, AreaStatPosition(1));
+  EXPECT_EQ(198u, AreaStatPosition(2));
+
+  NodeStat link;
+  ReadNodeStat(3, link);
+  EXPECT_EQ(3, link.zone());
+  EXPECT_EQ(3, link.net());
+  EXPECT_EQ(3, link.node());
+  EXPECT_EQ(3, link.point());
+  EXPECT_EQ(-1, link.importedMessages());
+  EXPECT_EQ(0x7FFFFFFF, link.exportedMessages());
+  EXPECT_EQ(INT32_MIN, link.importedBytes());
+  EXPECT_EQ(0, link.exportedBytes());
+
+  ReadAreaStat(1);
+  const AreaStat& area = CurrentAreaStat();
+  EXPECT_EQ(10, area.areaNumber());
+  EXPECT_EQ(100, area.importCount());
+  EXPECT_EQ(200, area.exportCount());
+  EXPECT_EQ(31, area.lastUpdatedDay());
+  EXPECT_EQ(2, area.lastUpdatedMonth());
+  ReadAreaStat(2);
+  EXPECT_EQ(-1, CurrentAreaStat().importCount());
+}
+
+TEST(StatRecords, YearsBelow1980ReadAs1980WithoutTouchingTheFile) {
+  OpenFixture(ThreeLinksTwoAreas());
+  const std::string before = MemoryPlatform::FileBytes("fastecho.dat");
+  const std::uint16_t expected[] = {1980, 1980, 1980, 2000};
+  for (std::uint16_t i = 1; i <= 4; ++i) {
+    SCOPED_TRACE(i);
+    ReadAreaStat(i);
+    EXPECT_EQ(expected[i - 1], CurrentAreaStat().lastUpdatedYear());
+  }
+  EXPECT_EQ(before, MemoryPlatform::FileBytes("fastecho.dat"));
+}
+
+TEST(StatRecords, WriteBackChangesOnlyTheCounters) {
+  const FastEchoFixture f = ThreeLinksTwoAreas();
+  OpenFixture(f);
+  std::string expected = MemoryPlatform::FileBytes("fastecho.dat");
+  NodeStat link;
+  ReadNodeStat(2, link);
+  link.ClearCounters();
+  WriteNodeStat(2, link);
+  ReadAreaStat(1);
+  CurrentAreaStat().ClearCounters();
+  WriteAreaStat(1);
+
+  for (std::size_t offset : {8, 12, 28, 32}) {
+    for (std::size_t b = 0; b < 4; ++b) expected[f.NodeStatOffset(2) + offset + b] = 0;
+  }
+  for (std::size_t offset : {6, 10}) {
+    for (std::size_t b = 0; b < 4; ++b) expected[f.AreaStatOffset(1) + offset + b] = 0;
+  }
+  // The year floor of the read goes back with the record.
+  expected[f.AreaStatOffset(1) + 14] = static_cast<char>(1980 & 0xFF);
+  expected[f.AreaStatOffset(1) + 15] = static_cast<char>(1980 >> 8);
+  EXPECT_EQ(expected, MemoryPlatform::FileBytes("fastecho.dat"));
+}
+
+TEST(StatRecords, ShortTransfers) {
+  OpenFixture(ThreeLinksTwoAreas());
+  ReadAreaStat(1);
+  const AreaStat before = CurrentAreaStat();
+  ReadAreaStat(5);  // past the end: nothing read, no error
+  EXPECT_EQ(before.bytes, CurrentAreaStat().bytes);
+  EXPECT_EQ("", MemoryPlatform::StandardError());
+
+  FastEchoFixture linksOnly;
+  linksOnly.nodeStats.resize(1);
+  OpenFixture(linksOnly);
+  NodeStat link;
+  EXPECT_EQ("Runtime error 100 at 00020220 TID=1.\r\n",
+            RunTimeErrorOf([&] { ReadNodeStat(2, link); }));
+
+  OpenFixture(linksOnly);
+  MemoryPlatform::FailEvery(Operation::kWrite, 0);
+  EXPECT_EQ("Runtime error 101 at 00020240 TID=1.\r\n",
+            RunTimeErrorOf([&] { WriteNodeStat(1, link); }));
+
+  OpenFixture(ThreeLinksTwoAreas());
+  MemoryPlatform::FailEvery(Operation::kWrite, 112);
+  EXPECT_EQ("Runtime error 112 at 00020280 TID=1.\r\n",
+            RunTimeErrorOf([&] { WriteAreaStat(1); }));
+}
+
+}  // namespace
+}  // namespace tavrin

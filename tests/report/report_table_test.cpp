@@ -1,0 +1,128 @@
+#include "report/report_table.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/golden.h"
+#include "tests/support/memory_platform.h"
+
+namespace tavrin {
+namespace {
+
+using testing::MemoryPlatform;
+using testing::Operation;
+using testing::ProcessEnded;
+using testing::ReadGoldenFile;
+using testing::SameBytes;
+
+class ReportTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override { MemoryPlatform::Reset(); }
+
+  std::string Written() { return MemoryPlatform::FileBytes("out.fst"); }
+};
+
+TEST_F(ReportTableTest, WritesTheSampleTableExactly) {
+  ReportTable table;
+  table.Open("out.fst");
+  table.TitleBox(12, " Sample");
+  table.SetColumns({6, 5});
+  table.TopLine();
+  table.Cell("Name");
+  table.Cell("Count");
+  table.BodyStartLine();
+  table.Cell("abc");
+  table.NumberCell(42);
+  table.Cell("x");
+  table.NumberCell(-7);
+  table.MiddleLine();
+  table.Cell("Total");
+  table.NumberCell(35);
+  table.BottomLine();
+  table.Close();
+  EXPECT_TRUE(SameBytes(ReadGoldenFile("table_writer_example", "sample.fst"), Written()));
+  EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
+}
+
+TEST_F(ReportTableTest, TitleBoxOfWidthZeroFramesItsTitle) {
+  ReportTable table;
+  table.Open("out.fst");
+  table.TitleBox(0, "X");
+  table.Close();
+  EXPECT_TRUE(SameBytes("\r\n"
+                        " \xC9\xBB\r\n"
+                        " \xBAX\xBA \xDB\r\n"
+                        " \xC8\xBC \xDB\r\n"
+                        "  \xDF\xDF\xDF\r\n",
+                        Written()));
+}
+
+TEST_F(ReportTableTest, WideCellsPushTheRowAndZeroWidthColumnsHaveNoFill) {
+  ReportTable table;
+  table.Open("out.fst");
+  table.SetColumns({0, 5});
+  table.TopLine();
+  table.EmptyCell();
+  table.Cell("ab");
+  table.BodyStartLine();
+  table.Cell("xy");
+  table.NumberCell(1234567);
+  table.DateCell(5, 3, 2000);
+  table.DateCell(31, 12, 99);
+  table.EmptyCell();
+  table.EmptyCell();
+  table.BottomLine();
+  table.Close();
+  EXPECT_TRUE(SameBytes(" \xC9\xD1\xCD\xCD\xCD\xCD\xCD\xBB\r\n"    // no shadow on the top line
+                        " \xBA\xB3  ab \xBA \xDB\r\n"              // centred, odd blank left
+                        " \xCC\xD8\xCD\xCD\xCD\xCD\xCD\xB9 \xDB\r\n"
+                        " \xBAxy\xB3" "1234567\xBA \xDB\r\n"       // written whole
+                        " \xBA" "05.03.2000\xB3" "31.12.0099\xBA \xDB\r\n"
+                        " \xBA\xB3     \xBA \xDB\r\n"
+                        " \xC8\xCF\xCD\xCD\xCD\xCD\xCD\xBC \xDB\r\n"
+                        "  \xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\r\n",
+                        Written()));
+}
+
+TEST_F(ReportTableTest, OpenReplacesAnExistingReport) {
+  MemoryPlatform::SetFile("out.fst", std::string(5000, 'z'));
+  ReportTable table;
+  table.Open("out.fst");
+  table.TitleBox(1, "");
+  table.Close();
+  EXPECT_EQ(" \xBA \xBA \xDB\r\n", Written().substr(8, 8));
+  EXPECT_EQ(32u, Written().size());
+}
+
+TEST_F(ReportTableTest, FailedWriteEndsTheRunWithTheRunTimeError) {
+  struct Case {
+    const char* name;
+    Operation operation;
+    platform::ErrorNumber error;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"create", Operation::kCreateReplacing, 5, "Runtime error 5 at 00030010 TID=1.\r\n"},
+      {"disk full", Operation::kWrite, 112, "Runtime error 112 at 00030020 TID=1.\r\n"},
+      {"short write", Operation::kWrite, 0, "Runtime error 101 at 00030020 TID=1.\r\n"},
+      {"close", Operation::kClose, 6, "Runtime error 6 at 00030030 TID=1.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPlatform::Reset();
+    MemoryPlatform::FailEvery(c.operation, c.error);
+    int exitCode = -1;
+    try {
+      ReportTable table;
+      table.Open("out.fst");
+      table.TitleBox(3, "abc");
+      table.Close();
+    } catch (const ProcessEnded& end) {
+      exitCode = end.exitCode;
+    }
+    EXPECT_EQ(c.line, MemoryPlatform::StandardError());
+    EXPECT_EQ(c.error == 0 ? 101 : static_cast<int>(c.error), exitCode);
+  }
+}
+
+}  // namespace
+}  // namespace tavrin

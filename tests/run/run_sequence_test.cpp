@@ -1,0 +1,317 @@
+#include "run/run_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "tests/support/fastecho_fixture.h"
+#include "tests/support/memory_platform.h"
+#include "tests/support/run_support.h"
+
+namespace tavrin {
+namespace {
+
+using namespace tavrin::testing;
+
+FastEchoFixture SmallFixture() {
+  FastEchoFixture f;
+  f.links = {{{1}}};
+  f.areas = {{"ONE", 1, 2, 0}, {"PT.DEAD", 2, kPassThrough, 0}};
+  f.nodeStats = {{2, 250, 1, 0, 3, 4, 300, 400, {}}};
+  f.areaStats = {{1, 5, 6, 2000, 1, 1, {}, {}}, {2, 0, 0, 1999, 1, 1, {}, {}}};
+  return f;
+}
+
+std::string MakingAllLines() {
+  return StatusLine("Making zero traffic report.") + StatusLine("Making import report.") +
+         StatusLine("Making export report.") + StatusLine("Making link systems report.") +
+         StatusLine("Making dead areas report.");
+}
+
+class RunSequenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { MemoryPlatform::Reset(); }
+};
+
+TEST_F(RunSequenceTest, CompleteRunWithoutSettingsFileMakesEveryReport) {
+  InstallFastEchoFiles(SmallFixture());
+  const RunResult result = RunToEnd();
+  EXPECT_EQ(ExpectedTitleScreen() + NoSettingsLine() + ExpectedValidationLines() +
+                MakingAllLines() + StatusLine("Finished."),
+            result.console);
+  EXPECT_EQ("", result.standardError);
+  EXPECT_EQ(0, result.exitCode);
+  EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
+  for (const char* name : {"empty.fst", "Import.fst", "export.fst", "nodes.fst", "dead.fst"}) {
+    EXPECT_TRUE(MemoryPlatform::HasFile(name)) << name;
+  }
+  EXPECT_FALSE(MemoryPlatform::HasFile("fastecho.$$$"));
+}
+
+TEST_F(RunSequenceTest, LettersDecideEachStageLineInAFixedOrder) {
+  struct Case {
+    const char* name;
+    const char* letters;
+    std::string lines;
+    std::vector<std::string> reports;
+  };
+  const Case cases[] = {
+      {"only D", "D",
+       StatusLine("Zero traffic report skipped.") + StatusLine("Import report skipped.") +
+           StatusLine("Export report skipped.") + StatusLine("Link systems report skipped.") +
+           StatusLine("Making dead areas report."),
+       {"dead.fst"}},
+      {"none", "X",
+       StatusLine("Zero traffic report skipped.") + StatusLine("Import report skipped.") +
+           StatusLine("Export report skipped.") + StatusLine("Link systems report skipped.") +
+           StatusLine("Dead areas report skipped."),
+       {}},
+      {"any order", "DNZEI", MakingAllLines(),
+       {"empty.fst", "Import.fst", "export.fst", "nodes.fst", "dead.fst"}},
+      {"import and links", "NI",
+       StatusLine("Zero traffic report skipped.") + StatusLine("Making import report.") +
+           StatusLine("Export report skipped.") + StatusLine("Making link systems report.") +
+           StatusLine("Dead areas report skipped."),
+       {"Import.fst", "nodes.fst"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPlatform::Reset();
+    InstallFastEchoFiles(SmallFixture());
+    InstallSettings({"[main]", std::string("MakeReport=") + c.letters});
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() + c.lines +
+                  StatusLine("Finished."),
+              result.console);
+    EXPECT_EQ(0, result.exitCode);
+    std::vector<std::string> reports;
+    for (const std::string& name : MemoryPlatform::FileNames()) {
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".fst") reports.push_back(name);
+    }
+    std::vector<std::string> expected = c.reports;
+    std::sort(expected.begin(), expected.end());
+    std::sort(reports.begin(), reports.end());
+    EXPECT_EQ(expected, reports);
+  }
+}
+
+TEST_F(RunSequenceTest, SkippedReportsStillReadEveryAreaRecord) {
+  InstallFastEchoFiles(SmallFixture());
+  InstallSettings({"[main]", "MakeReport=X"});
+  RunToEnd();
+  const std::vector<Operation> log = MemoryPlatform::OperationLog();
+  // Both area records, both AreaStats, once each for the tables.
+  EXPECT_GE(std::count(log.begin(), log.end(), Operation::kRead), 4);
+}
+
+TEST_F(RunSequenceTest, RunEndsInLightGrey) {
+  InstallFastEchoFiles(SmallFixture());
+  RunToEnd();
+  const std::vector<Operation> log = MemoryPlatform::OperationLog();
+  ASSERT_GE(log.size(), 8u);
+  EXPECT_EQ(Operation::kPrepareConsole, log[0]);
+  EXPECT_EQ(Operation::kClearConsole, log[1]);
+  EXPECT_EQ(Operation::kSetBackground, log[2]);
+  EXPECT_EQ(Operation::kSetForeground, log[3]);
+  EXPECT_EQ(Operation::kSetForeground, log[log.size() - 2]);
+  EXPECT_EQ(Operation::kWriteConsole, log.back());
+}
+
+// Every checked fault of the FastEcho files: its message where the status
+// line stands, exit code 0, and nothing left open.
+TEST_F(RunSequenceTest, ValidationFaultsEndWithTheirMessage) {
+  const std::string freeSpace = " \xFE Checking free space... ";
+  const std::string reading = freeSpace + " OK. \r\n \xFE Reading FastEcho configuration file...";
+  const std::string valid = reading + " OK.\r\n";
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    std::string expected;
+  };
+  const auto config = [] { return MemoryPlatform::FileBytes("fastecho.cfg"); };
+  const auto stat = [] { return MemoryPlatform::FileBytes("fastecho.dat"); };
+  const Case cases[] = {
+      {"free space below the minimum", [] { MemoryPlatform::SetFreeSpace(106495); },
+       freeSpace + "Not enough drive space.\r\n"},
+      {"free space unknown", [] { MemoryPlatform::SetFreeSpace(std::nullopt); },
+       freeSpace + "Not enough drive space.\r\n"},
+      {"config missing", [] { MemoryPlatform::RemoveFile("fastecho.cfg"); },
+       reading + "FastEcho config file not found.\r\n"},
+      {"config read-only",
+       [&] { MemoryPlatform::SetFile("fastecho.cfg", config(), /*readOnly=*/true); },
+       reading + "FastEcho config file not found.\r\n"},
+      {"data missing", [] { MemoryPlatform::RemoveFile("fastecho.dat"); },
+       reading + "Data file not found.\r\n"},
+      {"data read-only", [&] { MemoryPlatform::SetFile("fastecho.dat", stat(), true); },
+       reading + "Data file not found.\r\n"},
+      {"config of 4643 bytes",
+       [] { MemoryPlatform::SetFile("fastecho.cfg", std::string(4643, '\0')); },
+       reading + "Wrong or corrupted config file.\r\n"},
+      {"config one byte long",
+       [&] {
+         std::string bytes = config();
+         Append(bytes, 1);
+         MemoryPlatform::SetFile("fastecho.cfg", bytes);
+       },
+       reading + "Wrong config file contents.\r\n"},
+      {"config one byte short",
+       [&] {
+         std::string bytes = config();
+         Truncate(bytes, bytes.size() - 1);
+         MemoryPlatform::SetFile("fastecho.cfg", bytes);
+       },
+       reading + "Wrong config file contents.\r\n"},
+      {"revision 5",
+       [&] {
+         std::string bytes = config();
+         SetByte(bytes, 0, 5);
+         MemoryPlatform::SetFile("fastecho.cfg", bytes);
+       },
+       reading + "Config revision does not match.\r\n"},
+      {"revision 5 and a byte too many: size first",
+       [&] {
+         std::string bytes = config();
+         SetByte(bytes, 0, 5);
+         Append(bytes, 1);
+         MemoryPlatform::SetFile("fastecho.cfg", bytes);
+       },
+       reading + "Wrong config file contents.\r\n"},
+      {"data of 63 bytes",
+       [] { MemoryPlatform::SetFile("fastecho.dat", std::string(63, '\0')); },
+       reading + "Wrong or corrupted data file.\r\n"},
+      {"data one byte long",
+       [&] {
+         std::string bytes = stat();
+         Append(bytes, 1);
+         MemoryPlatform::SetFile("fastecho.dat", bytes);
+       },
+       reading + "Number of nodes/areas does not match original.\r\n"},
+      {"data one byte short",
+       [&] {
+         std::string bytes = stat();
+         Truncate(bytes, bytes.size() - 1);
+         MemoryPlatform::SetFile("fastecho.dat", bytes);
+       },
+       reading + "Number of nodes/areas does not match original.\r\n"},
+      {"4097 areas",
+       [] {
+         FastEchoFixture f;
+         f.areaStats.resize(4097);
+         MemoryPlatform::SetFile("fastecho.dat", f.StatBytes());
+       },
+       valid + "Integer is out of range.\r\n"},
+      {"1025 links",
+       [] {
+         FastEchoFixture f;
+         f.nodeStats.resize(1025);
+         MemoryPlatform::SetFile("fastecho.dat", f.StatBytes());
+       },
+       valid + "Integer is out of range.\r\n"},
+      {"negative counts whose sizes cancel",
+       [] {
+         FastEchoFixture f;
+         f.statNodeCount = -13;  // -468 bytes
+         f.statAreaCount = 18;   // +468 bytes
+         MemoryPlatform::SetFile("fastecho.dat", std::string(64, '\0'));
+         std::string bytes = f.StatBytes();
+         Truncate(bytes, 64);
+         MemoryPlatform::SetFile("fastecho.dat", bytes);
+       },
+       valid + "Integer is out of range.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPlatform::Reset();
+    InstallFastEchoFiles(SmallFixture());
+    c.damage();
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(ExpectedTitleScreen() + NoSettingsLine() + c.expected, result.console);
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ("", result.standardError);
+    EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
+  }
+}
+
+TEST_F(RunSequenceTest, MissingConfigNeverOpensTheDataFile) {
+  InstallFastEchoFiles(SmallFixture());
+  MemoryPlatform::RemoveFile("fastecho.cfg");
+  RunToEnd();
+  const std::vector<Operation> log = MemoryPlatform::OperationLog();
+  EXPECT_EQ(1, std::count(log.begin(), log.end(), Operation::kOpenShared));
+  EXPECT_EQ(0, std::count(log.begin(), log.end(), Operation::kClose));
+}
+
+TEST_F(RunSequenceTest, LimitsAndOddLayoutsThatPass) {
+  struct Case {
+    const char* name;
+    FastEchoFixture fixture;
+    std::optional<std::int64_t> freeSpace;
+  };
+  FastEchoFixture largest;
+  largest.nodeStats.resize(1024);
+  largest.areaStats.resize(4096);
+  FastEchoFixture headerOnly;
+  headerOnly.maxAreas = 0;
+  const Case cases[] = {
+      {"exactly the minimum free space", SmallFixture(), 106496},
+      {"more than 4 GiB free", SmallFixture(), std::int64_t{5} << 30},
+      {"4096 areas and 1024 links", largest, 1 << 30},
+      {"bare headers", headerOnly, 1 << 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPlatform::Reset();
+    MemoryPlatform::SetFreeSpace(c.freeSpace);
+    InstallFastEchoFiles(c.fixture);
+    InstallSettings({"[main]", "MakeReport=X"});
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_NE(std::string::npos, result.console.find(ExpectedValidationLines()));
+    EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
+  }
+}
+
+TEST_F(RunSequenceTest, UnexpectedFailuresEndWithTheRunTimeErrorLine) {
+  struct Case {
+    const char* name;
+    Operation operation;
+    platform::ErrorNumber error;
+    std::string standardError;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"console write", Operation::kWriteConsole, 6, "Runtime error 6 at 00010010 TID=1.\r\n",
+       6},
+      {"header read", Operation::kRead, 5, "Runtime error 5 at 00020030 TID=1.\r\n", 5},
+      {"short header read", Operation::kRead, 0, "Runtime error 100 at 00020030 TID=1.\r\n",
+       100},
+      {"size query", Operation::kQuerySize, 5, "Runtime error 5 at 00020010 TID=1.\r\n", 5},
+      {"table memory", Operation::kObtainMemory, 8, "Runtime error 203 at 00040010 TID=1.\r\n",
+       203},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPlatform::Reset();
+    InstallFastEchoFiles(SmallFixture());
+    MemoryPlatform::FailEvery(c.operation, c.error);
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(c.standardError, result.standardError);
+    EXPECT_EQ(c.exitCode, result.exitCode);
+    EXPECT_EQ(std::string::npos, result.console.find("Finished."));
+  }
+}
+
+TEST_F(RunSequenceTest, SettingsReadErrorEndsTheRun) {
+  InstallFastEchoFiles(SmallFixture());
+  InstallSettings({"[main]", "MakeReport=D"});
+  MemoryPlatform::FailEvery(Operation::kRead, 5);
+  const RunResult result = RunToEnd();
+  EXPECT_EQ("Runtime error 5 at 00010120 TID=1.\r\n", result.standardError);
+  EXPECT_EQ(5, result.exitCode);
+  EXPECT_EQ(ExpectedTitleScreen() + " \xFE Reading TAVRIN.INI...", result.console);
+}
+
+}  // namespace
+}  // namespace tavrin

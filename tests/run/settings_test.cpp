@@ -1,0 +1,192 @@
+#include "run/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/memory_platform.h"
+
+namespace tavrin {
+namespace {
+
+using testing::MemoryPlatform;
+
+// The report flags as the letters they stand for, in a fixed order.
+std::string ReportLetters(const Settings& s) {
+  std::string letters;
+  if (s.reportImport) letters += 'I';
+  if (s.reportExport) letters += 'E';
+  if (s.reportZeroTraffic) letters += 'Z';
+  if (s.reportLinkSystems) letters += 'N';
+  if (s.reportDeadAreas) letters += 'D';
+  return letters;
+}
+
+const Settings& LoadFrom(const std::string& iniBytes) {
+  MemoryPlatform::Reset();
+  MemoryPlatform::SetFile("tavrin.ini", iniBytes);
+  SetDefaultSettings();
+  LoadSettings();
+  return CurrentSettings();
+}
+
+TEST(SettingsFile, MissingFileGivesDefaultsAndSaysSo) {
+  MemoryPlatform::Reset();
+  SetDefaultSettings();
+  LoadSettings();
+  const Settings& s = CurrentSettings();
+  EXPECT_EQ("\r\n \xFE TAVRIN.INI not found. Starting with default settings.\r\n",
+            MemoryPlatform::Console());
+  EXPECT_EQ("IEZND", ReportLetters(s));
+  EXPECT_EQ("", s.fastEchoDir);
+  EXPECT_EQ("", s.reportDir);
+  EXPECT_FALSE(s.resetData);
+  EXPECT_TRUE(s.includeHidden);
+  EXPECT_EQ(1, s.daysForDeadArea);
+  EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
+}
+
+TEST(SettingsFile, ReadsEveryKey) {
+  const Settings& s = LoadFrom(
+      "[main]\r\nFastEchoDir=C:\\FE\r\nReportDir=R\\\r\nMakeReport=ZD\r\n"
+      "IncludeHidden=yes\r\nResetData=Yes\r\nDaysForDeadArea=30\r\n");
+  EXPECT_EQ("\r\n \xFE Reading TAVRIN.INI... OK.\r\n", MemoryPlatform::Console());
+  EXPECT_EQ("C:\\FE\\", s.fastEchoDir);
+  EXPECT_EQ("R\\", s.reportDir);
+  EXPECT_EQ("ZD", ReportLetters(s));
+  EXPECT_TRUE(s.includeHidden);
+  EXPECT_TRUE(s.resetData);
+  EXPECT_EQ(30, s.daysForDeadArea);
+  EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
+}
+
+TEST(SettingsFile, KeepsTheQuirksOfItsFormat) {
+  struct Case {
+    const char* name;
+    std::string ini;
+    std::string letters;
+    bool includeHidden;
+    bool resetData;
+    std::int32_t days;
+    std::string fastEchoDir;
+  };
+  const Case cases[] = {
+      {"no main section", "[other]\r\nMakeReport=I\r\n", "IEZND", false, false, 1, ""},
+      {"empty file", "", "IEZND", false, false, 1, ""},
+      {"header in any case", "[MaIn]\r\nMakeReport=N\r\n", "N", false, false, 1, ""},
+      {"blank before header", " [main]\r\nMakeReport=N\r\n", "IEZND", false, false, 1, ""},
+      {"blank after header", "[main] \r\nMakeReport=N\r\n", "IEZND", false, false, 1, ""},
+      {"blank inside header", "[ main]\r\nMakeReport=N\r\n", "IEZND", false, false, 1, ""},
+      {"header on the last line", "MakeReport=N\r\n[main]\r\n", "IEZND", false, false, 1, ""},
+      {"key in any case", "[main]\r\nmakereport=N\r\n", "N", false, false, 1, ""},
+      {"blank before key", "[main]\r\n MakeReport=N\r\n", "IEZND", false, false, 1, ""},
+      {"blank before equals", "[main]\r\nMakeReport =N\r\n", "IEZND", false, false, 1, ""},
+      {"search runs past the next section", "[main]\r\n[next]\r\nMakeReport=E\r\n", "E",
+       false, false, 1, ""},
+      {"first matching line wins", "[main]\r\nMakeReport=E\r\nMakeReport=I\r\n", "E", false,
+       false, 1, ""},
+      {"key before the header is not seen", "MakeReport=E\r\n[main]\r\nX=1\r\n", "IEZND",
+       false, false, 1, ""},
+      {"empty letters mean all", "[main]\r\nMakeReport=\r\n", "IEZND", false, false, 1, ""},
+      {"no known letter", "[main]\r\nMakeReport=X\r\n", "", false, false, 1, ""},
+      {"lower-case letters", "[main]\r\nMakeReport=ie\r\n", "", false, false, 1, ""},
+      {"letters in any order", "[main]\r\nMakeReport=D-N,I\r\n", "IND", false, false, 1, ""},
+      {"LF alone does not end a line", "[main]\nMakeReport=I\n", "IEZND", false, false, 1, ""},
+      {"CR alone ends a line", "[main]\rMakeReport=I\r", "I", false, false, 1, ""},
+      {"LF after CR skipped once", "[main]\r\n\nMakeReport=I\r\n", "IEZND", false, false, 1,
+       ""},
+      {"Ctrl-Z ends the file", "[main]\r\n\x1AMakeReport=I\r\n", "IEZND", false, false, 1,
+       ""},
+      {"Ctrl-Z ends a value", "[main]\r\nMakeReport=I\x1A" "E\r\n", "I", false, false, 1, ""},
+      {"no line end at the end", "[main]\r\nMakeReport=N", "N", false, false, 1, ""},
+      {"hidden YES", "[main]\r\nIncludeHidden=YES\r\n", "IEZND", true, false, 1, ""},
+      {"hidden Y keeps default", "[main]\r\nIncludeHidden=Y\r\n", "IEZND", true, false, 1,
+       ""},
+      {"hidden YES and a blank", "[main]\r\nIncludeHidden=YES \r\n", "IEZND", true, false, 1,
+       ""},
+      {"hidden 1", "[main]\r\nIncludeHidden=1\r\n", "IEZND", true, false, 1, ""},
+      {"hidden no", "[main]\r\nIncludeHidden=no\r\nResetData=nO\r\n", "IEZND", false, false,
+       1, ""},
+      {"reset yes", "[main]\r\nResetData=yEs\r\n", "IEZND", false, true, 1, ""},
+      {"reset Y keeps off", "[main]\r\nResetData=Y\r\n", "IEZND", false, false, 1, ""},
+      {"days leading blank", "[main]\r\nDaysForDeadArea= 7\r\n", "IEZND", false, false, 7,
+       ""},
+      {"days trailing blank", "[main]\r\nDaysForDeadArea=7 \r\n", "IEZND", false, false, 1,
+       ""},
+      {"days negative", "[main]\r\nDaysForDeadArea=-5\r\n", "IEZND", false, false, -5, ""},
+      {"days hex", "[main]\r\nDaysForDeadArea=$1F\r\n", "IEZND", false, false, 31, ""},
+      {"days marker", "[main]\r\nDaysForDeadArea={@}\r\n", "IEZND", false, false, 1, ""},
+      {"days word", "[main]\r\nDaysForDeadArea=ten\r\n", "IEZND", false, false, 1, ""},
+      {"directory gets a backslash", "[main]\r\nFastEchoDir=FE\r\n", "IEZND", false, false, 1,
+       "FE\\"},
+      {"directory keeps its backslash", "[main]\r\nFastEchoDir=FE\\\r\n", "IEZND", false,
+       false, 1, "FE\\"},
+      {"blanks stay in a directory", "[main]\r\nFastEchoDir= FE \r\n", "IEZND", false, false,
+       1, " FE \\"},
+      {"directory of 126 characters", "[main]\r\nFastEchoDir=" + std::string(126, 'd'),
+       "IEZND", false, false, 1, std::string(126, 'd') + "\\"},
+      {"directory of 127 characters", "[main]\r\nFastEchoDir=" + std::string(127, 'd'),
+       "IEZND", false, false, 1, std::string(127, 'd')},
+      {"directory cut to 127", "[main]\r\nFastEchoDir=" + std::string(200, 'd'), "IEZND",
+       false, false, 1, std::string(127, 'd')},
+      {"only 255 characters of a line",
+       "[main]\r\nDaysForDeadArea=" + std::string(237, '0') + "123\r\n", "IEZND", false,
+       false, 12, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Settings& s = LoadFrom(c.ini);
+    EXPECT_EQ(c.letters, ReportLetters(s));
+    EXPECT_EQ(c.includeHidden, s.includeHidden);
+    EXPECT_EQ(c.resetData, s.resetData);
+    EXPECT_EQ(c.days, s.daysForDeadArea);
+    EXPECT_EQ(c.fastEchoDir, s.fastEchoDir);
+  }
+}
+
+TEST(SettingsFile, TextToIntegerAcceptsDecimalAndDollarHex) {
+  struct Case {
+    const char* text;
+    std::int32_t value;
+  };
+  const Case accepted[] = {
+      {"0", 0},
+      {"  42", 42},
+      {"+42", 42},
+      {"-42", -42},
+      {"2147483647", 2147483647},
+      {"-2147483647", -2147483647},
+      {"0000000000012", 12},
+      {"$FF", 255},
+      {"$ff", 255},
+      {"$FFFFFFFF", -1},
+      {"-$FFFFFFFF", 1},
+      {"$80000000", INT32_MIN},
+      {"-$80000000", INT32_MIN},
+      {"+$10", 16},
+      {"$000000010", 16},
+  };
+  for (const Case& c : accepted) {
+    SCOPED_TRACE(c.text);
+    std::int32_t value = 99;
+    EXPECT_TRUE(TextToInteger(c.text, value));
+    EXPECT_EQ(c.value, value);
+  }
+  const char* rejected[] = {"",        " ",          "-",      "+",           "$",
+                            "-$",      "12 ",        "1 2",    "2147483648", "-2147483648",
+                            "$100000000", "$FG",     "12a",    "0x10",        "\t1",
+                            "--1",     "$-1"};
+  for (const char* text : rejected) {
+    SCOPED_TRACE(text);
+    std::int32_t value = 99;
+    EXPECT_FALSE(TextToInteger(text, value));
+    EXPECT_EQ(0, value);
+  }
+}
+
+TEST(SettingsFile, UpperCaseChangesOnlyAsciiLetters) {
+  EXPECT_EQ("ABC[]XYZ\x81\xE1", UpperCaseText("abC[]xyz\x81\xE1"));
+}
+
+}  // namespace
+}  // namespace tavrin

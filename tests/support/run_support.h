@@ -1,0 +1,38 @@
+#ifndef TAVRIN_TESTS_SUPPORT_RUN_SUPPORT_H_
+#define TAVRIN_TESTS_SUPPORT_RUN_SUPPORT_H_
+
+// Helpers for whole runs on the in-memory platform: installing FastEcho files
+// and a settings file, and the console texts a run is expected to show.
+
+#include <string>
+#include <string_view>
+
+#include "tests/support/fastecho_fixture.h"
+#include "tests/support/memory_platform.h"
+
+namespace tavrin::testing {
+
+// Writes fastecho.cfg and fastecho.dat into directory ("" for the working
+// directory, else a name ending in "/").
+void InstallFastEchoFiles(const FastEchoFixture& fixture,
+                          const std::string& directory = "");
+
+// tavrin.ini from lines, each ended with CR LF.
+void InstallSettings(std::initializer_list<std::string_view> lines);
+
+// The console bytes before the settings line: title screen and empty line.
+std::string ExpectedTitleScreen();
+
+// " ■ " + text + CR LF.
+std::string StatusLine(std::string_view text);
+
+// The two lines of a successful validation.
+std::string ExpectedValidationLines();
+
+// A settings file line, either way.
+std::string NoSettingsLine();
+std::string SettingsReadLine();
+
+}  // namespace tavrin::testing
+
+#endif  // TAVRIN_TESTS_SUPPORT_RUN_SUPPORT_H_
