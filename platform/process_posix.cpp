@@ -1,0 +1,15 @@
+#include "platform/process.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tavrin::platform {
+
+void EndProcess(int exitCode) {
+  // Console text goes straight to the descriptor; this only catches what a
+  // library may have left in the stdio buffers.
+  std::fflush(stdout);
+  std::exit(exitCode);
+}
+
+}  // namespace tavrin::platform

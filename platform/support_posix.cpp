@@ -1,0 +1,208 @@
+#include "platform/support_posix.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+
+namespace tavrin::platform::posix {
+
+namespace {
+
+// Windows' ERROR_GEN_FAILURE, for a call that failed without saying why.
+constexpr ErrorNumber kGeneralFailure = 31;
+
+// Keeps each read or write below SSIZE_MAX on any build.
+constexpr std::size_t kMaxTransferChunk = std::size_t{1} << 30;
+
+// Read-only in the Windows sense: no one is granted write access. Root's
+// power to write anyway is deliberately ignored.
+bool GrantsNoWrite(mode_t mode) { return (mode & 0222) == 0; }
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// ASCII only: FastEcho names are plain ASCII, and the C library's idea of
+// case would depend on the locale.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::string DirectoryOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
+// The name of an existing entry that differs from name only in the case of
+// its last component. When several do, the smallest wins, so that the choice
+// does not hang on the order of the directory.
+bool FindNameIgnoringCase(const std::string& name, std::string& found) {
+  const std::size_t slash = name.rfind('/');
+  const std::string_view last = slash == std::string::npos
+                                    ? std::string_view(name)
+                                    : std::string_view(name).substr(slash + 1);
+  if (last.empty()) return false;
+  DIR* directory = opendir(DirectoryOf(name).c_str());
+  if (directory == nullptr) return false;
+  std::string best;
+  while (const dirent* entry = readdir(directory)) {
+    const std::string_view candidate(entry->d_name);
+    if (!EqualIgnoringAsciiCase(candidate, last)) continue;
+    if (best.empty() || candidate < best) best = candidate;
+  }
+  closedir(directory);
+  if (best.empty()) return false;
+  found = slash == std::string::npos ? best : name.substr(0, slash + 1) + best;
+  return true;
+}
+
+int OpenRetrying(const std::string& name, int flags, mode_t mode = 0) {
+  int descriptor;
+  do {
+    descriptor = open(name.c_str(), flags, mode);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+}  // namespace
+
+ErrorNumber ErrorFromErrno(int error) {
+  switch (error) {
+    case 0:
+      return kGeneralFailure;
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
+    case EMFILE:
+      return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:  // Windows says access denied for a directory
+      return kAccessDenied;
+    case EBADF:
+      return kInvalidHandle;
+    case ENOSPC:
+      return kDiskFull;
+    default:
+      return static_cast<ErrorNumber>(error);
+  }
+}
+
+std::string NativeName(std::string_view path) {
+  std::string name(path);
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  return name;
+}
+
+bool DescriptorOf(FileHandle file, int& descriptor) {
+  if (file.value < 0 || file.value > INT_MAX) return false;
+  descriptor = static_cast<int>(file.value);
+  return true;
+}
+
+ErrorNumber OpenExistingFile(std::string_view path, bool forWriting,
+                             int& descriptor) {
+  descriptor = -1;
+  const int flags = (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
+  const std::string name = NativeName(path);
+  int opened = OpenRetrying(name, flags);
+  int error = errno;
+  if (opened < 0 && error == ENOENT) {
+    std::string other;
+    if (FindNameIgnoringCase(name, other)) {
+      opened = OpenRetrying(other, flags);
+      error = errno;
+    } else {
+      error = ENOENT;
+    }
+  }
+  if (opened < 0) return ErrorFromErrno(error);
+
+  struct stat status;
+  if (fstat(opened, &status) != 0) {
+    error = errno;
+    close(opened);
+    return ErrorFromErrno(error);
+  }
+  // A directory opens fine for reading here, but never on Windows.
+  if (S_ISDIR(status.st_mode) || (forWriting && GrantsNoWrite(status.st_mode))) {
+    close(opened);
+    return kAccessDenied;
+  }
+  descriptor = opened;
+  return kSuccess;
+}
+
+ErrorNumber CreateReplacingDescriptor(std::string_view path, int& descriptor) {
+  descriptor = -1;
+  const std::string name = NativeName(path);
+  struct stat status;
+  if (stat(name.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode) || GrantsNoWrite(status.st_mode)) {
+      return kAccessDenied;
+    }
+  } else if (errno == ENOENT) {
+    struct stat parent;
+    if (stat(DirectoryOf(name).c_str(), &parent) == 0 &&
+        S_ISDIR(parent.st_mode) && GrantsNoWrite(parent.st_mode)) {
+      return kAccessDenied;
+    }
+  }
+  const int opened =
+      OpenRetrying(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
+                   0666);
+  if (opened < 0) return ErrorFromErrno(errno);
+  descriptor = opened;
+  return kSuccess;
+}
+
+ErrorNumber ReadFully(int descriptor, std::uint8_t* buffer, std::size_t count,
+                      std::size_t& done) {
+  done = 0;
+  while (done < count) {
+    const std::size_t chunk =
+        count - done < kMaxTransferChunk ? count - done : kMaxTransferChunk;
+    const ssize_t got = read(descriptor, buffer + done, chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return ErrorFromErrno(errno);
+    }
+    if (got == 0) break;  // end of file
+    done += static_cast<std::size_t>(got);
+  }
+  return kSuccess;
+}
+
+ErrorNumber WriteFully(int descriptor, const std::uint8_t* buffer,
+                       std::size_t count, std::size_t& done) {
+  done = 0;
+  while (done < count) {
+    const std::size_t chunk =
+        count - done < kMaxTransferChunk ? count - done : kMaxTransferChunk;
+    const ssize_t put = write(descriptor, buffer + done, chunk);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return ErrorFromErrno(errno);
+    }
+    // Nothing taken and no error: the caller sees the short count.
+    if (put == 0) break;
+    done += static_cast<std::size_t>(put);
+  }
+  return kSuccess;
+}
+
+}  // namespace tavrin::platform::posix

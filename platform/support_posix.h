@@ -1,0 +1,46 @@
+#ifndef TAVRIN_PLATFORM_SUPPORT_POSIX_H_
+#define TAVRIN_PLATFORM_SUPPORT_POSIX_H_
+
+// Shared by the POSIX implementation files only.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+#include "platform/files.h"
+
+namespace tavrin::platform::posix {
+
+// The one translation of errno into our (Windows) numbering.
+ErrorNumber ErrorFromErrno(int error);
+
+// The program builds names Windows style; the file system wants "/".
+std::string NativeName(std::string_view path);
+
+// The descriptor behind a handle; false when the value cannot be one.
+bool DescriptorOf(FileHandle file, int& descriptor);
+
+// Opens an existing regular file. When the exact name is missing, the last
+// component is matched without regard to ASCII case, as Windows would find
+// it. With forWriting, a file that grants nobody write access is refused
+// even to root, so that a read-only file behaves the same for every user.
+ErrorNumber OpenExistingFile(std::string_view path, bool forWriting,
+                             int& descriptor);
+
+// Creates or truncates a file under its exact name. A read-only existing
+// file, a directory, or a new name in a directory that grants nobody write
+// access is refused with kAccessDenied, for root too.
+ErrorNumber CreateReplacingDescriptor(std::string_view path, int& descriptor);
+
+// Loop over partial transfers and EINTR until count bytes have gone, the end
+// of the file is reached (read) or nothing more is taken (write).
+ErrorNumber ReadFully(int descriptor, std::uint8_t* buffer, std::size_t count,
+                      std::size_t& done);
+ErrorNumber WriteFully(int descriptor, const std::uint8_t* buffer,
+                       std::size_t count, std::size_t& done);
+
+}  // namespace tavrin::platform::posix
+
+#endif  // TAVRIN_PLATFORM_SUPPORT_POSIX_H_

@@ -1,0 +1,460 @@
+// Behaviour that the POSIX layer and the in-memory one must share. This file
+// is built once against each; only the fixture below differs between them.
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "platform/disk_space.h"
+#include "platform/error.h"
+#include "platform/file_copy.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+
+#if TAVRIN_MEMORY_PLATFORM
+#include "tests/support/memory_platform.h"
+#else
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#endif
+
+namespace tavrin::platform {
+namespace {
+
+#if TAVRIN_MEMORY_PLATFORM
+
+using tavrin::testing::MemoryPlatform;
+
+// A fresh in-memory world for each test.
+class PlatformContract : public ::testing::Test {
+ protected:
+  void SetUp() override { MemoryPlatform::Reset(); }
+
+  void MakeFile(const std::string& name, const std::string& bytes) {
+    MemoryPlatform::SetFile(name, bytes);
+  }
+  void MakeReadOnlyFile(const std::string& name, const std::string& bytes) {
+    MemoryPlatform::SetFile(name, bytes, true);
+  }
+  void MakeDirectory(const std::string& name) {
+    MemoryPlatform::AddDirectory(name);
+  }
+  void MakeReadOnlyDirectory(const std::string& name) {
+    MemoryPlatform::SetReadOnlyDirectory(name);
+  }
+  bool Exists(const std::string& name) { return MemoryPlatform::HasFile(name); }
+  std::string BytesOf(const std::string& name) {
+    return MemoryPlatform::FileBytes(name);
+  }
+};
+
+#else
+
+namespace fs = std::filesystem;
+
+// A fresh temporary working directory for each test.
+class PlatformContract : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    original_ = fs::current_path();
+    std::string pattern =
+        (fs::temp_directory_path() / "tavrin-contract-XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    directory_ = pattern;
+    fs::current_path(directory_);
+  }
+
+  void TearDown() override {
+    fs::current_path(original_);
+    // Read-only entries are made writable again so that an ordinary user
+    // can remove them too.
+    std::error_code ignored;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(directory_, ignored)) {
+      fs::permissions(entry.path(), fs::perms::owner_all,
+                      fs::perm_options::add, ignored);
+    }
+    fs::remove_all(directory_, ignored);
+  }
+
+  void MakeFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  void MakeReadOnlyFile(const std::string& name, const std::string& bytes) {
+    MakeFile(name, bytes);
+    fs::permissions(name, fs::perms::owner_read | fs::perms::group_read |
+                              fs::perms::others_read);
+  }
+  void MakeDirectory(const std::string& name) { fs::create_directory(name); }
+  void MakeReadOnlyDirectory(const std::string& name) {
+    fs::create_directory(name);
+    fs::permissions(name, fs::perms::owner_read | fs::perms::owner_exec |
+                              fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  }
+  bool Exists(const std::string& name) { return fs::is_regular_file(name); }
+  std::string BytesOf(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  fs::path original_;
+  fs::path directory_;
+};
+
+#endif
+
+const std::uint8_t* Bytes(const std::string& text) {
+  return reinterpret_cast<const std::uint8_t*>(text.data());
+}
+
+void Write(FileHandle file, const std::string& text) {
+  std::size_t done = 0;
+  ASSERT_EQ(kSuccess, WriteFileBytes(file, Bytes(text), text.size(), done));
+  ASSERT_EQ(text.size(), done);
+}
+
+// Up to count bytes from the current position.
+std::string Read(FileHandle file, std::size_t count) {
+  std::string bytes(count, '\0');
+  std::size_t done = 0;
+  EXPECT_EQ(kSuccess,
+            ReadFileBytes(file, reinterpret_cast<std::uint8_t*>(bytes.data()),
+                          count, done));
+  EXPECT_LE(done, count);
+  bytes.resize(done);
+  return bytes;
+}
+
+std::uint64_t SizeOf(FileHandle file) {
+  std::uint64_t size = 0;
+  EXPECT_EQ(kSuccess, QueryFileSize(file, size));
+  return size;
+}
+
+std::string WholeFile(FileHandle file) {
+  EXPECT_EQ(kSuccess, SeekFile(file, 0));
+  return Read(file, static_cast<std::size_t>(SizeOf(file)) + 1);
+}
+
+enum class Opener { kShared, kReadOnly, kCreate, kCopyFrom, kCopyTo };
+
+// Tries one way of reaching path; a handle that opens is closed again.
+ErrorNumber Attempt(Opener opener, const std::string& path) {
+  FileHandle file;
+  ErrorNumber error = kSuccess;
+  switch (opener) {
+    case Opener::kShared:
+      error = OpenSharedFile(path, file);
+      break;
+    case Opener::kReadOnly:
+      error = OpenReadOnlyFile(path, file);
+      break;
+    case Opener::kCreate:
+      error = CreateReplacingFile(path, file);
+      break;
+    case Opener::kCopyFrom:
+      return CopyFileReplacing(path, "copy.out");
+    case Opener::kCopyTo:
+      return CopyFileReplacing("plain.dat", path);
+  }
+  if (error == kSuccess) {
+    EXPECT_EQ(kSuccess, CloseFileHandle(file));
+  } else {
+    EXPECT_EQ(FileHandle{}.value, file.value);
+  }
+  return error;
+}
+
+TEST_F(PlatformContract, CreatedFileReadsBackBySizeAndPosition) {
+  FileHandle out;
+  ASSERT_EQ(kSuccess, CreateReplacingFile("data.bin", out));
+  Write(out, "0123456789");
+  EXPECT_EQ(10u, SizeOf(out));
+  ASSERT_EQ(kSuccess, CloseFileHandle(out));
+  EXPECT_EQ("0123456789", BytesOf("data.bin"));
+
+  FileHandle in;
+  ASSERT_EQ(kSuccess, OpenReadOnlyFile("data.bin", in));
+  EXPECT_EQ(10u, SizeOf(in));
+  ASSERT_EQ(kSuccess, SeekFile(in, 4));
+  EXPECT_EQ("456", Read(in, 3));
+  EXPECT_EQ("789", Read(in, 10)) << "a short read at the end is no error";
+  EXPECT_EQ("", Read(in, 10));
+  ASSERT_EQ(kSuccess, SeekFile(in, 50));
+  EXPECT_EQ("", Read(in, 10)) << "past the end";
+  EXPECT_EQ(kSuccess, CloseFileHandle(in));
+}
+
+TEST_F(PlatformContract, WritingPastTheEndFillsTheGapWithZeros) {
+  FileHandle file;
+  ASSERT_EQ(kSuccess, CreateReplacingFile("gap.bin", file));
+  Write(file, "ab");
+  ASSERT_EQ(kSuccess, SeekFile(file, 5));
+  Write(file, "c");
+  EXPECT_EQ(6u, SizeOf(file));
+  ASSERT_EQ(kSuccess, CloseFileHandle(file));
+  EXPECT_EQ(std::string("ab\0\0\0c", 6), BytesOf("gap.bin"));
+}
+
+TEST_F(PlatformContract, ReplacingAFileStartsItEmpty) {
+  MakeFile("nodes.fst", "an older, longer report");
+  FileHandle file;
+  ASSERT_EQ(kSuccess, CreateReplacingFile("nodes.fst", file));
+  EXPECT_EQ(0u, SizeOf(file));
+  Write(file, "new");
+  ASSERT_EQ(kSuccess, CloseFileHandle(file));
+  EXPECT_EQ("new", BytesOf("nodes.fst"));
+}
+
+TEST_F(PlatformContract, RefusalsUseWindowsErrorNumbers) {
+  MakeFile("plain.dat", "plain");
+  MakeReadOnlyFile("locked.dat", "locked");
+  MakeDirectory("sub");
+  MakeReadOnlyDirectory("ro");
+
+  struct Case {
+    const char* name;
+    Opener opener;
+    const char* path;
+    ErrorNumber expected;
+  };
+  const Case cases[] = {
+      {"missing file, shared", Opener::kShared, "missing.dat", kFileNotFound},
+      {"missing file, read only", Opener::kReadOnly, "missing.dat",
+       kFileNotFound},
+      {"missing copy source", Opener::kCopyFrom, "missing.dat", kFileNotFound},
+      {"file in a missing directory", Opener::kShared, "nodir\\x.dat",
+       kFileNotFound},
+      {"new file in a missing directory", Opener::kCreate, "nodir\\x.fst",
+       kFileNotFound},
+      {"file taken for a directory", Opener::kReadOnly, "plain.dat\\x",
+       kPathNotFound},
+      {"read-only file, shared", Opener::kShared, "locked.dat", kAccessDenied},
+      {"read-only file, read only", Opener::kReadOnly, "locked.dat", kSuccess},
+      {"read-only file as copy source", Opener::kCopyFrom, "locked.dat",
+       kSuccess},
+      {"read-only file replaced", Opener::kCreate, "locked.dat", kAccessDenied},
+      {"read-only file as copy target", Opener::kCopyTo, "locked.dat",
+       kAccessDenied},
+      {"directory, shared", Opener::kShared, "sub", kAccessDenied},
+      {"directory, read only", Opener::kReadOnly, "sub", kAccessDenied},
+      {"directory replaced", Opener::kCreate, "sub", kAccessDenied},
+      {"directory as copy source", Opener::kCopyFrom, "sub", kAccessDenied},
+      {"directory as copy target", Opener::kCopyTo, "sub", kAccessDenied},
+      {"new file in a read-only directory", Opener::kCreate, "ro\\new.fst",
+       kAccessDenied},
+      {"copy into a read-only directory", Opener::kCopyTo, "ro\\new.$$$",
+       kAccessDenied},
+      {"new file in an ordinary directory", Opener::kCreate, "sub\\new.fst",
+       kSuccess},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.expected, Attempt(c.opener, c.path));
+  }
+  EXPECT_EQ("locked", BytesOf("locked.dat")) << "not emptied by a refusal";
+  EXPECT_FALSE(Exists("ro/new.fst"));
+  EXPECT_FALSE(Exists("ro/new.$$$"));
+}
+
+TEST_F(PlatformContract, OpenFindsANameThatDiffersOnlyInCase) {
+  MakeFile("FASTECHO.CFG", "config");
+  MakeDirectory("fe");
+  MakeFile("fe/FastEcho.Dat", "statistics");
+
+  struct Case {
+    const char* name;
+    Opener opener;
+    const char* path;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"shared", Opener::kShared, "fastecho.cfg", "config"},
+      {"read only", Opener::kReadOnly, "Fastecho.Cfg", "config"},
+      {"in a directory", Opener::kShared, "fe\\fastecho.dat", "statistics"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileHandle file;
+    ASSERT_EQ(kSuccess, c.opener == Opener::kShared
+                            ? OpenSharedFile(c.path, file)
+                            : OpenReadOnlyFile(c.path, file));
+    EXPECT_EQ(c.expected, WholeFile(file));
+    EXPECT_EQ(kSuccess, CloseFileHandle(file));
+  }
+
+  ASSERT_EQ(kSuccess, CopyFileReplacing("fe\\FASTECHO.DAT", "fastecho.$$$"));
+  EXPECT_EQ("statistics", BytesOf("fastecho.$$$"));
+
+  // Only the last component is matched loosely.
+  FileHandle file;
+  EXPECT_EQ(kFileNotFound, OpenReadOnlyFile("FE\\fastecho.dat", file));
+}
+
+TEST_F(PlatformContract, ExactNameWinsThenTheSmallestMatch) {
+  MakeFile("Data.dat", "exact");
+  MakeFile("data.DAT", "mixed");
+  MakeFile("DATA.DAT", "upper");
+
+  FileHandle file;
+  ASSERT_EQ(kSuccess, OpenReadOnlyFile("Data.dat", file));
+  EXPECT_EQ("exact", WholeFile(file));
+  EXPECT_EQ(kSuccess, CloseFileHandle(file));
+
+  ASSERT_EQ(kSuccess, OpenReadOnlyFile("data.dat", file));
+  EXPECT_EQ("upper", WholeFile(file));
+  EXPECT_EQ(kSuccess, CloseFileHandle(file));
+}
+
+TEST_F(PlatformContract, CreatedFilesKeepTheirExactName) {
+  MakeFile("IMPORT.FST", "old");
+  FileHandle file;
+  ASSERT_EQ(kSuccess, CreateReplacingFile("Import.fst", file));
+  Write(file, "new");
+  ASSERT_EQ(kSuccess, CloseFileHandle(file));
+  EXPECT_EQ("old", BytesOf("IMPORT.FST"));
+  EXPECT_EQ("new", BytesOf("Import.fst"));
+}
+
+TEST_F(PlatformContract, BackslashesSeparateDirectories) {
+  MakeDirectory("sub");
+  FileHandle file;
+  ASSERT_EQ(kSuccess, CreateReplacingFile("sub\\x.dat", file));
+  Write(file, "x");
+  ASSERT_EQ(kSuccess, CloseFileHandle(file));
+  EXPECT_EQ("x", BytesOf("sub/x.dat"));
+
+  MakeFile("sub/y.dat", "y");
+  ASSERT_EQ(kSuccess, OpenSharedFile("sub\\y.dat", file));
+  EXPECT_EQ("y", WholeFile(file));
+  EXPECT_EQ(kSuccess, CloseFileHandle(file));
+}
+
+TEST_F(PlatformContract, CopyReplacesAnOrdinaryTarget) {
+  // Longer than any copy buffer, so that the copy has to loop.
+  std::string statistics;
+  for (int i = 0; i < 150001; ++i) statistics += static_cast<char>(i * 7);
+  MakeFile("fastecho.dat", statistics);
+  MakeFile("fastecho.$$$", std::string(200000, 'o'));
+  MakeDirectory("sub");
+
+  EXPECT_EQ(kSuccess, CopyFileReplacing("fastecho.dat", "fastecho.$$$"));
+  EXPECT_EQ(statistics, BytesOf("fastecho.$$$"));
+  EXPECT_EQ(kSuccess, CopyFileReplacing("fastecho.dat", "sub\\new.$$$"));
+  EXPECT_EQ(statistics, BytesOf("sub/new.$$$"));
+  EXPECT_EQ(statistics, BytesOf("fastecho.dat"));
+
+  MakeFile("empty.dat", "");
+  EXPECT_EQ(kSuccess, CopyFileReplacing("empty.dat", "fastecho.$$$"));
+  EXPECT_TRUE(Exists("fastecho.$$$"));
+  EXPECT_EQ("", BytesOf("fastecho.$$$"));
+}
+
+TEST_F(PlatformContract, CopyOntoItselfIsRefusedAndKeepsTheFile) {
+  MakeFile("fastecho.dat", "statistics");
+  EXPECT_EQ(kAccessDenied, CopyFileReplacing("fastecho.dat", "fastecho.dat"));
+  EXPECT_EQ(kAccessDenied, CopyFileReplacing("FASTECHO.DAT", "fastecho.dat"));
+  EXPECT_EQ("statistics", BytesOf("fastecho.dat"));
+}
+
+TEST_F(PlatformContract, SharedHandlesSeeEachOthersWrites) {
+  MakeFile("fastecho.dat", "0000000000");
+  FileHandle writer;
+  FileHandle reader;
+  ASSERT_EQ(kSuccess, OpenSharedFile("fastecho.dat", writer));
+  ASSERT_EQ(kSuccess, OpenSharedFile("fastecho.dat", reader));
+
+  ASSERT_EQ(kSuccess, SeekFile(writer, 2));
+  Write(writer, "ab");
+  EXPECT_EQ("00ab000000", WholeFile(reader));
+
+  Write(reader, "zz");  // at the reader's own position, the end
+  EXPECT_EQ(12u, SizeOf(writer));
+  EXPECT_EQ("00ab000000zz", WholeFile(writer));
+
+  EXPECT_EQ(kSuccess, CloseFileHandle(writer));
+  EXPECT_EQ(kSuccess, CloseFileHandle(reader));
+  EXPECT_EQ("00ab000000zz", BytesOf("fastecho.dat"));
+}
+
+TEST_F(PlatformContract, HandlesOnlyTransferTheWayTheyWereOpened) {
+  MakeFile("tavrin.ini", "[main]");
+  std::uint8_t buffer[4] = {'x', 'y', 'z', 'w'};
+  std::size_t done = 99;
+
+  FileHandle in;
+  ASSERT_EQ(kSuccess, OpenReadOnlyFile("tavrin.ini", in));
+  EXPECT_NE(kSuccess, WriteFileBytes(in, buffer, sizeof buffer, done));
+  EXPECT_EQ(0u, done);
+  EXPECT_EQ(kSuccess, CloseFileHandle(in));
+  EXPECT_EQ("[main]", BytesOf("tavrin.ini"));
+
+  FileHandle out;
+  ASSERT_EQ(kSuccess, CreateReplacingFile("dead.fst", out));
+  done = 99;
+  EXPECT_NE(kSuccess, ReadFileBytes(out, buffer, sizeof buffer, done));
+  EXPECT_EQ(0u, done);
+  EXPECT_EQ(kSuccess, CloseFileHandle(out));
+}
+
+TEST_F(PlatformContract, UnopenedHandleIsInvalid) {
+  const FileHandle none;
+  std::uint8_t byte = 0;
+  std::size_t done = 99;
+  std::uint64_t size = 0;
+  EXPECT_EQ(kInvalidHandle, SeekFile(none, 0));
+  EXPECT_EQ(kInvalidHandle, ReadFileBytes(none, &byte, 1, done));
+  EXPECT_EQ(0u, done);
+  EXPECT_EQ(kInvalidHandle, WriteFileBytes(none, &byte, 1, done));
+  EXPECT_EQ(kInvalidHandle, QueryFileSize(none, size));
+  EXPECT_EQ(kInvalidHandle, CloseFileHandle(none));
+}
+
+TEST_F(PlatformContract, SeekBeyondSignedPositionsFails) {
+  MakeFile("fastecho.dat", "x");
+  FileHandle file;
+  ASSERT_EQ(kSuccess, OpenSharedFile("fastecho.dat", file));
+  EXPECT_NE(kSuccess, SeekFile(file, std::uint64_t{1} << 63));
+  EXPECT_NE(kSuccess,
+            SeekFile(file, std::numeric_limits<std::uint64_t>::max()));
+  EXPECT_EQ("x", Read(file, 2)) << "the position is where it was";
+  EXPECT_EQ(kSuccess, CloseFileHandle(file));
+}
+
+TEST_F(PlatformContract, FreeSpaceAndDateAreKnown) {
+  std::int64_t bytes = -1;
+  EXPECT_EQ(kSuccess, QueryFreeDiskSpace(bytes));
+  EXPECT_GE(bytes, 0);
+
+  const CalendarDate today = CurrentDateUtc();
+  EXPECT_GE(today.year, 2000);
+  EXPECT_GE(today.month, 1);
+  EXPECT_LE(today.month, 12);
+  EXPECT_GE(today.day, 1);
+  EXPECT_LE(today.day, 31);
+}
+
+TEST_F(PlatformContract, EmptyWorkMemoryIsStillABlock) {
+  void* empty = ObtainMemory(0);
+  EXPECT_NE(nullptr, empty) << "nullptr would mean out of memory";
+  ReleaseMemory(empty);
+
+  WorkArray<std::uint32_t> keys;
+  ASSERT_TRUE(keys.Obtain(3));
+  EXPECT_EQ(0u, keys.at(1));
+  EXPECT_EQ(0u, keys.at(3));
+  keys.at(3) = 7;
+  EXPECT_EQ(7u, keys.at(3));
+}
+
+}  // namespace
+}  // namespace tavrin::platform

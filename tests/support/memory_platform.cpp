@@ -1,0 +1,512 @@
+#include "tests/support/memory_platform.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/disk_space.h"
+#include "platform/file_copy.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/process.h"
+#include "tests/support/memory_platform_internal.h"
+
+namespace tavrin {
+
+namespace {
+
+using platform::ErrorNumber;
+using platform::FileHandle;
+using testing::MemoryFile;
+using testing::Operation;
+
+// The numbers the POSIX layer gives where our named ones do not cover it:
+// EINVAL for a seek past 2^63, and Windows' "device not ready" for a drive
+// whose free space cannot be told.
+constexpr ErrorNumber kInvalidArgument = 22;
+constexpr ErrorNumber kDeviceNotReady = 21;
+
+// Writes that would grow a file past this fail as on a full disk, instead of
+// exhausting the test's memory.
+constexpr std::uint64_t kMaxFileSize = std::uint64_t{256} << 20;
+
+constexpr std::int64_t kDefaultFreeSpace = std::int64_t{1} << 30;
+constexpr platform::CalendarDate kDefaultDate{2000, 6, 10};
+
+// Values of fresh handles. Never reused, so a closed handle stays invalid.
+constexpr std::intptr_t kFirstHandle = 100;
+
+struct OpenFile {
+  std::shared_ptr<MemoryFile> file;  // outlives RemoveFile, as on POSIX
+  std::uint64_t position = 0;
+  bool canRead = false;
+  bool canWrite = false;
+};
+
+struct World {
+  // Several handles may share one file and see each other's writes.
+  std::map<std::string, std::shared_ptr<MemoryFile>> files;
+  std::set<std::string> directories;  // without the trailing "/"
+  std::set<std::string> readOnlyDirectories;
+  std::map<std::intptr_t, OpenFile> handles;
+  std::intptr_t nextHandle = kFirstHandle;
+
+  platform::CalendarDate date = kDefaultDate;
+  std::optional<std::int64_t> freeSpace = kDefaultFreeSpace;
+
+  std::map<std::uint64_t, ErrorNumber> failAt;
+  std::map<Operation, ErrorNumber> failEvery;
+  std::uint64_t operationCount = 0;
+  std::vector<Operation> log;
+
+  std::string console;
+  std::string standardError;
+};
+
+World& TheWorld() {
+  static World world;
+  return world;
+}
+
+// Counts the call; the error it is to fail with, if any.
+std::optional<ErrorNumber> BeginOperation(Operation operation) {
+  World& world = TheWorld();
+  ++world.operationCount;
+  world.log.push_back(operation);
+  if (auto at = world.failAt.find(world.operationCount);
+      at != world.failAt.end()) {
+    return at->second;
+  }
+  if (auto every = world.failEvery.find(operation);
+      every != world.failEvery.end()) {
+    return every->second;
+  }
+  return std::nullopt;
+}
+
+// For calls without a byte count, a planned error 0 changes nothing.
+std::optional<ErrorNumber> PlannedError(Operation operation) {
+  std::optional<ErrorNumber> error = BeginOperation(operation);
+  if (error && *error == platform::kSuccess) return std::nullopt;
+  return error;
+}
+
+std::string NormalName(std::string_view path) {
+  std::string name(path);
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  return name;
+}
+
+std::string DirectoryName(std::string_view path) {
+  std::string name = NormalName(path);
+  while (!name.empty() && name.back() == '/') name.pop_back();
+  return name;
+}
+
+std::string DirectoryPart(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+
+std::string LastPart(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.size() > prefix.size() &&
+         text.compare(0, prefix.size(), prefix) == 0;
+}
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// A directory exists when it was added, or when anything lies inside it.
+bool DirectoryExists(const std::string& directory) {
+  if (directory.empty()) return true;
+  const World& world = TheWorld();
+  if (world.directories.count(directory) != 0) return true;
+  const std::string prefix = directory + "/";
+  for (const auto& [name, file] : world.files) {
+    if (StartsWith(name, prefix)) return true;
+  }
+  for (const std::string& name : world.directories) {
+    if (StartsWith(name, prefix)) return true;
+  }
+  return false;
+}
+
+bool IsDirectory(const std::string& name) {
+  return !name.empty() && DirectoryExists(name);
+}
+
+// The names directly inside directory, as a listing of it would show them.
+std::set<std::string> EntriesOf(const std::string& directory) {
+  const std::string prefix = directory.empty() ? "" : directory + "/";
+  std::set<std::string> entries;
+  auto add = [&](const std::string& name) {
+    if (!prefix.empty() && !StartsWith(name, prefix)) return;
+    const std::string rest = name.substr(prefix.size());
+    entries.insert(rest.substr(0, rest.find('/')));
+  };
+  for (const auto& [name, file] : TheWorld().files) add(name);
+  for (const std::string& name : TheWorld().directories) add(name);
+  return entries;
+}
+
+// What the POSIX layer reports for a name that is not there: ENOTDIR when
+// a file stands where a directory should be, ENOENT otherwise.
+ErrorNumber MissingError(const std::string& name) {
+  for (std::size_t slash = name.find('/'); slash != std::string::npos;
+       slash = name.find('/', slash + 1)) {
+    if (TheWorld().files.count(name.substr(0, slash)) != 0) {
+      return platform::kPathNotFound;
+    }
+  }
+  return platform::kFileNotFound;
+}
+
+// The file an open finds: the exact name, else the smallest entry of the
+// same directory whose last component matches but for ASCII case.
+ErrorNumber FindExisting(std::string_view path,
+                         std::shared_ptr<MemoryFile>& found) {
+  const World& world = TheWorld();
+  const std::string name = NormalName(path);
+  if (auto exact = world.files.find(name); exact != world.files.end()) {
+    found = exact->second;
+    return platform::kSuccess;
+  }
+  if (IsDirectory(DirectoryName(name))) return platform::kAccessDenied;
+  const std::string last = LastPart(name);
+  if (last.empty()) return MissingError(name);
+  const std::string directory = DirectoryPart(name);
+  if (!DirectoryExists(directory)) return MissingError(name);
+  for (const std::string& entry : EntriesOf(directory)) {
+    if (!EqualIgnoringAsciiCase(entry, last)) continue;
+    const std::string match = directory.empty() ? entry : directory + "/" + entry;
+    auto file = world.files.find(match);
+    if (file == world.files.end()) return platform::kAccessDenied;  // directory
+    found = file->second;
+    return platform::kSuccess;
+  }
+  return MissingError(name);
+}
+
+// Creation keeps the exact name: an existing file of that name is emptied
+// in place, so handles already open on it see the truncation.
+ErrorNumber CreateOrEmpty(std::string_view path,
+                          std::shared_ptr<MemoryFile>& created) {
+  World& world = TheWorld();
+  const std::string name = NormalName(path);
+  if (auto existing = world.files.find(name); existing != world.files.end()) {
+    if (existing->second->readOnly) return platform::kAccessDenied;
+    existing->second->bytes.clear();
+    created = existing->second;
+    return platform::kSuccess;
+  }
+  if (IsDirectory(name)) return platform::kAccessDenied;
+  const std::string directory = DirectoryPart(name);
+  if (LastPart(name).empty()) {
+    return DirectoryExists(directory) ? platform::kAccessDenied
+                                      : MissingError(name);
+  }
+  if (!DirectoryExists(directory)) return MissingError(name);
+  if (world.readOnlyDirectories.count(directory) != 0) {
+    return platform::kAccessDenied;
+  }
+  created = std::make_shared<MemoryFile>();
+  world.files[name] = created;
+  return platform::kSuccess;
+}
+
+FileHandle AddHandle(std::shared_ptr<MemoryFile> file, bool canRead,
+                     bool canWrite) {
+  World& world = TheWorld();
+  const std::intptr_t value = world.nextHandle++;
+  world.handles[value] = OpenFile{std::move(file), 0, canRead, canWrite};
+  return FileHandle{value};
+}
+
+OpenFile* FindHandle(FileHandle file) {
+  auto open = TheWorld().handles.find(file.value);
+  return open == TheWorld().handles.end() ? nullptr : &open->second;
+}
+
+ErrorNumber OpenExisting(Operation operation, std::string_view path,
+                         bool forWriting, FileHandle& file) {
+  file = FileHandle{};
+  if (auto error = PlannedError(operation)) return *error;
+  std::shared_ptr<MemoryFile> found;
+  const ErrorNumber error = FindExisting(path, found);
+  if (error != platform::kSuccess) return error;
+  if (forWriting && found->readOnly) return platform::kAccessDenied;
+  file = AddHandle(std::move(found), true, forWriting);
+  return platform::kSuccess;
+}
+
+}  // namespace
+
+namespace platform {
+
+void PrepareConsole() { BeginOperation(Operation::kPrepareConsole); }
+
+// Colours and clearing leave nothing in the capture, as in a pipe; the
+// operation log shows that they were asked for.
+void ClearConsoleWindow() { BeginOperation(Operation::kClearConsole); }
+void SetConsoleForeground(int) { BeginOperation(Operation::kSetForeground); }
+void SetConsoleBackground(int) { BeginOperation(Operation::kSetBackground); }
+
+ErrorNumber WriteConsoleText(std::string_view text) {
+  if (auto error = PlannedError(Operation::kWriteConsole)) return *error;
+  TheWorld().console.append(text);
+  return kSuccess;
+}
+
+ErrorNumber WriteStandardError(std::string_view text) {
+  if (auto error = PlannedError(Operation::kWriteStandardError)) return *error;
+  TheWorld().standardError.append(text);
+  return kSuccess;
+}
+
+ErrorNumber OpenSharedFile(std::string_view path, FileHandle& file) {
+  return OpenExisting(Operation::kOpenShared, path, true, file);
+}
+
+ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file) {
+  return OpenExisting(Operation::kOpenReadOnly, path, false, file);
+}
+
+ErrorNumber CreateReplacingFile(std::string_view path, FileHandle& file) {
+  file = FileHandle{};
+  if (auto error = PlannedError(Operation::kCreateReplacing)) return *error;
+  std::shared_ptr<MemoryFile> created;
+  const ErrorNumber error = CreateOrEmpty(path, created);
+  if (error != kSuccess) return error;
+  file = AddHandle(std::move(created), false, true);
+  return kSuccess;
+}
+
+ErrorNumber SeekFile(FileHandle file, std::uint64_t position) {
+  if (auto error = PlannedError(Operation::kSeek)) return *error;
+  OpenFile* open = FindHandle(file);
+  if (open == nullptr) return kInvalidHandle;
+  if (position > static_cast<std::uint64_t>(
+                     std::numeric_limits<std::int64_t>::max())) {
+    return kInvalidArgument;
+  }
+  open->position = position;
+  return kSuccess;
+}
+
+ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer,
+                          std::size_t count, std::size_t& done) {
+  done = 0;
+  // A planned error 0 is a short read of nothing.
+  if (auto error = BeginOperation(Operation::kRead)) return *error;
+  OpenFile* open = FindHandle(file);
+  // Reading a handle opened for writing only: EBADF on POSIX.
+  if (open == nullptr || !open->canRead) return kInvalidHandle;
+  const std::string& bytes = open->file->bytes;
+  if (open->position >= bytes.size()) return kSuccess;
+  const std::size_t available =
+      bytes.size() - static_cast<std::size_t>(open->position);
+  const std::size_t taken = count < available ? count : available;
+  if (taken > 0) {
+    std::memcpy(buffer, bytes.data() + open->position, taken);
+  }
+  open->position += taken;
+  done = taken;
+  return kSuccess;
+}
+
+ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer,
+                           std::size_t count, std::size_t& done) {
+  done = 0;
+  // A planned error 0 is a short write that stores nothing.
+  if (auto error = BeginOperation(Operation::kWrite)) return *error;
+  OpenFile* open = FindHandle(file);
+  if (open == nullptr || !open->canWrite) return kInvalidHandle;
+  if (count > kMaxFileSize || open->position > kMaxFileSize - count) {
+    return kDiskFull;
+  }
+  std::string& bytes = open->file->bytes;
+  const std::size_t start = static_cast<std::size_t>(open->position);
+  if (bytes.size() < start + count) bytes.resize(start + count, '\0');
+  if (count > 0) std::memcpy(bytes.data() + start, buffer, count);
+  open->position += count;
+  done = count;
+  return kSuccess;
+}
+
+ErrorNumber QueryFileSize(FileHandle file, std::uint64_t& size) {
+  if (auto error = PlannedError(Operation::kQuerySize)) return *error;
+  OpenFile* open = FindHandle(file);
+  if (open == nullptr) return kInvalidHandle;
+  size = open->file->bytes.size();
+  return kSuccess;
+}
+
+ErrorNumber CloseFileHandle(FileHandle file) {
+  std::optional<ErrorNumber> error = PlannedError(Operation::kClose);
+  // Even a failing close releases the handle, as close(2) does.
+  const bool known = TheWorld().handles.erase(file.value) != 0;
+  if (error) return *error;
+  return known ? kSuccess : kInvalidHandle;
+}
+
+ErrorNumber QueryFreeDiskSpace(std::int64_t& bytes) {
+  bytes = -1;
+  if (auto error = PlannedError(Operation::kQueryFreeSpace)) return *error;
+  const std::optional<std::int64_t>& freeSpace = TheWorld().freeSpace;
+  if (!freeSpace) return kDeviceNotReady;
+  bytes = *freeSpace;
+  return kSuccess;
+}
+
+ErrorNumber CopyFileReplacing(std::string_view source,
+                              std::string_view target) {
+  if (auto error = PlannedError(Operation::kCopyFile)) return *error;
+  std::shared_ptr<MemoryFile> from;
+  ErrorNumber error = FindExisting(source, from);
+  if (error != kSuccess) return error;
+  // Emptying the target first would lose the source when both are one.
+  const World& world = TheWorld();
+  if (auto same = world.files.find(NormalName(target));
+      same != world.files.end() && same->second == from) {
+    return kAccessDenied;
+  }
+  std::shared_ptr<MemoryFile> to;
+  error = CreateOrEmpty(target, to);
+  if (error != kSuccess) return error;
+  to->bytes = from->bytes;
+  return kSuccess;
+}
+
+CalendarDate CurrentDateUtc() { return TheWorld().date; }
+
+void* ObtainMemory(std::size_t bytes) {
+  if (BeginOperation(Operation::kObtainMemory)) return nullptr;
+  return std::malloc(bytes == 0 ? 1 : bytes);
+}
+
+void ReleaseMemory(void* block) { std::free(block); }
+
+void EndProcess(int exitCode) { throw testing::ProcessEnded{exitCode}; }
+
+}  // namespace platform
+
+namespace testing {
+
+void MemoryPlatform::Reset() { TheWorld() = World{}; }
+
+void MemoryPlatform::SetFile(const std::string& path, std::string bytes,
+                             bool readOnly) {
+  std::shared_ptr<MemoryFile>& file = TheWorld().files[NormalName(path)];
+  // Refilled in place, so that handles open on it see the new bytes.
+  if (!file) file = std::make_shared<MemoryFile>();
+  file->bytes = std::move(bytes);
+  file->readOnly = readOnly;
+}
+
+bool MemoryPlatform::HasFile(const std::string& path) {
+  return TheWorld().files.count(NormalName(path)) != 0;
+}
+
+std::string MemoryPlatform::FileBytes(const std::string& path) {
+  auto file = TheWorld().files.find(NormalName(path));
+  return file == TheWorld().files.end() ? std::string() : file->second->bytes;
+}
+
+std::vector<std::string> MemoryPlatform::FileNames() {
+  std::vector<std::string> names;
+  for (const auto& [name, file] : TheWorld().files) names.push_back(name);
+  return names;
+}
+
+void MemoryPlatform::RemoveFile(const std::string& path) {
+  TheWorld().files.erase(NormalName(path));
+}
+
+void MemoryPlatform::AddDirectory(const std::string& path) {
+  const std::string name = DirectoryName(path);
+  if (!name.empty()) TheWorld().directories.insert(name);
+}
+
+void MemoryPlatform::SetReadOnlyDirectory(const std::string& directory) {
+  const std::string name = DirectoryName(directory);
+  TheWorld().readOnlyDirectories.insert(name);
+  if (!name.empty()) TheWorld().directories.insert(name);
+}
+
+void MemoryPlatform::SetDate(platform::CalendarDate date) {
+  TheWorld().date = date;
+}
+
+void MemoryPlatform::SetFreeSpace(std::optional<std::int64_t> bytes) {
+  TheWorld().freeSpace = bytes;
+}
+
+void MemoryPlatform::FailOperation(std::uint64_t k,
+                                   platform::ErrorNumber error) {
+  TheWorld().failAt[k] = error;
+}
+
+void MemoryPlatform::FailEvery(Operation operation,
+                               platform::ErrorNumber error) {
+  TheWorld().failEvery[operation] = error;
+}
+
+std::uint64_t MemoryPlatform::OperationCount() {
+  return TheWorld().operationCount;
+}
+
+std::vector<Operation> MemoryPlatform::OperationLog() {
+  return TheWorld().log;
+}
+
+const std::string& MemoryPlatform::Console() { return TheWorld().console; }
+
+const std::string& MemoryPlatform::StandardError() {
+  return TheWorld().standardError;
+}
+
+int MemoryPlatform::OpenHandleCount() {
+  return static_cast<int>(TheWorld().handles.size());
+}
+
+namespace internal {
+
+void StartRun() {
+  World& world = TheWorld();
+  world.console.clear();
+  world.standardError.clear();
+  world.operationCount = 0;
+  world.log.clear();
+}
+
+}  // namespace internal
+
+}  // namespace testing
+
+}  // namespace tavrin

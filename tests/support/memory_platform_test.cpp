@@ -1,0 +1,159 @@
+// The control side of the in-memory platform, which every whole-run test
+// leans on: numbering and failing operations, captures, handles, Reset.
+
+#include "tests/support/memory_platform.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "platform/disk_space.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/process.h"
+
+namespace tavrin::testing {
+namespace {
+
+using platform::FileHandle;
+using platform::kSuccess;
+
+class MemoryPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override { MemoryPlatform::Reset(); }
+};
+
+TEST_F(MemoryPlatformTest, FailOperationCountsEveryCallFromOne) {
+  MemoryPlatform::SetFile("tavrin.ini", "abc");
+  MemoryPlatform::FailOperation(3, platform::kAccessDenied);
+  MemoryPlatform::FailOperation(5, platform::kDiskFull);
+
+  platform::ClearConsoleWindow();                             // 1
+  EXPECT_EQ(kSuccess, platform::WriteConsoleText("one "));    // 2
+  EXPECT_EQ(platform::kAccessDenied,
+            platform::WriteConsoleText("lost "));             // 3
+  FileHandle file;
+  EXPECT_EQ(kSuccess, platform::OpenReadOnlyFile("tavrin.ini", file));  // 4
+  std::uint8_t buffer[8];
+  std::size_t done = 99;
+  EXPECT_EQ(platform::kDiskFull,
+            platform::ReadFileBytes(file, buffer, sizeof buffer, done));  // 5
+  EXPECT_EQ(0u, done);
+  EXPECT_EQ(kSuccess, platform::CloseFileHandle(file));       // 6
+
+  EXPECT_EQ("one ", MemoryPlatform::Console());
+  EXPECT_EQ(6u, MemoryPlatform::OperationCount());
+  const std::vector<Operation> expected = {
+      Operation::kClearConsole, Operation::kWriteConsole,
+      Operation::kWriteConsole, Operation::kOpenReadOnly,
+      Operation::kRead,         Operation::kClose};
+  EXPECT_EQ(expected, MemoryPlatform::OperationLog());
+}
+
+TEST_F(MemoryPlatformTest, ErrorZeroMakesTransfersShortWithoutAnError) {
+  MemoryPlatform::SetFile("fastecho.dat", "abcd");
+  FileHandle file;
+  ASSERT_EQ(kSuccess, platform::OpenSharedFile("fastecho.dat", file));  // 1
+  MemoryPlatform::FailOperation(2, 0);
+  MemoryPlatform::FailOperation(3, 0);
+
+  std::uint8_t buffer[4];
+  std::size_t done = 99;
+  EXPECT_EQ(kSuccess, platform::ReadFileBytes(file, buffer, 4, done));
+  EXPECT_EQ(0u, done);
+  const std::uint8_t zz[2] = {'z', 'z'};
+  done = 99;
+  EXPECT_EQ(kSuccess, platform::WriteFileBytes(file, zz, 2, done));
+  EXPECT_EQ(0u, done);
+  EXPECT_EQ("abcd", MemoryPlatform::FileBytes("fastecho.dat"));
+
+  // Neither moved the position.
+  EXPECT_EQ(kSuccess, platform::ReadFileBytes(file, buffer, 4, done));
+  EXPECT_EQ(4u, done);
+  EXPECT_EQ('a', buffer[0]);
+  EXPECT_EQ(kSuccess, platform::CloseFileHandle(file));
+}
+
+TEST_F(MemoryPlatformTest, FailEveryHitsEachCallOfItsKind) {
+  MemoryPlatform::FailEvery(Operation::kObtainMemory, 0);
+  MemoryPlatform::FailEvery(Operation::kWriteStandardError, 5);
+  EXPECT_EQ(nullptr, platform::ObtainMemory(0));
+  EXPECT_EQ(nullptr, platform::ObtainMemory(16));
+  EXPECT_EQ(5u, platform::WriteStandardError("x"));
+  EXPECT_EQ(kSuccess, platform::WriteConsoleText("y"));
+  EXPECT_EQ("", MemoryPlatform::StandardError());
+  EXPECT_EQ("y", MemoryPlatform::Console());
+}
+
+TEST_F(MemoryPlatformTest, OpenHandleCountFallsOnlyWhenHandlesClose) {
+  MemoryPlatform::SetFile("a", "");
+  FileHandle first;
+  FileHandle second;
+  ASSERT_EQ(kSuccess, platform::OpenSharedFile("a", first));
+  ASSERT_EQ(kSuccess, platform::CreateReplacingFile("b", second));
+  EXPECT_NE(first.value, second.value);
+  EXPECT_EQ(2, MemoryPlatform::OpenHandleCount());
+
+  EXPECT_EQ(kSuccess, platform::CloseFileHandle(first));
+  EXPECT_EQ(1, MemoryPlatform::OpenHandleCount());
+  EXPECT_EQ(platform::kInvalidHandle, platform::CloseFileHandle(first));
+
+  // A failing close still lets go of the handle, as close(2) does.
+  MemoryPlatform::FailOperation(MemoryPlatform::OperationCount() + 1, 6);
+  EXPECT_EQ(6u, platform::CloseFileHandle(second));
+  EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
+}
+
+TEST_F(MemoryPlatformTest, FreeSpaceCanBeUnknown) {
+  std::int64_t bytes = 0;
+  EXPECT_EQ(kSuccess, platform::QueryFreeDiskSpace(bytes));
+  EXPECT_EQ(std::int64_t{1} << 30, bytes);
+
+  MemoryPlatform::SetFreeSpace(std::int64_t{5} << 32);
+  EXPECT_EQ(kSuccess, platform::QueryFreeDiskSpace(bytes));
+  EXPECT_EQ(std::int64_t{5} << 32, bytes);
+
+  MemoryPlatform::SetFreeSpace(std::nullopt);
+  EXPECT_NE(kSuccess, platform::QueryFreeDiskSpace(bytes));
+  EXPECT_EQ(-1, bytes);
+}
+
+TEST_F(MemoryPlatformTest, ResetForgetsEverything) {
+  MemoryPlatform::SetFile("fastecho.cfg", "x");
+  MemoryPlatform::SetReadOnlyDirectory("");
+  MemoryPlatform::SetDate({2024, 2, 29});
+  MemoryPlatform::SetFreeSpace(std::nullopt);
+  MemoryPlatform::FailEvery(Operation::kWriteConsole, 5);
+  FileHandle file;
+  ASSERT_EQ(kSuccess, platform::OpenReadOnlyFile("fastecho.cfg", file));
+
+  MemoryPlatform::Reset();
+  EXPECT_TRUE(MemoryPlatform::FileNames().empty());
+  EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
+  EXPECT_EQ(0u, MemoryPlatform::OperationCount());
+  EXPECT_EQ(kSuccess, platform::WriteConsoleText("ok"));
+  EXPECT_EQ(kSuccess, platform::CreateReplacingFile("new.fst", file));
+  EXPECT_EQ(kSuccess, platform::CloseFileHandle(file));
+  const platform::CalendarDate date = platform::CurrentDateUtc();
+  EXPECT_EQ(2000, date.year);
+  EXPECT_EQ(6, date.month);
+  EXPECT_EQ(10, date.day);
+  std::int64_t bytes = 0;
+  EXPECT_EQ(kSuccess, platform::QueryFreeDiskSpace(bytes));
+  EXPECT_EQ(std::int64_t{1} << 30, bytes);
+}
+
+TEST_F(MemoryPlatformTest, EndProcessUnwindsWithTheExitCode) {
+  try {
+    platform::EndProcess(112);
+    FAIL() << "EndProcess returned";
+  } catch (const ProcessEnded& ended) {
+    EXPECT_EQ(112, ended.exitCode);
+  }
+}
+
+}  // namespace
+}  // namespace tavrin::testing
