@@ -1,0 +1,360 @@
+#include "areas/area_reports.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/fastecho_fixture.h"
+#include "tests/support/golden.h"
+#include "tests/support/memory_platform.h"
+#include "tests/support/run_support.h"
+#include "tests/support/worked_examples.h"
+
+namespace tavrin {
+namespace {
+
+using namespace tavrin::testing;
+
+// Runs the program on fixture with the settings lines and returns report.
+std::string ReportOf(const FastEchoFixture& fixture, const char* report,
+                     std::initializer_list<std::string_view> settings) {
+  MemoryPlatform::Reset();
+  InstallFastEchoFiles(fixture);
+  InstallSettings(settings);
+  const RunResult result = RunToEnd();
+  EXPECT_EQ(0, result.exitCode) << result.standardError;
+  EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
+  return MemoryPlatform::FileBytes(report);
+}
+
+ConfigArea Area(std::string tag, std::uint16_t number, std::uint16_t flags = 2,
+                std::uint16_t options = 0) {
+  return ConfigArea{std::move(tag), number, flags, options};
+}
+
+AreaStatRecord Stat(std::uint16_t number, std::int32_t imports, std::int32_t exports,
+                    std::uint16_t year = 2000, std::uint8_t day = 1, std::uint8_t month = 1) {
+  AreaStatRecord stat;
+  stat.areaNumber = number;
+  stat.importCount = imports;
+  stat.exportCount = exports;
+  stat.year = year;
+  stat.day = day;
+  stat.month = month;
+  return stat;
+}
+
+// The body rows of a report: lines that start with " ║" after the header
+// rule, up to the next double rule or the bottom line.
+std::vector<std::string> BodyRows(const std::string& report) {
+  std::vector<std::string> rows;
+  bool inBody = false;
+  std::size_t start = 0;
+  while (start < report.size()) {
+    const std::size_t end = report.find("\r\n", start);
+    const std::string line = report.substr(start, end - start);
+    start = end + 2;
+    if (inBody && line.rfind(" \xC8", 0) == 0) break;
+    if (line.rfind(" \xCC", 0) == 0) {
+      if (inBody) break;
+      inBody = true;
+      continue;
+    }
+    if (inBody) rows.push_back(line);
+  }
+  return rows;
+}
+
+TEST(ImportExportReports, MatchTheExampleExactly) {
+  const FastEchoFixture example = ImportExportExample();
+  EXPECT_TRUE(SameBytes(ReadGoldenFile("import_export_example", "Import.fst"),
+                        ReportOf(example, "Import.fst", {"[main]", "IncludeHidden=NO"})));
+  EXPECT_TRUE(SameBytes(ReadGoldenFile("import_export_example", "export.fst"),
+                        MemoryPlatform::FileBytes("export.fst")));
+}
+
+TEST(AreaReports, NothingToListGivesOnlyTheNotFoundTitleBox) {
+  FastEchoFixture quiet;
+  quiet.areas = {Area("TODAY", 1), Area("BUSY.PT", 2, kPassThrough)};
+  quiet.links = {{{2}}, {{2}}};
+  quiet.areaStats = {Stat(1, 0, 0, 2000, 10, 6), Stat(2, -4, 0, 2000, 10, 6)};
+  for (const char* name : {"Import.fst", "export.fst", "empty.fst", "dead.fst"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(SameBytes(ReadGoldenFile("not_found", name), ReportOf(quiet, name, {})));
+  }
+}
+
+TEST(ImportExportReports, ThinRulesStandBeforePositionsElevenTwentyOneAndThirtyOne) {
+  FastEchoFixture f;
+  for (std::uint16_t i = 1; i <= 35; ++i) {
+    f.areas.push_back(Area("A" + std::to_string(i), i));
+    f.areaStats.push_back(Stat(i, 100 - i, 100 - i));
+  }
+  f.areas[10].options = kHidden;  // position 11 is skipped: the rule stays
+  const std::string report = ReportOf(f, "Import.fst", {"[main]"});
+  const std::vector<std::string> rows = BodyRows(report);
+  ASSERT_EQ(34u + 3u, rows.size());
+  const std::string thin = " \xC7\xC4\xC4\xC4\xC4\xC5";
+  std::vector<std::size_t> rules;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].rfind(thin, 0) == 0) rules.push_back(i);
+  }
+  EXPECT_EQ((std::vector<std::size_t>{10, 20, 31}), rules);
+  EXPECT_NE(std::string::npos, rows[11].find("\xB3  12\xB3"));  // 11 has a gap
+}
+
+TEST(ImportExportReports, HiddenAndExcludedAreas) {
+  FastEchoFixture f;
+  f.areas = {Area("PLAIN", 1), Area("HIDDEN", 2, 2, kHidden), Area("EXCLUDED", 3, 0x0012),
+             Area("EXCL.PT", 4, 0x0017)};
+  f.areaStats = {Stat(1, 1, 1), Stat(2, 2, 2), Stat(3, 3, 3), Stat(4, 4, 4)};
+  struct Case {
+    const char* name;
+    const char* includeHidden;
+    std::vector<std::string> tags;
+  };
+  const Case cases[] = {
+      {"hidden left out", "IncludeHidden=NO", {"HIDDEN"}},
+      {"hidden shown", "IncludeHidden=YES", {"HIDDEN", "PLAIN"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> rows =
+        BodyRows(ReportOf(f, "Import.fst", {"[main]", c.includeHidden}));
+    std::vector<std::string> expectedRows;
+    if (c.tags.size() == 2) {
+      EXPECT_EQ(2u, rows.size());
+      EXPECT_NE(std::string::npos, rows[0].find("\xB3   3\xB3HIDDEN  \xB3"));
+      EXPECT_NE(std::string::npos, rows[1].find("\xB3   4\xB3PLAIN   \xB3"));
+    } else {
+      EXPECT_EQ(1u, rows.size());
+      EXPECT_NE(std::string::npos, rows[0].find("\xB3   4\xB3PLAIN   \xB3"));
+    }
+    // Skipped areas still count: 4 of 4 areas, 10 in all, 1 of 10 is 10 %.
+    EXPECT_NE(std::string::npos, rows.back().find("\xB3   10\xBA"));
+    const std::vector<std::string> exportRows = BodyRows(MemoryPlatform::FileBytes("export.fst"));
+    EXPECT_EQ(4u, exportRows.size());
+  }
+}
+
+TEST(ImportExportReports, BarsAndShares) {
+  FastEchoFixture f;
+  f.areas = {Area("BIG", 1), Area("TINY", 2, kPassThrough), Area("NOCONFIG.NEVER", 99)};
+  f.areaStats = {Stat(1, 1000, 0), Stat(2, 1, 0), Stat(3, 7, 0)};  // 3 has no area record
+  const std::string report = ReportOf(f, "Import.fst", {"[main]"});
+  const std::vector<std::string> rows = BodyRows(report);
+  ASSERT_EQ(2u, rows.size());
+  // Tag column 4, bar column 46: the busiest fills it, the smallest gets one mark.
+  EXPECT_EQ(" \xBA    \xB3   1\xB3" "BIG \xB3" "1000\xB3" + std::string(46, '\xDC') +
+                "\xB3   99\xBA \xDB",
+            rows[0]);
+  EXPECT_EQ(" \xBA  \xFE \xB3   3\xB3TINY\xB3   1\xB3\xDA" + std::string(45, ' ') +
+                "\xB3    0\xBA \xDB",
+            rows[1]);
+  // One pass-through row of three areas with imports: 33; three of three: 100%.
+  EXPECT_NE(std::string::npos,
+            report.find(" \xBA  33\xB3" "100%\xB3Total:\xB3" "1008\xB3"));
+}
+
+TEST(ImportExportReports, LongestTagsLeaveTheImportBarNoRoom) {
+  FastEchoFixture f;
+  const std::string tag(52, 'L');
+  f.areas = {Area(tag, 1)};
+  f.areaStats = {Stat(1, 5, 5)};
+  const std::string report = ReportOf(f, "Import.fst", {"[main]"});
+  const std::vector<std::string> rows = BodyRows(report);
+  ASSERT_EQ(1u, rows.size());
+  EXPECT_EQ(" \xBA    \xB3   1\xB3" + tag + "\xB3   5\xB3\xDA\xB3  100\xBA \xDB", rows[0]);
+  EXPECT_NE(std::string::npos,
+            report.find(" \xC9\xCD\xCD\xCD\xCD\xD1\xCD\xCD\xCD\xCD\xD1" + std::string(52, '\xCD') +
+                        "\xD1\xCD\xCD\xCD\xCD\xD1\xD1\xCD\xCD\xCD\xCD\xCD\xBB\r\n"));
+  const std::vector<std::string> exportRows = BodyRows(MemoryPlatform::FileBytes("export.fst"));
+  EXPECT_EQ(" \xBA   1\xB3" + tag + "\xB3    5\xB3\xDC\xDC\xDC\xB3 100\xBA \xDB", exportRows[0]);
+}
+
+TEST(ImportExportReports, EqualCountsComeInReverseOfTheSortedOrder) {
+  FastEchoFixture f;
+  f.areas = {Area("AA", 1), Area("BB", 2)};
+  f.areaStats = {Stat(1, 5, 0), Stat(2, 5, 0)};
+  const std::vector<std::string> rows = BodyRows(ReportOf(f, "Import.fst", {"[main]"}));
+  ASSERT_EQ(2u, rows.size());
+  // The sort leaves B, A; the report starts from the end.
+  EXPECT_NE(std::string::npos, rows[0].find("AA"));
+  EXPECT_NE(std::string::npos, rows[1].find("BB"));
+}
+
+TEST(ImportExportReports, WrappedTotalStillGivesSharesWithoutDividingByZero) {
+  FastEchoFixture f;
+  f.areas = {Area("A", 1), Area("B", 2)};
+  // Four times 2^30 wraps to 0 in 32 bits.
+  f.areaStats = {Stat(1, 0x40000000, 0), Stat(2, 0x40000000, 0), Stat(3, 0x40000000, 0),
+                 Stat(4, 0x40000000, 0)};
+  const std::string report = ReportOf(f, "Import.fst", {"[main]"});
+  EXPECT_NE(std::string::npos, report.find("\xB3    0\xBA \xDB"));
+  EXPECT_NE(std::string::npos, report.find("Total:\xB3   0\xB3"));
+}
+
+TEST(ZeroTrafficReport, MatchesTheExampleExactly) {
+  MemoryPlatform::Reset();
+  const FastEchoFixture example = ZeroTrafficExample();
+  InstallFastEchoFiles(example);
+  MemoryPlatform::SetDate({2000, 6, 10});
+  const RunResult result = RunToEnd();
+  ASSERT_EQ(0, result.exitCode);
+  EXPECT_TRUE(SameBytes(ReadGoldenFile("zero_traffic_example", "empty.fst"),
+                        MemoryPlatform::FileBytes("empty.fst")));
+}
+
+TEST(ZeroTrafficReport, DayNumberCountsFrom1980ByItsOwnCalendar) {
+  struct Case {
+    const char* name;
+    std::uint8_t day, month;
+    std::uint16_t year;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"first day", 1, 1, 1980, 1},
+      {"end of 1980", 31, 12, 1980, 365},
+      {"leap day counted next year", 1, 1, 1981, 367},
+      {"29 February", 29, 2, 1980, 60},
+      {"1 March", 1, 3, 1980, 60},
+      {"10 June 2000", 10, 6, 2000, 7466},
+      {"month 0", 5, 0, 1980, 5},
+      {"month 13 adds the twelve months only", 1, 13, 1980, 366},
+      {"month 255", 1, 255, 1980, 366},
+      {"day 0", 0, 1, 1980, 0},
+      {"largest year", 255, 255, 65535, 365 * 63555 + 63555 / 4 + 1 + 365 + 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.expected, DayNumber(c.day, c.month, c.year));
+  }
+}
+
+TEST(ZeroTrafficReport, AgeThresholdAndSelection) {
+  FastEchoFixture f;
+  f.areas = {Area("TODAY", 1), Area("YESTERDAY", 2), Area("FUTURE", 3),
+             Area("HIDDEN.OLD", 4, 2, kHidden), Area("EXCLUDED", 5, 0x0082),
+             Area("NOSTATS", 6), Area("CANCELS", 7), Area("ANCIENT.PT", 8, kPassThrough)};
+  f.areaStats = {Stat(1, 0, 0, 2000, 10, 6), Stat(2, 0, 0, 2000, 9, 6),
+                 Stat(3, 0, 0, 2000, 11, 6), Stat(4, 0, 0, 1999, 1, 1),
+                 Stat(5, 0, 0, 1999, 1, 1), Stat(7, 5, -5, 1999, 1, 1),
+                 Stat(8, 0, 0, 1975, 31, 2)};
+  struct Case {
+    const char* name;
+    const char* days;
+    std::vector<std::string> tags;
+  };
+  const Case cases[] = {
+      {"one day", "DaysForDeadArea=1", {"YESTERDAY", "HIDDEN.OLD", "CANCELS", "ANCIENT.PT"}},
+      {"zero days", "DaysForDeadArea=0",
+       {"TODAY", "YESTERDAY", "HIDDEN.OLD", "CANCELS", "ANCIENT.PT"}},
+      {"negative days", "DaysForDeadArea=-1",
+       {"TODAY", "YESTERDAY", "FUTURE", "HIDDEN.OLD", "CANCELS", "ANCIENT.PT"}},
+      {"a year", "DaysForDeadArea=366", {"HIDDEN.OLD", "CANCELS", "ANCIENT.PT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPlatform::Reset();
+    InstallFastEchoFiles(f);
+    InstallSettings({"[main]", c.days});
+    MemoryPlatform::SetDate({2000, 6, 10});
+    RunToEnd();
+    const std::vector<std::string> rows = BodyRows(MemoryPlatform::FileBytes("empty.fst"));
+    ASSERT_EQ(c.tags.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      // Every case lists a ten-letter tag: the column is 10 wide.
+      EXPECT_NE(std::string::npos, rows[i].find("\xB3" + c.tags[i] + std::string(10 - c.tags[i].size(), ' ') + "\xB3"))
+          << rows[i];
+    }
+  }
+  // A year below 1980 is shown and counted as 1980; 31 February is taken as it is.
+  const std::vector<std::string> rows = BodyRows(MemoryPlatform::FileBytes("empty.fst"));
+  EXPECT_EQ(" \xBA \xFE  \xB3   3\xB3" "ANCIENT.PT\xB3" "31.02.1980 \xB3 7404\xBA \xDB", rows[2]);
+}
+
+TEST(ZeroTrafficReport, ShortTagsGetAColumnOfNine) {
+  FastEchoFixture f;
+  f.areas = {Area("OLD", 1)};
+  f.areaStats = {Stat(1, 0, 0, 2000, 1, 6)};
+  MemoryPlatform::Reset();
+  InstallFastEchoFiles(f);
+  MemoryPlatform::SetDate({2000, 6, 10});
+  RunToEnd();
+  const std::string report = MemoryPlatform::FileBytes("empty.fst");
+  EXPECT_NE(std::string::npos, report.find(" \xC9" + std::string(37, '\xCD') + "\xBB\r\n"));
+  EXPECT_NE(std::string::npos, report.find("\xB3 AreaTag \xB3"));
+  EXPECT_NE(std::string::npos, report.find("\xB3" "OLD      \xB3" "01.06.2000 \xB3    9\xBA"));
+}
+
+TEST(DeadAreasReport, MatchesTheExampleExactly) {
+  EXPECT_TRUE(SameBytes(ReadGoldenFile("dead_areas_example", "dead.fst"),
+                        ReportOf(DeadAreasExample(), "dead.fst", {"[main]", "MakeReport=D"})));
+}
+
+TEST(DeadAreasReport, CountsConnectedLinksFromTheBitmaps) {
+  struct Case {
+    const char* name;
+    std::vector<ConfigArea> areas;
+    std::vector<ConfigLink> links;
+    std::uint16_t maxAreas;
+    std::vector<std::string> dead;
+    const char* share;
+  };
+  const Case cases[] = {
+      {"one link is dead, two are not",
+       {Area("ONE", 1, kPassThrough), Area("TWO", 2, kPassThrough), Area("OTHER", 3)},
+       {{{1, 2}}, {{2}}},
+       4096,
+       {"ONE"},
+       "  33"},
+      {"one of eight",
+       {Area("D", 1, kPassThrough), Area("B", 2), Area("C", 3), Area("E", 4), Area("F", 5),
+        Area("G", 6), Area("H", 7), Area("I", 8)},
+       {},
+       4096,
+       {"D"},
+       "  13"},
+      {"hidden, excluded and traffic play no part",
+       {Area("HID", 1, kPassThrough, kHidden), Area("EXC", 2, 0x00F7)},
+       {{{}}},
+       4096,
+       {"HID", "EXC"},
+       " 100"},
+      {"bits beyond the bitmap count as not connected",
+       {Area("FAR", 200, kPassThrough)},
+       {{{200}}, {{200}}},
+       100,
+       {"FAR"},
+       " 100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FastEchoFixture f;
+    f.areas = c.areas;
+    f.links = c.links;
+    f.maxAreas = c.maxAreas;
+    const std::vector<std::string> rows =
+        BodyRows(ReportOf(f, "dead.fst", {"[main]", "MakeReport=D"}));
+    ASSERT_EQ(c.dead.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_NE(std::string::npos, rows[i].find("\xB3" + c.dead[i])) << rows[i];
+    }
+    const std::string report = MemoryPlatform::FileBytes("dead.fst");
+    EXPECT_NE(std::string::npos, report.find("\xB9 \xDB\r\n \xBA" + std::string(c.share) + "\xB3 "))
+        << c.share;
+  }
+}
+
+TEST(DeadAreasReport, ShortTagsPushTheHeaderRow) {
+  FastEchoFixture f;
+  f.areas = {Area("PT", 1, kPassThrough)};
+  const std::string report = ReportOf(f, "dead.fst", {"[main]", "MakeReport=D"});
+  EXPECT_NE(std::string::npos, report.find(" \xBA Dead areas\xBA \xDB\r\n"));
+  EXPECT_NE(std::string::npos, report.find(" \xBA NN \xB3 AreaTag\xBA \xDB\r\n"));
+  EXPECT_NE(std::string::npos, report.find(" \xBA   1\xB3PT\xBA \xDB\r\n"));
+}
+
+}  // namespace
+}  // namespace tavrin
