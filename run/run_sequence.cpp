@@ -40,57 +40,42 @@ void ShowTitle() {
   WriteLine("Compiled at: " + buildDate + " " + buildTime);
 }
 
-void ZeroTrafficStage() {
-  if (!CurrentSettings().reportZeroTraffic) {
-    WriteStatusLine("Zero traffic report skipped.");
-    return;
+// One report stage: its status line, and the report when its letter is on.
+// name is the report's name in lower case, as in "Making import report.".
+void ReportStage(bool enabled, std::string_view name, void (*makeReport)()) {
+  std::string line;
+  if (enabled) {
+    line = "Making " + std::string(name) + " report.";
+  } else {
+    line = std::string(name) + " report skipped.";
+    line[0] = static_cast<char>(line[0] - 'a' + 'A');
   }
-  WriteStatusLine("Making zero traffic report.");
+  WriteStatusLine(line);
+  if (enabled) makeReport();
+}
+
+void MakeZeroTrafficReport() {
   MapConfigToStat();
   WriteZeroTrafficReport();
   RestoreConfigRecordNos();
 }
 
-void ImportStage() {
-  if (!CurrentSettings().reportImport) {
-    WriteStatusLine("Import report skipped.");
-    return;
-  }
-  WriteStatusLine("Making import report.");
+void MakeImportReport() {
   FillImportKeys();
   SortStatAreas(1, LoadedStatHeader().areaCount);
   WriteImportReport();
 }
 
-void ExportStage() {
-  if (!CurrentSettings().reportExport) {
-    WriteStatusLine("Export report skipped.");
-    return;
-  }
-  WriteStatusLine("Making export report.");
+void MakeExportReport() {
   FillExportKeys();
   SortStatAreas(1, LoadedStatHeader().areaCount);
   WriteExportReport();
 }
 
-void LinkSystemsStage() {
-  if (!CurrentSettings().reportLinkSystems) {
-    WriteStatusLine("Link systems report skipped.");
-    return;
-  }
-  WriteStatusLine("Making link systems report.");
+void MakeLinkReport() {
   BuildLinkList();
   WriteLinkReport();
   FreeLinkList();
-}
-
-void DeadAreasStage() {
-  if (!CurrentSettings().reportDeadAreas) {
-    WriteStatusLine("Dead areas report skipped.");
-    return;
-  }
-  WriteStatusLine("Making dead areas report.");
-  WriteDeadAreasReport();
 }
 
 }  // namespace
@@ -106,19 +91,20 @@ void RunSequence() {
   ObtainStatAreaTable();
   ObtainConfigAreaTable();
   BuildAreaTables();
-  ZeroTrafficStage();
+  const Settings& settings = CurrentSettings();
+  ReportStage(settings.reportZeroTraffic, "zero traffic", MakeZeroTrafficReport);
   MapStatToConfig();
   SetTagWidth(FindTagWidth());
   ReleaseConfigAreaTable();
   ObtainSortKeys();
-  ImportStage();
-  ExportStage();
+  ReportStage(settings.reportImport, "import", MakeImportReport);
+  ReportStage(settings.reportExport, "export", MakeExportReport);
   ReleaseSortKeys();
   ReleaseStatAreaTable();
 
-  LinkSystemsStage();
-  DeadAreasStage();
-  if (CurrentSettings().resetData) ResetStatistics();
+  ReportStage(settings.reportLinkSystems, "link systems", MakeLinkReport);
+  ReportStage(settings.reportDeadAreas, "dead areas", WriteDeadAreasReport);
+  if (settings.resetData) ResetStatistics();
 
   CloseFastEchoFiles();
   platform::SetConsoleForeground(platform::kLightGrey);
