@@ -1,6 +1,7 @@
 #include "areas/area_tables.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "fastecho/config_records.h"
@@ -16,6 +17,19 @@ ConfigAreaTable configAreaTable;
 StatAreaTable statAreaTable;
 SortKeys sortKeys;
 AreaTraffic areaTraffic;
+
+// For every area number, the position of the first table entry that carries
+// it, 0 for none: what a straight search from position 1 would find, in one
+// pass instead of one search per entry. Fixed, so it needs no memory request.
+std::uint16_t firstPosition[65536];
+
+template <typename Table>
+void IndexFirstPositions(const Table& table) {
+  std::memset(firstPosition, 0, sizeof firstPosition);
+  for (std::size_t position = table.count(); position >= 1; --position) {
+    firstPosition[table.at(position).areaNumber] = static_cast<std::uint16_t>(position);
+  }
+}
 
 // Counters add in 32 bits and wrap around like FastEcho's own.
 std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
@@ -98,16 +112,11 @@ void BuildAreaTables() {
 }
 
 void MapConfigToStat() {
-  const std::size_t statCount = statAreaTable.count();
+  IndexFirstPositions(statAreaTable);
   for (std::size_t i = 1; i <= configAreaTable.count(); ++i) {
     ConfigAreaEntry& entry = configAreaTable.at(i);
-    entry.recordNo = 0;
-    for (std::size_t s = 1; s <= statCount; ++s) {
-      if (statAreaTable.at(s).areaNumber == entry.areaNumber) {
-        entry.recordNo = statAreaTable.at(s).statRecordNo;
-        break;
-      }
-    }
+    const std::uint16_t s = firstPosition[entry.areaNumber];
+    entry.recordNo = s == 0 ? 0 : statAreaTable.at(s).statRecordNo;
   }
 }
 
@@ -118,15 +127,11 @@ void RestoreConfigRecordNos() {
 }
 
 void MapStatToConfig() {
+  IndexFirstPositions(configAreaTable);
   for (std::size_t s = 1; s <= statAreaTable.count(); ++s) {
     StatAreaEntry& entry = statAreaTable.at(s);
-    entry.configRecordNo = kNoConfigRecord;
-    for (std::size_t i = 1; i <= configAreaTable.count(); ++i) {
-      if (configAreaTable.at(i).areaNumber == entry.areaNumber) {
-        entry.configRecordNo = configAreaTable.at(i).recordNo;
-        break;
-      }
-    }
+    const std::uint16_t i = firstPosition[entry.areaNumber];
+    entry.configRecordNo = i == 0 ? kNoConfigRecord : configAreaTable.at(i).recordNo;
   }
 }
 

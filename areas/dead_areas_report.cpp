@@ -20,13 +20,7 @@ bool IsDeadArea(std::uint16_t i) {
   ReadAreaRecord(i);
   const std::uint16_t areaNumber = deadAreaTable.at(i).areaNumber;
   if (!CurrentAreaRecord().isPassThrough()) return false;
-  int linkCount = 0;
-  const int nodeCount = LoadedConfigHeader().nodeCount;
-  for (int n = 1; n <= nodeCount; ++n) {
-    ReadNodeRecord(static_cast<std::uint16_t>(n));
-    if (CurrentAreaBitmap().IsConnected(areaNumber)) ++linkCount;
-  }
-  return linkCount < 2;
+  return CountLinksConnectedTo(areaNumber) < 2;
 }
 
 AreaSelection CountDeadAreas() {

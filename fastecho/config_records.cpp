@@ -1,10 +1,13 @@
 #include "fastecho/config_records.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "fastecho/fastecho_files.h"
 #include "fastecho/little_endian.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "run/failure.h"
 #include "run/failure_sites.h"
 
@@ -15,17 +18,47 @@ ConfigAreaRecord currentAreaRecord;
 std::uint8_t currentNodeRecord[kConfigNodeRecordSize];
 std::uint8_t currentAreaBitmap[kMaxAreaBitmapSize];
 
+// The records of fastecho.cfg, read in one go once the file is validated.
+// Nothing writes the configuration file while tavrin runs, so a read served
+// from here gives the bytes the file holds, without a system call per
+// record: the dead areas report reads every link record twice for every
+// pass-through area. Without the memory for it, reads go to the file.
+struct ConfigImage {
+  platform::WorkArray<std::uint8_t> bytes;
+  std::uint64_t start = 0;  // the file position of the first byte
+  bool loaded = false;
+};
+
+ConfigImage image;
+
 std::size_t BitmapSize() { return LoadedConfigHeader().maxAreas / 8; }
 
-// Reads up to count bytes at position into a scratch buffer and returns how
-// many came, so that a short read can leave the destination's tail alone.
-std::size_t ReadConfigBytes(std::uint64_t position, std::uint8_t* scratch,
-                            std::size_t count, std::uint32_t seekSite,
-                            std::uint32_t readSite) {
+// Reads up to count bytes at position and returns how many came, so that a
+// short read can leave the rest of a buffer alone.
+std::size_t ReadConfigBytes(std::uint64_t position, std::uint8_t* buffer, std::size_t count,
+                            std::uint32_t seekSite, std::uint32_t readSite) {
+  if (image.loaded && position >= image.start) {
+    const std::uint64_t offset = position - image.start;
+    const std::uint64_t size = image.bytes.count();
+    const std::size_t available =
+        offset < size ? static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, count))
+                      : 0;
+    if (available > 0) std::memcpy(buffer, &image.bytes.at(offset + 1), available);
+    return available;
+  }
   FailOnError(platform::SeekFile(ConfigFile(), position), seekSite);
   std::size_t done = 0;
-  FailOnError(platform::ReadFileBytes(ConfigFile(), scratch, count, done), readSite);
+  FailOnError(platform::ReadFileBytes(ConfigFile(), buffer, count, done), readSite);
   return done;
+}
+
+int CountLinksFromFile(std::uint16_t areaNumber) {
+  int count = 0;
+  for (int n = 1; n <= LoadedConfigHeader().nodeCount; ++n) {
+    ReadNodeRecord(static_cast<std::uint16_t>(n));
+    if (CurrentAreaBitmap().IsConnected(areaNumber)) ++count;
+  }
+  return count;
 }
 
 }  // namespace
@@ -56,28 +89,83 @@ bool AreaBitmap::IsConnected(std::uint16_t areaNumber) const {
   return (bytes[byte] & (0x80 >> (areaNumber % 8))) != 0;
 }
 
+void LoadConfigImage(std::uint64_t fileSize) {
+  image.loaded = false;
+  image.bytes.Release();
+  image.start = kConfigHeaderSize + LoadedConfigHeader().extensionSize;
+  const std::uint64_t size = fileSize > image.start ? fileSize - image.start : 0;
+  if (size > SIZE_MAX || !image.bytes.Obtain(static_cast<std::size_t>(size))) return;
+  if (size > 0) {
+    FailOnError(platform::SeekFile(ConfigFile(), image.start), sites::kConfigImageSeek);
+    std::size_t done = 0;
+    FailOnError(platform::ReadFileBytes(ConfigFile(), &image.bytes.at(1),
+                                        static_cast<std::size_t>(size), done),
+                sites::kConfigImageRead);
+    if (done != size) FailWithRunTimeError(kShortRead, sites::kConfigImageRead);
+  }
+  image.loaded = true;
+}
+
 void ReadAreaRecord(std::uint16_t index) {
   std::uint8_t scratch[kConfigAreaRecordSize];
-  const std::size_t done =
-      ReadConfigBytes(AreaRecordPosition(index), scratch, sizeof scratch,
-                      sites::kAreaRecordSeek, sites::kAreaRecordRead);
+  const std::size_t done = ReadConfigBytes(AreaRecordPosition(index), scratch, sizeof scratch,
+                                           sites::kAreaRecordSeek, sites::kAreaRecordRead);
   std::memcpy(currentAreaRecord.bytes.data(), scratch, done);
 }
 
 void ReadNodeRecord(std::uint16_t index) {
-  const std::size_t done = ReadConfigBytes(
-      NodeRecordPosition(index), currentNodeRecord, sizeof currentNodeRecord,
-      sites::kNodeRecordSeek, sites::kNodeRecordRead);
+  const std::uint64_t position = NodeRecordPosition(index);
+  const std::size_t done = ReadConfigBytes(position, currentNodeRecord, sizeof currentNodeRecord,
+                                           sites::kNodeRecordSeek, sites::kNodeRecordRead);
   if (done != sizeof currentNodeRecord) {
     FailWithRunTimeError(kShortRead, sites::kNodeRecordRead);
   }
   const std::size_t bitmapSize = BitmapSize();
   if (bitmapSize == 0) return;
   std::size_t bitmapDone = 0;
-  FailOnError(platform::ReadFileBytes(ConfigFile(), currentAreaBitmap, bitmapSize,
-                                      bitmapDone),
-              sites::kAreaBitmapRead);
+  if (image.loaded) {
+    bitmapDone = ReadConfigBytes(position + kConfigNodeRecordSize, currentAreaBitmap, bitmapSize,
+                                 sites::kNodeRecordSeek, sites::kAreaBitmapRead);
+  } else {
+    // Straight on from the record, without positioning again.
+    FailOnError(
+        platform::ReadFileBytes(ConfigFile(), currentAreaBitmap, bitmapSize, bitmapDone),
+        sites::kAreaBitmapRead);
+  }
   if (bitmapDone != bitmapSize) FailWithRunTimeError(kShortRead, sites::kAreaBitmapRead);
+}
+
+int CountLinksConnectedTo(std::uint16_t areaNumber) {
+  if (!image.loaded) return CountLinksFromFile(areaNumber);
+  const ConfigHeader& header = LoadedConfigHeader();
+  const std::size_t bitmapSize = BitmapSize();
+  const std::uint64_t size = image.bytes.count();
+  const std::uint64_t first = NodeRecordPosition(1) - image.start;
+  const auto recordEnd = [&](int n) {
+    return first + std::uint64_t{header.nodeRecordSize} * static_cast<std::uint64_t>(n - 1) +
+           kConfigNodeRecordSize + bitmapSize;
+  };
+  // Records lie at increasing positions: when the last one is whole, all are;
+  // otherwise the run ends at the first one that is not, as reading them in
+  // turn would end it.
+  if (header.nodeCount > 0 && recordEnd(header.nodeCount) > size) {
+    for (int n = 1; n <= header.nodeCount; ++n) {
+      if (recordEnd(n) - bitmapSize > size) {
+        FailWithRunTimeError(kShortRead, sites::kNodeRecordRead);
+      }
+      if (recordEnd(n) > size) FailWithRunTimeError(kShortRead, sites::kAreaBitmapRead);
+    }
+  }
+  const std::size_t byte = areaNumber / 8;
+  if (byte >= bitmapSize) return 0;
+  const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (areaNumber % 8));
+  const std::uint8_t* bytes = &image.bytes.at(1);
+  std::uint64_t offset = first + kConfigNodeRecordSize + byte;
+  int count = 0;
+  for (int n = 1; n <= header.nodeCount; ++n, offset += header.nodeRecordSize) {
+    if ((bytes[offset] & mask) != 0) ++count;
+  }
+  return count;
 }
 
 const ConfigAreaRecord& CurrentAreaRecord() { return currentAreaRecord; }
@@ -85,6 +173,8 @@ const ConfigAreaRecord& CurrentAreaRecord() { return currentAreaRecord; }
 AreaBitmap CurrentAreaBitmap() { return AreaBitmap{currentAreaBitmap, BitmapSize()}; }
 
 void ClearConfigRecordBuffers() {
+  image.loaded = false;
+  image.bytes.Release();
   currentAreaRecord = ConfigAreaRecord{};
   std::memset(currentNodeRecord, 0, sizeof currentNodeRecord);
   std::memset(currentAreaBitmap, 0, sizeof currentAreaBitmap);

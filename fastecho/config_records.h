@@ -61,6 +61,16 @@ void ReadAreaRecord(std::uint16_t index);
 // A record or bitmap that cannot be read in full ends the run.
 void ReadNodeRecord(std::uint16_t index);
 
+// The number of links whose bitmap has the area's bit set: every link
+// record is read as by ReadNodeRecord, with the same end for one that cannot
+// be read in full, but only the area's byte is looked at and the current
+// buffers are left alone.
+int CountLinksConnectedTo(std::uint16_t areaNumber);
+
+// Takes the records of the validated configuration file into memory, to serve
+// every later read. Without memory for them the reads go to the file.
+void LoadConfigImage(std::uint64_t fileSize);
+
 const ConfigAreaRecord& CurrentAreaRecord();
 AreaBitmap CurrentAreaBitmap();
 

@@ -135,6 +135,7 @@ void OpenFastEchoFiles() {
       statHeader.areaCount < 0 || statHeader.nodeCount < 0) {
     FailWithMessage(kOutOfRange);
   }
+  LoadConfigImage(configSize);
 }
 
 void CloseFastEchoFiles() {

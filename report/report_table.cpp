@@ -21,17 +21,25 @@ void ReportTable::Open(std::string_view fileName) {
   cellIndex_ = 0;
   lineCount_ = 0;
   line_.clear();
+  pending_.clear();
 }
 
 void ReportTable::EndLine() {
   line_.append(kLineEnd);
-  std::size_t done = 0;
-  FailOnError(platform::WriteFileBytes(
-                  file_, reinterpret_cast<const std::uint8_t*>(line_.data()),
-                  line_.size(), done),
-              sites::kReportWrite);
-  if (done != line_.size()) FailWithRunTimeError(kShortWrite, sites::kReportWrite);
+  pending_ += line_;
   line_.clear();
+  if (pending_.size() >= kWriteChunk) WritePending();
+}
+
+void ReportTable::WritePending() {
+  if (pending_.empty()) return;
+  std::size_t done = 0;
+  FailOnError(platform::WriteFileBytes(file_,
+                                       reinterpret_cast<const std::uint8_t*>(pending_.data()),
+                                       pending_.size(), done),
+              sites::kReportWrite);
+  if (done != pending_.size()) FailWithRunTimeError(kShortWrite, sites::kReportWrite);
+  pending_.clear();
 }
 
 void ReportTable::TitleBox(std::uint8_t width, std::string_view title) {
@@ -139,6 +147,7 @@ void ReportTable::BottomLine() {
 }
 
 void ReportTable::Close() {
+  WritePending();
   FailOnError(platform::CloseFileHandle(file_), sites::kReportClose);
   file_ = platform::FileHandle{};
 }

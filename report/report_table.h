@@ -56,7 +56,12 @@ class ReportTable {
   void Close();
 
  private:
+  // Lines go out in chunks rather than one system call each; a failed
+  // write still ends the run, leaving the file as far as it got.
+  static constexpr std::size_t kWriteChunk = 32768;
+
   void EndLine();
+  void WritePending();
 
   platform::FileHandle file_;
   std::int16_t columnCount_ = 1;
@@ -64,7 +69,8 @@ class ReportTable {
   bool centred_ = false;
   std::int16_t cellIndex_ = 0;
   std::int16_t lineCount_ = 0;
-  std::string line_;  // the line being put together, written whole at its end
+  std::string line_;     // the line being put together
+  std::string pending_;  // whole lines not yet written
 };
 
 }  // namespace tavrin

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,51 @@ TEST(DeadAreasReport, ShortTagsPushTheHeaderRow) {
   EXPECT_NE(std::string::npos, report.find(" \xBA Dead areas\xBA \xDB\r\n"));
   EXPECT_NE(std::string::npos, report.find(" \xBA NN \xB3 AreaTag\xBA \xDB\r\n"));
   EXPECT_NE(std::string::npos, report.find(" \xBA   1\xB3PT\xBA \xDB\r\n"));
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+using namespace tavrin::testing;
+
+// The first memory request of a run is the image of the configuration
+// records; without it every record is read from the file, to the same end.
+TEST(AreaReports, AreTheSameWithoutMemoryForTheConfigurationImage) {
+  struct Case {
+    const char* name;
+    FastEchoFixture fixture;
+    const char* golden;
+    const char* file;
+    std::initializer_list<std::string_view> settings;
+  };
+  const Case cases[] = {
+      {"dead areas", DeadAreasExample(), "dead_areas_example", "dead.fst", {"[main]"}},
+      {"imports", ImportExportExample(), "import_export_example", "Import.fst",
+       {"[main]", "IncludeHidden=NO"}},
+      {"exports", ImportExportExample(), "import_export_example", "export.fst",
+       {"[main]", "IncludeHidden=NO"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPlatform::Reset();
+    InstallFastEchoFiles(c.fixture);
+    InstallSettings(c.settings);
+    RunToEnd();
+    const std::vector<Operation> log = MemoryPlatform::OperationLog();
+    const auto first = std::find(log.begin(), log.end(), Operation::kObtainMemory);
+    ASSERT_NE(log.end(), first);
+
+    MemoryPlatform::Reset();
+    InstallFastEchoFiles(c.fixture);
+    InstallSettings(c.settings);
+    MemoryPlatform::FailOperation(static_cast<std::uint64_t>(first - log.begin()) + 1, 0);
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(0, result.exitCode) << result.standardError;
+    EXPECT_TRUE(SameBytes(ReadGoldenFile(c.golden, c.file), MemoryPlatform::FileBytes(c.file)));
+  }
 }
 
 }  // namespace

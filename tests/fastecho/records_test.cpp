@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "fastecho/config_records.h"
 #include "fastecho/fastecho_files.h"
@@ -15,13 +17,25 @@ namespace {
 
 using namespace tavrin::testing;
 
-// Opens the fixture's files as a run would, ready for record reads.
-void OpenFixture(const FastEchoFixture& fixture) {
+// Opens the fixture's files as a run would, ready for record reads. Without
+// memory for the image of the configuration records, reads go to the file.
+void OpenFixture(const FastEchoFixture& fixture, bool imageMemory = true) {
   MemoryPlatform::Reset();
   InstallFastEchoFiles(fixture);
   SetDefaultSettings();
+  if (!imageMemory) MemoryPlatform::FailEvery(Operation::kObtainMemory, 0);
   OpenFastEchoFiles();
 }
+
+// Every configuration record test runs twice: reads served from the image
+// and reads from the file must not be told apart.
+class ConfigRecords : public ::testing::TestWithParam<bool> {
+ protected:
+  void Open(const FastEchoFixture& fixture) { OpenFixture(fixture, GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(FromImageAndFromFile, ConfigRecords, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Image" : "File"; });
 
 // The run-time error line of whatever ends the run inside body.
 template <typename Body>
@@ -34,7 +48,7 @@ std::string RunTimeErrorOf(Body body) {
   return "(no error)";
 }
 
-TEST(ConfigRecords, PositionsFollowTheHeaderSizes) {
+TEST_P(ConfigRecords, PositionsFollowTheHeaderSizes) {
   FastEchoFixture f;
   f.extension = std::string(100, '\x11');
   f.nodeRecordSize = 600;
@@ -42,7 +56,7 @@ TEST(ConfigRecords, PositionsFollowTheHeaderSizes) {
   f.maxAreas = 4096;
   f.links = {{{1, 2}, 0xEE}, {{7, 300, 4000}, 0xEE}};  // records hold 505 bitmap bytes
   f.areas = {{"FIRST", 11, 2, 0}, {"SECOND", 12, 0x0017, 0}, {"THIRD", 13, 0x0107, kHidden}};
-  OpenFixture(f);
+  Open(f);
 
   EXPECT_EQ(5944u, AreaRecordPosition(1));
   EXPECT_EQ(6344u, AreaRecordPosition(3));
@@ -75,7 +89,7 @@ TEST(ConfigRecords, PositionsFollowTheHeaderSizes) {
   EXPECT_FALSE(CurrentAreaBitmap().IsConnected(300));
 }
 
-TEST(ConfigRecords, BitmapHoldsMaxAreasDivEightBytes) {
+TEST_P(ConfigRecords, BitmapHoldsMaxAreasDivEightBytes) {
   struct Case {
     const char* name;
     std::uint16_t maxAreas;
@@ -94,7 +108,7 @@ TEST(ConfigRecords, BitmapHoldsMaxAreasDivEightBytes) {
     FastEchoFixture f;
     f.maxAreas = c.maxAreas;
     f.links = {{{0, c.lastConnected, static_cast<std::uint16_t>(c.lastConnected + 1)}}};
-    OpenFixture(f);
+    Open(f);
     ReadNodeRecord(1);
     const AreaBitmap bitmap = CurrentAreaBitmap();
     EXPECT_EQ(c.bytes, bitmap.size);
@@ -106,20 +120,20 @@ TEST(ConfigRecords, BitmapHoldsMaxAreasDivEightBytes) {
   }
 }
 
-TEST(ConfigRecords, TagOfFiftyTwoBytesHasNoNul) {
+TEST_P(ConfigRecords, TagOfFiftyTwoBytesHasNoNul) {
   FastEchoFixture f;
   const std::string tag(52, 'T');
   f.areas = {{tag, 0x4141, 2, 0}};
-  OpenFixture(f);
+  Open(f);
   ReadAreaRecord(1);
   EXPECT_EQ(tag, CurrentAreaRecord().areaTag());
 }
 
-TEST(ConfigRecords, ShortAreaReadKeepsTheRestOfTheBuffer) {
+TEST_P(ConfigRecords, ShortAreaReadKeepsTheRestOfTheBuffer) {
   FastEchoFixture f;
   f.areaRecordSize = 100;
   f.areas = {{"ONE", 1, 2, 0}, {"TWO", 2, 7, 0}};
-  OpenFixture(f);
+  Open(f);
   ReadAreaRecord(1);
   const ConfigAreaRecord first = CurrentAreaRecord();
   ReadAreaRecord(2);  // only 100 bytes remain
@@ -131,11 +145,11 @@ TEST(ConfigRecords, ShortAreaReadKeepsTheRestOfTheBuffer) {
   EXPECT_EQ("", MemoryPlatform::StandardError());
 }
 
-TEST(ConfigRecords, LinkRecordThatCannotBeReadInFullEndsTheRun) {
+TEST_P(ConfigRecords, LinkRecordThatCannotBeReadInFullEndsTheRun) {
   FastEchoFixture shortBitmap;
   shortBitmap.nodeRecordSize = 100;  // a 512-byte bitmap cannot fit
   shortBitmap.links = {{{1}}};
-  OpenFixture(shortBitmap);
+  Open(shortBitmap);
   EXPECT_EQ("Runtime error 100 at 00020150 TID=1.\r\n",
             RunTimeErrorOf([] { ReadNodeRecord(1); }));
 
@@ -143,18 +157,72 @@ TEST(ConfigRecords, LinkRecordThatCannotBeReadInFullEndsTheRun) {
   shortRecord.nodeRecordSize = 50;
   shortRecord.maxAreas = 0;
   shortRecord.links = {{{}}};
-  OpenFixture(shortRecord);
+  Open(shortRecord);
   EXPECT_EQ("Runtime error 100 at 00020140 TID=1.\r\n",
             RunTimeErrorOf([] { ReadNodeRecord(1); }));
 }
 
-TEST(ConfigRecords, ReadErrorsCarryTheSystemsNumber) {
+TEST_P(ConfigRecords, CountsLinksConnectedToAnArea) {
+  FastEchoFixture f;
+  f.links = {{{1, 8}, 0xFF}, {{8, 4095}, 0xFF}, {{}, 0xFF}};
+  Open(f);
+  EXPECT_EQ(2, CountLinksConnectedTo(8));
+  EXPECT_EQ(1, CountLinksConnectedTo(1));
+  EXPECT_EQ(1, CountLinksConnectedTo(4095));
+  EXPECT_EQ(0, CountLinksConnectedTo(9));
+  EXPECT_EQ(0, CountLinksConnectedTo(4096));  // beyond the bitmap
+
+  FastEchoFixture shortBitmap;
+  shortBitmap.nodeRecordSize = 100;
+  shortBitmap.links = {{{1}}, {{1}}};
+  Open(shortBitmap);
+  EXPECT_EQ("Runtime error 100 at 00020150 TID=1.\r\n",
+            RunTimeErrorOf([] { CountLinksConnectedTo(1); }));
+
+  FastEchoFixture lastRecordShort;
+  lastRecordShort.nodeRecordSize = 60;  // 95 + 8 bytes run into the next record
+  lastRecordShort.maxAreas = 64;
+  lastRecordShort.links = {{{1}}, {{1}}, {{1}}};
+  Open(lastRecordShort);
+  EXPECT_EQ("Runtime error 100 at 00020140 TID=1.\r\n",
+            RunTimeErrorOf([] { CountLinksConnectedTo(1); }));
+}
+
+TEST_P(ConfigRecords, ReadErrorsCarryTheSystemsNumber) {
+  FastEchoFixture f;
+  f.areas = {{"ONE", 1, 2, 0}};
+  Open(f);
+  MemoryPlatform::FailEvery(Operation::kRead, 23);
+  // Served from the image, a record read touches no file.
+  EXPECT_EQ(GetParam() ? "(no error)" : "Runtime error 23 at 00020120 TID=1.\r\n",
+            RunTimeErrorOf([] { ReadAreaRecord(1); }));
+}
+
+TEST(ConfigImage, IsReadInOneGoRightAfterTheChecks) {
   FastEchoFixture f;
   f.areas = {{"ONE", 1, 2, 0}};
   OpenFixture(f);
-  MemoryPlatform::FailEvery(Operation::kRead, 23);
-  EXPECT_EQ("Runtime error 23 at 00020120 TID=1.\r\n",
-            RunTimeErrorOf([] { ReadAreaRecord(1); }));
+  const std::vector<Operation> log = MemoryPlatform::OperationLog();
+  const std::size_t imageRead =
+      log.size() - static_cast<std::size_t>(std::find(log.rbegin(), log.rend(), Operation::kRead) -
+                                            log.rbegin());
+  struct Case {
+    const char* name;
+    platform::ErrorNumber error;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"read error", 23, "Runtime error 23 at 00020190 TID=1.\r\n"},
+      {"short read", 0, "Runtime error 100 at 00020190 TID=1.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPlatform::Reset();
+    InstallFastEchoFiles(f);
+    SetDefaultSettings();
+    MemoryPlatform::FailOperation(imageRead, c.error);
+    EXPECT_EQ(c.line, RunTimeErrorOf([] { OpenFastEchoFiles(); }));
+  }
 }
 
 FastEchoFixture ThreeLinksTwoAreas() {
