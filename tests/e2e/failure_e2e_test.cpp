@@ -1,0 +1,205 @@
+// Runs of the built program that stop early or lose their backup: checked
+// faults of the FastEcho files, a run-time error, and a backup copy that
+// cannot be made while the reset still goes on.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/support/fastecho_fixture.h"
+#include "tests/support/golden.h"
+#include "tests/support/worked_examples.h"
+
+namespace tavrin::testing {
+namespace {
+
+constexpr char kReadOnlySkip[] =
+    "as root, wine ignores read-only attributes, so nothing can be made read-only "
+    "for the program";
+
+FastEchoFixture ResetFixture() {
+  FastEchoFixture f = ImportExportExample();
+  f.nodeStats = LinkReportExample().nodeStats;
+  f.areaStats[0].year = 1975;
+  return f;
+}
+
+std::string CheckingFreeSpace() { return " \xFE Checking free space... "; }
+
+std::string ReadingConfiguration() {
+  return CheckingFreeSpace() + " OK. \r\n \xFE Reading FastEcho configuration file...";
+}
+
+struct Fault {
+  const char* name;
+  std::function<void(ScratchFolder&)> damage;
+  std::string expected;  // console after the settings line
+};
+
+// Every checked fault ends the run with its message where the status line
+// stands and exit code 0, before any report or the reset: the folder is
+// left exactly as it was.
+void ExpectFaultsEndTheRun(const std::vector<Fault>& faults) {
+  for (const Fault& c : faults) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    scratch.WriteFastEchoFiles(ResetFixture());
+    scratch.WriteSettings({"[main]", "ResetData=YES"});
+    c.damage(scratch);
+    const FileTree before = scratch.Snapshot();
+    const ProgramResult result = scratch.Run();
+    const ::testing::AssertionResult ran = RanToItsEnd(result);
+    EXPECT_TRUE(ran);
+    if (!ran) continue;  // nothing else is worth comparing
+    EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + c.expected,
+                            result.standardOutput));
+    EXPECT_EQ("", result.standardError);
+    EXPECT_EQ(0, result.exitCode);
+    ExpectSameTree(before, scratch.Snapshot());
+  }
+}
+
+TEST(CheckedFault, EndsWithItsMessageAndExitCodeZero) {
+  const auto removeFile = [](const char* name) {
+    return [name](ScratchFolder& s) { std::filesystem::remove(s.InWork(name)); };
+  };
+  FastEchoFixture tooManyAreas = ResetFixture();
+  tooManyAreas.areaStats.resize(4097);
+  ExpectFaultsEndTheRun({
+      {"fastecho.dat missing", removeFile("fastecho.dat"),
+       ReadingConfiguration() + "Data file not found.\r\n"},
+      {"fastecho.cfg missing", removeFile("fastecho.cfg"),
+       ReadingConfiguration() + "FastEcho config file not found.\r\n"},
+      {"FastEchoDir names a missing folder",
+       [](ScratchFolder& s) {
+         s.WriteSettings({"[main]", "FastEchoDir=nowhere", "ResetData=YES"});
+       },
+       ReadingConfiguration() + "FastEcho config file not found.\r\n"},
+      {"configuration revision 5",
+       [](ScratchFolder& s) {
+         FastEchoFixture f = ResetFixture();
+         f.revision = 5;
+         s.WriteFile("fastecho.cfg", f.ConfigBytes());
+       },
+       ReadingConfiguration() + "Config revision does not match.\r\n"},
+      {"statistics file a byte too long",
+       [](ScratchFolder& s) {
+         std::string bytes = ResetFixture().StatBytes();
+         Append(bytes, 1);
+         s.WriteFile("fastecho.dat", bytes);
+       },
+       ReadingConfiguration() + "Number of nodes/areas does not match original.\r\n"},
+      {"4097 statistics areas",
+       [tooManyAreas](ScratchFolder& s) { s.WriteFile("fastecho.dat", tooManyAreas.StatBytes()); },
+       ReadingConfiguration() + " OK.\r\nInteger is out of range.\r\n"},
+  });
+}
+
+TEST(CheckedFault, ReadOnlyFastEchoFileCountsAsMissing) {
+  if (TheProgram().IgnoresReadOnly()) GTEST_SKIP() << kReadOnlySkip;
+  ExpectFaultsEndTheRun({
+      {"read-only fastecho.cfg", [](ScratchFolder& s) { s.MakeReadOnly("fastecho.cfg"); },
+       ReadingConfiguration() + "FastEcho config file not found.\r\n"},
+      {"read-only fastecho.dat", [](ScratchFolder& s) { s.MakeReadOnly("fastecho.dat"); },
+       ReadingConfiguration() + "Data file not found.\r\n"},
+  });
+}
+
+// A report that cannot be created ends the run on the spot: no message, the
+// error line on standard error with the Windows error number as exit code,
+// and no later stage, so the reset does not happen either.
+TEST(RunTimeError, ReportThatCannotBeCreatedEndsTheRunBeforeTheReset) {
+  struct Case {
+    const char* name;
+    const char* reportDir;
+    std::function<void(ScratchFolder&)> prepare;
+    int error;  // ERROR_PATH_NOT_FOUND 3, ERROR_ACCESS_DENIED 5
+  };
+  const Case cases[] = {
+      {"ReportDir names a missing folder", "nowhere", [](ScratchFolder&) {}, 3},
+      {"ReportDir names a missing folder inside another", "out\\nowhere\\",
+       [](ScratchFolder& s) { s.MakeFolder("out"); }, 3},
+      {"ReportDir names a file", "taken",
+       [](ScratchFolder& s) { s.WriteFile("taken", "a file, not a folder\r\n"); }, 3},
+      {"the report's name is taken by a folder", "",
+       [](ScratchFolder& s) { s.MakeFolder("nodes.fst"); }, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    scratch.WriteFastEchoFiles(ResetFixture());
+    scratch.WriteSettings({"[main]", std::string("ReportDir=") + c.reportDir, "MakeReport=N",
+                           "ResetData=YES"});
+    c.prepare(scratch);
+    const FileTree before = scratch.Snapshot();
+    const ProgramResult result = scratch.Run();
+    const ::testing::AssertionResult ran = RanToItsEnd(result);
+    EXPECT_TRUE(ran);
+    if (!ran) continue;  // nothing else is worth comparing
+    EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() +
+                                ExpectedValidationLines() +
+                                StatusLine("Zero traffic report skipped.") +
+                                StatusLine("Import report skipped.") +
+                                StatusLine("Export report skipped.") +
+                                StatusLine("Making link systems report."),
+                            result.standardOutput));
+    EXPECT_EQ("Runtime error " + std::to_string(c.error) + " at 00030010 TID=1.\r\n",
+              result.standardError);
+    EXPECT_EQ(c.error, result.exitCode);
+    ExpectSameTree(before, scratch.Snapshot());
+  }
+}
+
+struct BackupCase {
+  const char* name;
+  std::function<void(ScratchFolder&)> prepare;
+  bool backupMade;
+};
+
+// The backup copy goes to the working folder; whether it could be made is
+// never looked at, and the counters are cleared either way.
+void ExpectResetWithBackup(const BackupCase& c) {
+  SCOPED_TRACE(c.name);
+  const FastEchoFixture fixture = ResetFixture();
+  ScratchFolder scratch;
+  scratch.MakeFolder("out");
+  scratch.WriteFastEchoFiles(fixture);
+  scratch.WriteSettings({"[main]", "ReportDir=out", "MakeReport=N", "ResetData=YES"});
+  c.prepare(scratch);
+  FileTree expected = scratch.Snapshot();
+  if (c.backupMade) expected["fastecho.$$$"] = expected["fastecho.dat"];
+  expected["fastecho.dat"] = ResetStatBytes(fixture);
+  expected["out/nodes.fst"] = ReadGoldenFile("link_report_example", "nodes.fst");
+
+  const ProgramResult result = scratch.Run();
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
+                              StageLines("N") + StatusLine("Finished."),
+                          result.standardOutput));
+  EXPECT_EQ("", result.standardError);
+  EXPECT_EQ(0, result.exitCode);
+  ExpectSameTree(expected, scratch.Snapshot());
+}
+
+TEST(StatisticsReset, BackupReplacesOrFailsSilently) {
+  const BackupCase cases[] = {
+      {"an older backup is replaced",
+       [](ScratchFolder& s) { s.WriteFile("fastecho.$$$", "an older, longer backup file\r\n"); },
+       true},
+      {"the backup name is taken by a folder",
+       [](ScratchFolder& s) { s.MakeFolder("fastecho.$$$"); }, false},
+  };
+  for (const BackupCase& c : cases) ExpectResetWithBackup(c);
+}
+
+TEST(StatisticsReset, ReadOnlyWorkingFolderGetsNoBackup) {
+  if (TheProgram().IgnoresReadOnly()) GTEST_SKIP() << kReadOnlySkip;
+  ExpectResetWithBackup({"read-only working folder", [](ScratchFolder& s) { s.MakeReadOnly(""); },
+                         false});
+}
+
+}  // namespace
+}  // namespace tavrin::testing
