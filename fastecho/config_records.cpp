@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "fastecho/fastecho_files.h"
+#include "fastecho/file_image.h"
 #include "fastecho/little_endian.h"
 #include "platform/files.h"
-#include "platform/memory.h"
 #include "run/failure.h"
 #include "run/failure_sites.h"
 
@@ -18,18 +18,12 @@ ConfigAreaRecord currentAreaRecord;
 std::uint8_t currentNodeRecord[kConfigNodeRecordSize];
 std::uint8_t currentAreaBitmap[kMaxAreaBitmapSize];
 
-// The records of fastecho.cfg, read in one go once the file is validated.
-// Nothing writes the configuration file while tavrin runs, so a read served
-// from here gives the bytes the file holds, without a system call per
-// record: the dead areas report reads every link record twice for every
-// pass-through area. Without the memory for it, reads go to the file.
-struct ConfigImage {
-  platform::WorkArray<std::uint8_t> bytes;
-  std::uint64_t start = 0;  // the file position of the first byte
-  bool loaded = false;
-};
-
-ConfigImage image;
+// The records of fastecho.cfg, taken once the file is validated. Nothing
+// writes the configuration file while tavrin runs, so a read served from
+// here gives the bytes the file holds, without a system call per record:
+// the dead areas report reads every link record twice for every
+// pass-through area.
+FileImage image;
 
 std::size_t BitmapSize() { return LoadedConfigHeader().maxAreas / 8; }
 
@@ -37,15 +31,7 @@ std::size_t BitmapSize() { return LoadedConfigHeader().maxAreas / 8; }
 // short read can leave the rest of a buffer alone.
 std::size_t ReadConfigBytes(std::uint64_t position, std::uint8_t* buffer, std::size_t count,
                             std::uint32_t seekSite, std::uint32_t readSite) {
-  if (image.loaded && position >= image.start) {
-    const std::uint64_t offset = position - image.start;
-    const std::uint64_t size = image.bytes.count();
-    const std::size_t available =
-        offset < size ? static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, count))
-                      : 0;
-    if (available > 0) std::memcpy(buffer, &image.bytes.at(offset + 1), available);
-    return available;
-  }
+  if (image.Covers(position)) return image.Copy(position, buffer, count);
   FailOnError(platform::SeekFile(ConfigFile(), position), seekSite);
   std::size_t done = 0;
   FailOnError(platform::ReadFileBytes(ConfigFile(), buffer, count, done), readSite);
@@ -90,20 +76,8 @@ bool AreaBitmap::IsConnected(std::uint16_t areaNumber) const {
 }
 
 void LoadConfigImage(std::uint64_t fileSize) {
-  image.loaded = false;
-  image.bytes.Release();
-  image.start = kConfigHeaderSize + LoadedConfigHeader().extensionSize;
-  const std::uint64_t size = fileSize > image.start ? fileSize - image.start : 0;
-  if (size > SIZE_MAX || !image.bytes.Obtain(static_cast<std::size_t>(size))) return;
-  if (size > 0) {
-    FailOnError(platform::SeekFile(ConfigFile(), image.start), sites::kConfigImageSeek);
-    std::size_t done = 0;
-    FailOnError(platform::ReadFileBytes(ConfigFile(), &image.bytes.at(1),
-                                        static_cast<std::size_t>(size), done),
-                sites::kConfigImageRead);
-    if (done != size) FailWithRunTimeError(kShortRead, sites::kConfigImageRead);
-  }
-  image.loaded = true;
+  image.Load(ConfigFile(), kConfigHeaderSize + LoadedConfigHeader().extensionSize, fileSize,
+             sites::kConfigImageSeek, sites::kConfigImageRead);
 }
 
 void ReadAreaRecord(std::uint16_t index) {
@@ -123,7 +97,7 @@ void ReadNodeRecord(std::uint16_t index) {
   const std::size_t bitmapSize = BitmapSize();
   if (bitmapSize == 0) return;
   std::size_t bitmapDone = 0;
-  if (image.loaded) {
+  if (image.loaded()) {
     bitmapDone = ReadConfigBytes(position + kConfigNodeRecordSize, currentAreaBitmap, bitmapSize,
                                  sites::kNodeRecordSeek, sites::kAreaBitmapRead);
   } else {
@@ -136,11 +110,11 @@ void ReadNodeRecord(std::uint16_t index) {
 }
 
 int CountLinksConnectedTo(std::uint16_t areaNumber) {
-  if (!image.loaded) return CountLinksFromFile(areaNumber);
+  if (!image.loaded()) return CountLinksFromFile(areaNumber);
   const ConfigHeader& header = LoadedConfigHeader();
   const std::size_t bitmapSize = BitmapSize();
-  const std::uint64_t size = image.bytes.count();
-  const std::uint64_t first = NodeRecordPosition(1) - image.start;
+  const std::uint64_t size = image.size();
+  const std::uint64_t first = NodeRecordPosition(1) - image.start();
   const auto recordEnd = [&](int n) {
     return first + std::uint64_t{header.nodeRecordSize} * static_cast<std::uint64_t>(n - 1) +
            kConfigNodeRecordSize + bitmapSize;
@@ -159,7 +133,7 @@ int CountLinksConnectedTo(std::uint16_t areaNumber) {
   const std::size_t byte = areaNumber / 8;
   if (byte >= bitmapSize) return 0;
   const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (areaNumber % 8));
-  const std::uint8_t* bytes = &image.bytes.at(1);
+  const std::uint8_t* bytes = image.data();
   std::uint64_t offset = first + kConfigNodeRecordSize + byte;
   int count = 0;
   for (int n = 1; n <= header.nodeCount; ++n, offset += header.nodeRecordSize) {
@@ -173,8 +147,7 @@ const ConfigAreaRecord& CurrentAreaRecord() { return currentAreaRecord; }
 AreaBitmap CurrentAreaBitmap() { return AreaBitmap{currentAreaBitmap, BitmapSize()}; }
 
 void ClearConfigRecordBuffers() {
-  image.loaded = false;
-  image.bytes.Release();
+  image.Release();
   currentAreaRecord = ConfigAreaRecord{};
   std::memset(currentNodeRecord, 0, sizeof currentNodeRecord);
   std::memset(currentAreaBitmap, 0, sizeof currentAreaBitmap);

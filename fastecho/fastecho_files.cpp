@@ -136,6 +136,7 @@ void OpenFastEchoFiles() {
     FailWithMessage(kOutOfRange);
   }
   LoadConfigImage(configSize);
+  LoadStatImage(statSize);
 }
 
 void CloseFastEchoFiles() {

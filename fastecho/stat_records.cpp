@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "fastecho/file_image.h"
 #include "fastecho/little_endian.h"
 #include "platform/files.h"
 #include "run/failure.h"
@@ -12,9 +13,16 @@ namespace {
 
 AreaStat currentAreaStat;
 
+// The records of fastecho.dat as they were when the files were opened, for
+// the reports, which read every AreaStat several times over. The reset drops
+// it first: FastEcho may have written the file since, and what is written
+// back must be what the file holds.
+FileImage image;
+
 std::size_t ReadStatBytes(std::uint64_t position, std::uint8_t* bytes,
                           std::size_t count, std::uint32_t seekSite,
                           std::uint32_t readSite) {
+  if (image.Covers(position)) return image.Copy(position, bytes, count);
   FailOnError(platform::SeekFile(StatFile(), position), seekSite);
   std::size_t done = 0;
   FailOnError(platform::ReadFileBytes(StatFile(), bytes, count, done), readSite);
@@ -107,6 +115,16 @@ void WriteAreaStat(std::uint16_t index) {
 
 AreaStat& CurrentAreaStat() { return currentAreaStat; }
 
-void ClearStatRecordBuffers() { currentAreaStat = AreaStat{}; }
+void LoadStatImage(std::uint64_t fileSize) {
+  image.Load(StatFile(), kStatHeaderSize, fileSize, sites::kStatImageSeek,
+             sites::kStatImageRead);
+}
+
+void ReleaseStatImage() { image.Release(); }
+
+void ClearStatRecordBuffers() {
+  image.Release();
+  currentAreaStat = AreaStat{};
+}
 
 }  // namespace tavrin

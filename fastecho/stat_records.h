@@ -73,6 +73,12 @@ void WriteAreaStat(std::uint16_t index);
 
 AreaStat& CurrentAreaStat();
 
+// Takes the records of the validated statistics file into memory to serve
+// the reads that follow, until ReleaseStatImage; from then on every read goes
+// to the file again. Without memory for them the reads go to the file.
+void LoadStatImage(std::uint64_t fileSize);
+void ReleaseStatImage();
+
 void ClearStatRecordBuffers();
 
 }  // namespace tavrin

@@ -16,6 +16,9 @@ void BackupStatistics() {
 
 void ResetStatistics() {
   BackupStatistics();
+  // Each record is read from the file right before it is written back, in
+  // case FastEcho has updated it since the reports were made.
+  ReleaseStatImage();
   const StatHeader& header = LoadedStatHeader();
   for (int i = 1; i <= header.nodeCount; ++i) {
     NodeStat record;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -30,8 +31,9 @@ class WorkArray {
     Release();
     void* block = ObtainMemory(count * sizeof(Entry));
     if (block == nullptr) return false;
+    // Entries are trivially copyable; all bytes zero is their empty value.
+    std::memset(block, 0, count * sizeof(Entry));
     entries_ = static_cast<Entry*>(block);
-    for (std::size_t i = 0; i < count; ++i) new (entries_ + i) Entry{};
     count_ = count;
     return true;
   }

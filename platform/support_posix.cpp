@@ -75,6 +75,18 @@ int OpenRetrying(const std::string& name, int flags, mode_t mode = 0) {
   return descriptor;
 }
 
+// Windows tells a missing directory (path not found) from a missing file in
+// an existing one; ENOENT covers both.
+ErrorNumber ErrorForName(int error, const std::string& name) {
+  if (error == ENOENT) {
+    struct stat parent;
+    if (stat(DirectoryOf(name).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) {
+      return kPathNotFound;
+    }
+  }
+  return ErrorFromErrno(error);
+}
+
 }  // namespace
 
 ErrorNumber ErrorFromErrno(int error) {
@@ -130,7 +142,7 @@ ErrorNumber OpenExistingFile(std::string_view path, bool forWriting,
       error = ENOENT;
     }
   }
-  if (opened < 0) return ErrorFromErrno(error);
+  if (opened < 0) return ErrorForName(error, name);
 
   struct stat status;
   if (fstat(opened, &status) != 0) {
@@ -165,7 +177,7 @@ ErrorNumber CreateReplacingDescriptor(std::string_view path, int& descriptor) {
   const int opened =
       OpenRetrying(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
                    0666);
-  if (opened < 0) return ErrorFromErrno(errno);
+  if (opened < 0) return ErrorForName(errno, name);
   descriptor = opened;
   return kSuccess;
 }

@@ -34,8 +34,6 @@ inline constexpr std::uint32_t kAreaRecordRead = 0x00020120;
 inline constexpr std::uint32_t kNodeRecordSeek = 0x00020130;
 inline constexpr std::uint32_t kNodeRecordRead = 0x00020140;
 inline constexpr std::uint32_t kAreaBitmapRead = 0x00020150;
-inline constexpr std::uint32_t kBitmapMemory = 0x00020160;
-inline constexpr std::uint32_t kConfigImageMemory = 0x00020170;
 inline constexpr std::uint32_t kConfigImageSeek = 0x00020180;
 inline constexpr std::uint32_t kConfigImageRead = 0x00020190;
 
@@ -48,6 +46,8 @@ inline constexpr std::uint32_t kAreaStatSeek = 0x00020250;
 inline constexpr std::uint32_t kAreaStatRead = 0x00020260;
 inline constexpr std::uint32_t kAreaStatWriteSeek = 0x00020270;
 inline constexpr std::uint32_t kAreaStatWrite = 0x00020280;
+inline constexpr std::uint32_t kStatImageSeek = 0x00020290;
+inline constexpr std::uint32_t kStatImageRead = 0x000202A0;
 
 // Report files.
 inline constexpr std::uint32_t kReportCreate = 0x00030010;

@@ -31,7 +31,9 @@ std::string SortedLetters(const std::vector<std::int32_t>& keys) {
   std::string letters;
   for (std::size_t i = 1; i <= keys.size(); ++i) {
     letters += static_cast<char>('A' + table.at(i).statRecordNo - 1);
-    if (i > 1) EXPECT_LE(sortKeys.at(i - 1), sortKeys.at(i));
+    if (i > 1) {
+      EXPECT_LE(sortKeys.at(i - 1), sortKeys.at(i));
+    }
   }
   ReleaseSortKeys();
   ReleaseStatAreaTable();

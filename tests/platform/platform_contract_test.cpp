@@ -233,9 +233,9 @@ TEST_F(PlatformContract, RefusalsUseWindowsErrorNumbers) {
        kFileNotFound},
       {"missing copy source", Opener::kCopyFrom, "missing.dat", kFileNotFound},
       {"file in a missing directory", Opener::kShared, "nodir\\x.dat",
-       kFileNotFound},
+       kPathNotFound},
       {"new file in a missing directory", Opener::kCreate, "nodir\\x.fst",
-       kFileNotFound},
+       kPathNotFound},
       {"file taken for a directory", Opener::kReadOnly, "plain.dat\\x",
        kPathNotFound},
       {"read-only file, shared", Opener::kShared, "locked.dat", kAccessDenied},
@@ -295,9 +295,9 @@ TEST_F(PlatformContract, OpenFindsANameThatDiffersOnlyInCase) {
   ASSERT_EQ(kSuccess, CopyFileReplacing("fe\\FASTECHO.DAT", "fastecho.$$$"));
   EXPECT_EQ("statistics", BytesOf("fastecho.$$$"));
 
-  // Only the last component is matched loosely.
+  // Only the last component is matched loosely: directory FE is not there.
   FileHandle file;
-  EXPECT_EQ(kFileNotFound, OpenReadOnlyFile("FE\\fastecho.dat", file));
+  EXPECT_EQ(kPathNotFound, OpenReadOnlyFile("FE\\fastecho.dat", file));
 }
 
 TEST_F(PlatformContract, ExactNameWinsThenTheSmallestMatch) {

@@ -175,8 +175,9 @@ std::set<std::string> EntriesOf(const std::string& directory) {
   return entries;
 }
 
-// What the POSIX layer reports for a name that is not there: ENOTDIR when
-// a file stands where a directory should be, ENOENT otherwise.
+// What Windows, and so the POSIX layer, reports for a name that is not
+// there: path not found when its directory is missing or a file stands where
+// a directory should be, file not found otherwise.
 ErrorNumber MissingError(const std::string& name) {
   for (std::size_t slash = name.find('/'); slash != std::string::npos;
        slash = name.find('/', slash + 1)) {
@@ -184,6 +185,7 @@ ErrorNumber MissingError(const std::string& name) {
       return platform::kPathNotFound;
     }
   }
+  if (!DirectoryExists(DirectoryPart(name))) return platform::kPathNotFound;
   return platform::kFileNotFound;
 }
 

@@ -1,0 +1,42 @@
+#include "fastecho/file_image.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "run/failure.h"
+
+namespace tavrin {
+
+void FileImage::Load(platform::FileHandle file, std::uint64_t start, std::uint64_t fileSize,
+                     std::uint32_t seekSite, std::uint32_t readSite) {
+  Release();
+  start_ = start;
+  const std::uint64_t size = fileSize > start ? fileSize - start : 0;
+  if (size > SIZE_MAX || !bytes_.Obtain(static_cast<std::size_t>(size))) return;
+  if (size > 0) {
+    FailOnError(platform::SeekFile(file, start), seekSite);
+    std::size_t done = 0;
+    FailOnError(platform::ReadFileBytes(file, &bytes_.at(1), static_cast<std::size_t>(size), done),
+                readSite);
+    if (done != size) FailWithRunTimeError(kShortRead, readSite);
+  }
+  loaded_ = true;
+}
+
+void FileImage::Release() {
+  bytes_.Release();
+  loaded_ = false;
+}
+
+std::size_t FileImage::Copy(std::uint64_t position, std::uint8_t* buffer,
+                            std::size_t count) const {
+  const std::uint64_t offset = position - start_;
+  if (offset >= size()) return 0;
+  const std::size_t available =
+      static_cast<std::size_t>(std::min<std::uint64_t>(size() - offset, count));
+  std::memcpy(buffer, data() + offset, available);
+  return available;
+}
+
+}  // namespace tavrin
