@@ -109,8 +109,8 @@ void ReadNodeRecord(std::uint16_t index) {
   if (bitmapDone != bitmapSize) FailWithRunTimeError(kShortRead, sites::kAreaBitmapRead);
 }
 
-int CountLinksConnectedTo(std::uint16_t areaNumber) {
-  if (!image.loaded()) return CountLinksFromFile(areaNumber);
+int CountLinksConnectedTo(std::uint16_t areaNumber, int enough) {
+  if (!image.loaded()) return std::min(CountLinksFromFile(areaNumber), enough);
   const ConfigHeader& header = LoadedConfigHeader();
   const std::size_t bitmapSize = BitmapSize();
   const std::uint64_t size = image.size();
@@ -136,7 +136,9 @@ int CountLinksConnectedTo(std::uint16_t areaNumber) {
   const std::uint8_t* bytes = image.data();
   std::uint64_t offset = first + kConfigNodeRecordSize + byte;
   int count = 0;
-  for (int n = 1; n <= header.nodeCount; ++n, offset += header.nodeRecordSize) {
+  // Every record is known to be whole, so the rest need not be looked at
+  // once the count is reached.
+  for (int n = 1; n <= header.nodeCount && count < enough; ++n, offset += header.nodeRecordSize) {
     if ((bytes[offset] & mask) != 0) ++count;
   }
   return count;

@@ -2,6 +2,7 @@
 #define TAVRIN_FASTECHO_CONFIG_RECORDS_H_
 
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -61,11 +62,11 @@ void ReadAreaRecord(std::uint16_t index);
 // A record or bitmap that cannot be read in full ends the run.
 void ReadNodeRecord(std::uint16_t index);
 
-// The number of links whose bitmap has the area's bit set: every link
-// record is read as by ReadNodeRecord, with the same end for one that cannot
-// be read in full, but only the area's byte is looked at and the current
-// buffers are left alone.
-int CountLinksConnectedTo(std::uint16_t areaNumber);
+// The number of links whose bitmap has the area's bit set, counted up to
+// enough at most: every link record is read as by ReadNodeRecord, with the
+// same end for one that cannot be read in full, but only the area's byte is
+// looked at and the current buffers are left alone.
+int CountLinksConnectedTo(std::uint16_t areaNumber, int enough = INT_MAX);
 
 // Takes the records of the validated configuration file into memory, to serve
 // every later read. Without memory for them the reads go to the file.

@@ -1,5 +1,7 @@
 #include "report/report_table.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "run/failure.h"
 #include "run/failure_sites.h"
@@ -45,27 +47,27 @@ void ReportTable::WritePending() {
 void ReportTable::TitleBox(std::uint8_t width, std::string_view title) {
   EndLine();
 
-  line_ = " \xC9";
-  line_ += RepeatChar(width, '\xCD');
-  line_ += '\xBB';
+  line_.append(" \xC9");
+  line_.append(width, '\xCD');
+  line_.push_back('\xBB');
   EndLine();
 
-  line_ = " ";
-  line_ += kDoubleVertical;
-  line_ += title;
-  line_ += RepeatChar(width - static_cast<int>(title.size()), ' ');
-  line_ += kDoubleVertical;
-  line_ += kShadowBlock;
+  line_.push_back(' ');
+  line_.push_back(kDoubleVertical);
+  line_.append(title);
+  line_.append(RepeatChar(width - static_cast<int>(title.size()), ' '));
+  line_.push_back(kDoubleVertical);
+  line_.append(kShadowBlock);
   EndLine();
 
-  line_ = " \xC8";
-  line_ += RepeatChar(width, '\xCD');
-  line_ += '\xBC';
-  line_ += kShadowBlock;
+  line_.append(" \xC8");
+  line_.append(width, '\xCD');
+  line_.push_back('\xBC');
+  line_.append(kShadowBlock);
   EndLine();
 
-  line_ = "  ";
-  line_ += RepeatChar(width + 3, kUpperHalfBlock);
+  line_.append("  ");
+  line_.append(RepeatChar(width + 3, kUpperHalfBlock));
   EndLine();
 }
 
@@ -102,27 +104,50 @@ void ReportTable::BodyStartLine() {
 
 void ReportTable::MiddleLine() { RuleLine(kMiddleChars); }
 
-void ReportTable::Cell(std::string_view text) {
-  if (cellIndex_ == 0) {
-    line_ += ' ';
-    line_ += kDoubleVertical;
-  }
-  const int width = widths_[cellIndex_];
-  line_ += centred_ ? CentreText(width, text) : AlignLeft(width, text);
+void ReportTable::StartCell() {
+  if (cellIndex_ != 0) return;
+  line_.push_back(' ');
+  line_.push_back(kDoubleVertical);
+}
+
+void ReportTable::FinishCell() {
   ++cellIndex_;
   if (cellIndex_ == columnCount_) {
-    line_ += kDoubleVertical;
-    if (lineCount_ > 0) line_ += kShadowBlock;
+    line_.push_back(kDoubleVertical);
+    if (lineCount_ > 0) line_.append(kShadowBlock);
     EndLine();
     cellIndex_ = 0;
     ++lineCount_;
   } else {
-    line_ += kSingleVertical;
+    line_.push_back(kSingleVertical);
   }
 }
 
+void ReportTable::Cell(std::string_view text) {
+  StartCell();
+  const int width = widths_[cellIndex_];
+  if (centred_) {
+    line_.append(CentreText(width, text));
+  } else {
+    // AlignLeft, without a text of its own for every cell.
+    const std::string_view kept = text.substr(0, kMaxTextLength);
+    line_.append(kept);
+    const int fill = std::min<int>(width, kMaxTextLength) - static_cast<int>(kept.size());
+    if (fill > 0) line_.append(static_cast<std::size_t>(fill), ' ');
+  }
+  FinishCell();
+}
+
 void ReportTable::NumberCell(std::int64_t value) {
-  Cell(AlignRight(widths_[cellIndex_], NumberToText(value)));
+  // Filled to the column's width, the digits are left alone by either
+  // alignment, so they go straight into the line.
+  StartCell();
+  char digits[24];
+  const std::size_t length = FormatNumber(value, digits);
+  const int fill = widths_[cellIndex_] - static_cast<int>(length);
+  if (fill > 0) line_.append(static_cast<std::size_t>(fill), ' ');
+  line_.append(digits, length);
+  FinishCell();
 }
 
 void ReportTable::DateCell(std::uint8_t day, std::uint8_t month,

@@ -60,6 +60,8 @@ class ReportTable {
   // write still ends the run, leaving the file as far as it got.
   static constexpr std::size_t kWriteChunk = 32768;
 
+  void StartCell();
+  void FinishCell();
   void EndLine();
   void WritePending();
 

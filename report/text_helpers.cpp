@@ -50,20 +50,25 @@ Text RepeatChar(int count, char ch) {
 Text IntToText(std::int16_t n) { return NumberToText(n); }
 
 Text NumberToText(std::int64_t n) {
+  char digits[24];
+  return Text(digits, FormatNumber(n, digits));
+}
+
+std::size_t FormatNumber(std::int64_t n, char* buffer) {
   // Work on the magnitude in unsigned arithmetic: the most negative value has
   // no positive counterpart.
   std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n)
                                   : static_cast<std::uint64_t>(n);
-  char digits[24];
+  char reversed[20];
   std::size_t count = 0;
   do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    reversed[count++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  Text result;
-  if (n < 0) result.push_back('-');
-  while (count > 0) result.push_back(digits[--count]);
-  return result;
+  std::size_t length = 0;
+  if (n < 0) buffer[length++] = '-';
+  while (count > 0) buffer[length++] = reversed[--count];
+  return length;
 }
 
 Text TextFromNul(const std::uint8_t* field, std::size_t size) {
