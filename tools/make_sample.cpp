@@ -31,6 +31,7 @@ using tavrin::testing::ConfigLink;
 using tavrin::testing::FastEchoFixture;
 using tavrin::testing::kHidden;
 using tavrin::testing::kPassThrough;
+using tavrin::testing::LinkStat;
 using tavrin::testing::NodeStatRecord;
 
 constexpr std::uint16_t kEcho = 0;          // any type but pass-through
@@ -55,22 +56,6 @@ void SetDaysAgo(AreaStatRecord& stat, int days) {
   stat.day = static_cast<std::uint8_t>(static_cast<unsigned>(date.day()));
 }
 
-NodeStatRecord Link(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
-                    std::uint16_t point, std::int32_t importedMessages,
-                    std::int32_t importedBytes, std::int32_t exportedMessages,
-                    std::int32_t exportedBytes) {
-  NodeStatRecord n;
-  n.zone = zone;
-  n.net = net;
-  n.node = node;
-  n.point = point;
-  n.importedMessages = importedMessages;
-  n.importedBytes = importedBytes;
-  n.exportedMessages = exportedMessages;
-  n.exportedBytes = exportedBytes;
-  return n;
-}
-
 struct SampleArea {
   const char* tag;
   std::uint16_t flags;
@@ -85,12 +70,12 @@ FastEchoFixture HandMadeSample() {
   // point of the first.
   FastEchoFixture f;
   f.nodeStats = {
-      Link(2, 5020, 1, 0, 1187, 3911240, 604, 1630544),
-      Link(2, 5020, 52, 0, 213, 611907, 940, 2874310),
-      Link(2, 5030, 115, 0, 96, 250118, 411, 1189702),
-      Link(2, 5020, 1234, 5, 3, 4410, 388, 1001234),
-      Link(2, 463, 68, 0, 41, 120877, 165, 498315),
-      Link(1, 261, 38, 0, 77, 231400, 52, 140988),
+      LinkStat(2, 5020, 1, 0, 1187, 3911240, 604, 1630544),
+      LinkStat(2, 5020, 52, 0, 213, 611907, 940, 2874310),
+      LinkStat(2, 5030, 115, 0, 96, 250118, 411, 1189702),
+      LinkStat(2, 5020, 1234, 5, 3, 4410, 388, 1001234),
+      LinkStat(2, 463, 68, 0, 41, 120877, 165, 498315),
+      LinkStat(1, 261, 38, 0, 77, 231400, 52, 140988),
   };
   f.extension = std::string(48, '\x5A');
 
@@ -217,7 +202,7 @@ FastEchoFixture GeneratedSample(const GeneratedOptions& o) {
     const auto point = static_cast<std::uint16_t>(random.Below(8) == 0 ? 1 + random.Below(99) : 0);
     const std::int32_t imported = 1 + random.Below(5000);
     const std::int32_t exported = 1 + random.Below(5000);
-    f.nodeStats.push_back(Link(zone, net, node, point, imported,
+    f.nodeStats.push_back(LinkStat(zone, net, node, point, imported,
                                imported * (1000 + random.Below(3000)), exported,
                                exported * (1000 + random.Below(3000))));
   }

@@ -36,14 +36,7 @@ ConfigArea Area(std::string tag, std::uint16_t number, std::uint16_t flags = 2,
 
 AreaStatRecord Stat(std::uint16_t number, std::int32_t imports, std::int32_t exports,
                     std::uint16_t year = 2000, std::uint8_t day = 1, std::uint8_t month = 1) {
-  AreaStatRecord stat;
-  stat.areaNumber = number;
-  stat.importCount = imports;
-  stat.exportCount = exports;
-  stat.year = year;
-  stat.day = day;
-  stat.month = month;
-  return stat;
+  return AreaStatOf(number, imports, exports, year, day, month);
 }
 
 // The body rows of a report: lines that start with " ║" after the header

@@ -44,15 +44,10 @@ std::vector<std::string> SortedLinks(const std::vector<NodeStatRecord>& links) {
   return order;
 }
 
+// A link identified by its imported messages.
 NodeStatRecord Link(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
                     std::uint16_t point, std::int32_t tag = 0) {
-  NodeStatRecord link;
-  link.zone = zone;
-  link.net = net;
-  link.node = node;
-  link.point = point;
-  link.importedMessages = tag;
-  return link;
+  return LinkStat(zone, net, node, point, tag);
 }
 
 TEST(LinkReport, MatchesTheExampleExactly) {

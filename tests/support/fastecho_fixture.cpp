@@ -222,4 +222,36 @@ void WriteFixtureFiles(const FastEchoFixture& fixture, const std::string& direct
   WriteBinaryFile((dir / "fastecho.dat").string(), fixture.StatBytes());
 }
 
+NodeStatRecord LinkStat(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
+                        std::uint16_t point, std::int32_t importedMessages,
+                        std::int32_t importedBytes, std::int32_t exportedMessages,
+                        std::int32_t exportedBytes, std::uint8_t fill) {
+  NodeStatRecord link;
+  link.zone = zone;
+  link.net = net;
+  link.node = node;
+  link.point = point;
+  link.importedMessages = importedMessages;
+  link.importedBytes = importedBytes;
+  link.exportedMessages = exportedMessages;
+  link.exportedBytes = exportedBytes;
+  link.unused.fill(fill);
+  return link;
+}
+
+AreaStatRecord AreaStatOf(std::uint16_t areaNumber, std::int32_t importCount,
+                          std::int32_t exportCount, std::uint16_t year, std::uint8_t day,
+                          std::uint8_t month, std::uint8_t fill) {
+  AreaStatRecord area;
+  area.areaNumber = areaNumber;
+  area.importCount = importCount;
+  area.exportCount = exportCount;
+  area.year = year;
+  area.day = day;
+  area.month = month;
+  area.unusedA.fill(fill);
+  area.unusedB.fill(fill);
+  return area;
+}
+
 }  // namespace tavrin::testing

@@ -96,6 +96,16 @@ void Append(std::string& bytes, std::size_t count, std::uint8_t value = 0);
 // Writes a whole file, replacing it; throws std::runtime_error on failure.
 void WriteBinaryFile(const std::string& path, const std::string& bytes);
 
+// Short forms for the records that tests and tools list most, with the
+// unused bytes filled with fill.
+NodeStatRecord LinkStat(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
+                        std::uint16_t point, std::int32_t importedMessages = 0,
+                        std::int32_t importedBytes = 0, std::int32_t exportedMessages = 0,
+                        std::int32_t exportedBytes = 0, std::uint8_t fill = 0);
+AreaStatRecord AreaStatOf(std::uint16_t areaNumber, std::int32_t importCount,
+                          std::int32_t exportCount, std::uint16_t year = 2000,
+                          std::uint8_t day = 1, std::uint8_t month = 1, std::uint8_t fill = 0);
+
 // Writes fastecho.cfg and fastecho.dat into directory, creating it if need be.
 void WriteFixtureFiles(const FastEchoFixture& fixture, const std::string& directory);
 

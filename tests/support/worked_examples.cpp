@@ -14,33 +14,7 @@ constexpr std::uint16_t kExclusionBit4 = 0x10;
 // counter or a date from the wrong offset shows.
 AreaStatRecord AreaStat(std::uint16_t number, std::int32_t imports, std::int32_t exports,
                         std::uint8_t day, std::uint8_t month, std::uint16_t year) {
-  AreaStatRecord a;
-  a.areaNumber = number;
-  a.importCount = imports;
-  a.exportCount = exports;
-  a.day = day;
-  a.month = month;
-  a.year = year;
-  a.unusedA.fill(kFillPattern);
-  a.unusedB.fill(kFillPattern);
-  return a;
-}
-
-NodeStatRecord NodeStat(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
-                        std::uint16_t point, std::int32_t importedMessages,
-                        std::int32_t importedBytes, std::int32_t exportedMessages,
-                        std::int32_t exportedBytes) {
-  NodeStatRecord n;
-  n.zone = zone;
-  n.net = net;
-  n.node = node;
-  n.point = point;
-  n.importedMessages = importedMessages;
-  n.importedBytes = importedBytes;
-  n.exportedMessages = exportedMessages;
-  n.exportedBytes = exportedBytes;
-  n.unused.fill(kFillPattern);
-  return n;
+  return AreaStatOf(number, imports, exports, year, day, month, kFillPattern);
 }
 
 }  // namespace
@@ -104,9 +78,9 @@ FastEchoFixture DeadAreasExample() {
 FastEchoFixture LinkReportExample() {
   FastEchoFixture f;
   f.nodeStats = {
-      NodeStat(9, 999, 5, 2, 12, 24576, 3, 4096),
-      NodeStat(9, 99, 20, 0, 0, 0, 47, 88210),
-      NodeStat(9, 99, 1, 0, 150, 301234, 151, 299000),
+      LinkStat(9, 999, 5, 2, 12, 24576, 3, 4096, kFillPattern),
+      LinkStat(9, 99, 20, 0, 0, 0, 47, 88210, kFillPattern),
+      LinkStat(9, 99, 1, 0, 150, 301234, 151, 299000, kFillPattern),
   };
   return f;
 }
