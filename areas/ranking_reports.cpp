@@ -59,7 +59,9 @@ bool IsSkipped(const ConfigAreaRecord& area) {
 }
 
 Text Bar(int width, std::int32_t count, std::int32_t busiest) {
-  const std::int64_t units = std::int64_t{width} * count / busiest;
+  // The busiest count is above 0 unless a counter read again for the sort
+  // came back short and kept an older record's bytes; no bar then.
+  const std::int64_t units = busiest > 0 ? std::int64_t{width} * count / busiest : 0;
   return units == 0 ? Text(kNoBar) : RepeatChar(static_cast<int>(units), kBarUnit);
 }
 

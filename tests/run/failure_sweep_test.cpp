@@ -1,0 +1,724 @@
+// Every platform operation of a complete run, made to fail one at a time.
+// A clean run is recorded first; then, for each k, the run is repeated with
+// operation k failing (with an error number, and for reads and writes also
+// as a short transfer) and its end is checked against what the failed
+// operation must lead to: the run-time error line and its exit code, a
+// validation message, a default setting, or an end as if nothing happened.
+// Nothing may be written after the failure, and fastecho.dat must hold the
+// records reset before it and none after.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run/failure.h"
+#include "run/failure_sites.h"
+#include "tests/support/fastecho_fixture.h"
+#include "tests/support/golden.h"
+#include "tests/support/memory_platform.h"
+
+namespace tavrin {
+namespace {
+
+using namespace tavrin::testing;
+
+constexpr platform::ErrorNumber kInjectedError = 31;
+constexpr std::uint16_t kEcho = 2;
+constexpr std::uint16_t kExcluded = 0x10;
+
+// The reports in the order the run makes them.
+const std::vector<std::string> kReportNames = {"empty.fst", "Import.fst", "export.fst",
+                                               "nodes.fst", "dead.fst"};
+
+// The six keys in the order the settings are read.
+const std::vector<std::string> kSettingsLines = {
+    "FastEchoDir=fe", "ReportDir=rep", "MakeReport=IENZD",
+    "IncludeHidden=YES", "ResetData=YES", "DaysForDeadArea=2"};
+
+AreaStatRecord Stat(std::uint16_t number, std::int32_t imports, std::int32_t exports,
+                    std::uint16_t year) {
+  AreaStatRecord a;
+  a.areaNumber = number;
+  a.importCount = imports;
+  a.exportCount = exports;
+  a.year = year;
+  a.day = 3;
+  a.month = 4;
+  a.unusedA.fill(kFillPattern);
+  a.unusedB.fill(kFillPattern);
+  return a;
+}
+
+NodeStatRecord Node(std::uint16_t net, std::uint16_t node, std::int32_t traffic) {
+  NodeStatRecord n;
+  n.zone = 2;
+  n.net = net;
+  n.node = node;
+  n.importedMessages = traffic;
+  n.exportedMessages = traffic + 1;
+  n.importedBytes = traffic * 1000;
+  n.exportedBytes = traffic * 1000 + 1;
+  n.unused.fill(kFillPattern);
+  return n;
+}
+
+// Links, areas of every kind, statistics with traffic, one area without
+// statistics and one statistics record without an area. The largest import
+// count (NET.NEWS) occurs once.
+FastEchoFixture SweepFixture() {
+  FastEchoFixture f;
+  f.maxAreas = 512;
+  f.links = {{{10, 30, 40}, 0x11}, {{10, 30}, 0x22}, {{10, 20}, 0x33}};
+  f.areas = {
+      {"LOCAL.CHAT", 10, kEcho, 0},        {"NET.NEWS", 20, kEcho, 0},
+      {"PT.LINKED", 30, kPassThrough, 0},  {"PT.DEAD", 40, kPassThrough, 0},
+      {"HIDDEN", 50, kEcho, kHidden},      {"EXCLUDED", 60, kEcho | kExcluded, 0},
+      {"NO.STATS", 70, kEcho, 0},
+  };
+  f.areaStats = {Stat(10, 100, 12, 2000), Stat(20, 250, 0, 2000), Stat(30, 0, 40, 2000),
+                 Stat(40, 0, 0, 1975),    Stat(50, 7, 60, 1999),   Stat(60, 3, 0, 1990),
+                 Stat(99, 11, 11, 2000)};
+  f.nodeStats = {Node(250, 1, 300), Node(250, 0, 20), Node(1, 1, 5)};
+  return f;
+}
+
+AreaStatRecord AfterReset(AreaStatRecord a) {
+  a.importCount = 0;
+  a.exportCount = 0;
+  a.year = std::max<std::uint16_t>(a.year, 1980);
+  return a;
+}
+
+NodeStatRecord AfterReset(NodeStatRecord n) {
+  n.importedMessages = 0;
+  n.exportedMessages = 0;
+  n.importedBytes = 0;
+  n.exportedBytes = 0;
+  return n;
+}
+
+// fastecho.dat after the first `done` records were reset, links first.
+std::string StatBytesWithReset(const FastEchoFixture& original, std::size_t done) {
+  FastEchoFixture f = original;
+  for (NodeStatRecord& n : f.nodeStats) {
+    if (done == 0) break;
+    n = AfterReset(n);
+    --done;
+  }
+  for (AreaStatRecord& a : f.areaStats) {
+    if (done == 0) break;
+    a = AfterReset(a);
+    --done;
+  }
+  return f.StatBytes();
+}
+
+// One way of setting up the world for a run.
+struct Scenario {
+  std::string name;
+  FastEchoFixture fixture;
+  bool settingsFile = true;
+  bool dataFile = true;
+  std::string directory;   // of the FastEcho files: "fe/" or ""
+  std::string reportDir;   // "rep/" or ""
+  // The memory requests whose failure the run does not notice (the file
+  // images that spare record reads) fail in every run, so that the records
+  // are read from the files one by one. Only without a settings file, whose
+  // reads would shift the operation numbers between a run and its reference.
+  bool withoutImages = false;
+};
+
+std::string SettingsText(std::optional<std::size_t> without = std::nullopt) {
+  std::string text = "[main]\r\n";
+  for (std::size_t i = 0; i < kSettingsLines.size(); ++i) {
+    if (without && *without == i) continue;
+    text += kSettingsLines[i] + "\r\n";
+  }
+  return text;
+}
+
+struct Setup {
+  bool settingsFile = true;
+  std::optional<std::size_t> withoutKey = std::nullopt;
+};
+
+constexpr platform::ErrorNumber kNotEnoughMemory = 8;
+
+void Install(const Scenario& s, const Setup& setup = {},
+             const std::vector<std::size_t>& failingObtains = {}) {
+  MemoryPlatform::Reset();
+  for (std::size_t at : failingObtains) MemoryPlatform::FailOperation(at + 1, kNotEnoughMemory);
+  MemoryPlatform::AddDirectory("fe");
+  MemoryPlatform::AddDirectory("rep");
+  if (s.settingsFile && setup.settingsFile) {
+    MemoryPlatform::SetFile("tavrin.ini", SettingsText(setup.withoutKey));
+  }
+  MemoryPlatform::SetFile(s.directory + "fastecho.cfg", s.fixture.ConfigBytes());
+  if (s.dataFile) MemoryPlatform::SetFile(s.directory + "fastecho.dat", s.fixture.StatBytes());
+}
+
+struct Snapshot {
+  RunResult result;
+  std::map<std::string, std::string> files;
+  std::vector<Operation> log;
+  int openHandles = 0;
+};
+
+Snapshot Capture(const RunResult& result) {
+  Snapshot s;
+  s.result = result;
+  for (const std::string& name : MemoryPlatform::FileNames()) {
+    s.files[name] = MemoryPlatform::FileBytes(name);
+  }
+  s.log = MemoryPlatform::OperationLog();
+  s.openHandles = MemoryPlatform::OpenHandleCount();
+  return s;
+}
+
+Snapshot RunWith(const Scenario& s, const Setup& setup, const std::vector<std::size_t>& base,
+                 std::optional<std::pair<std::uint64_t, platform::ErrorNumber>> failure) {
+  Install(s, setup, base);
+  if (failure) MemoryPlatform::FailOperation(failure->first, failure->second);
+  return Capture(RunToEnd());
+}
+
+const char* OperationName(Operation op) {
+  switch (op) {
+    case Operation::kPrepareConsole: return "PrepareConsole";
+    case Operation::kClearConsole: return "ClearConsole";
+    case Operation::kSetForeground: return "SetForeground";
+    case Operation::kSetBackground: return "SetBackground";
+    case Operation::kWriteConsole: return "WriteConsole";
+    case Operation::kWriteStandardError: return "WriteStandardError";
+    case Operation::kOpenShared: return "OpenShared";
+    case Operation::kOpenReadOnly: return "OpenReadOnly";
+    case Operation::kCreateReplacing: return "CreateReplacing";
+    case Operation::kSeek: return "Seek";
+    case Operation::kRead: return "Read";
+    case Operation::kWrite: return "Write";
+    case Operation::kQuerySize: return "QuerySize";
+    case Operation::kClose: return "Close";
+    case Operation::kQueryFreeSpace: return "QueryFreeSpace";
+    case Operation::kCopyFile: return "CopyFile";
+    case Operation::kObtainMemory: return "ObtainMemory";
+  }
+  return "?";
+}
+
+// The call sites whose failure an operation of each kind may report.
+const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
+  using namespace sites;
+  static const std::map<Operation, std::set<std::uint32_t>> table = {
+      {Operation::kWriteConsole, {kConsoleWrite}},
+      {Operation::kCreateReplacing, {kReportCreate}},
+      {Operation::kQuerySize, {kConfigSize, kStatSize}},
+      {Operation::kSeek,
+       {kConfigHeaderSeek, kStatHeaderSeek, kAreaRecordSeek, kNodeRecordSeek,
+        kConfigImageSeek, kNodeStatSeek, kNodeStatWriteSeek, kAreaStatSeek,
+        kAreaStatWriteSeek, kStatImageSeek}},
+      {Operation::kRead,
+       {kSettingsRead, kConfigHeaderRead, kStatHeaderRead, kAreaRecordRead, kNodeRecordRead,
+        kAreaBitmapRead, kConfigImageRead, kNodeStatRead, kAreaStatRead, kStatImageRead}},
+      {Operation::kWrite, {kReportWrite, kNodeStatWrite, kAreaStatWrite}},
+      {Operation::kClose,
+       {kSettingsClose, kSettingsProbeClose, kConfigClose, kStatClose, kReportClose}},
+      {Operation::kObtainMemory,
+       {kStatAreaTableMemory, kConfigAreaTableMemory, kSortKeysMemory, kDeadAreaTableMemory,
+        kLinkListMemory}},
+  };
+  return table;
+}
+
+// The site of a run-time error line, if the line has the right form.
+std::optional<std::uint32_t> SiteOfLine(const std::string& line, int number) {
+  const std::string head = "Runtime error " + std::to_string(number) + " at ";
+  const std::string tail = " TID=1.\r\n";
+  if (line.size() != head.size() + 8 + tail.size()) return std::nullopt;
+  if (line.compare(0, head.size(), head) != 0) return std::nullopt;
+  if (line.compare(head.size() + 8, tail.size(), tail) != 0) return std::nullopt;
+  std::uint32_t site = 0;
+  for (std::size_t i = head.size(); i < head.size() + 8; ++i) {
+    const char c = line[i];
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return std::nullopt;
+    site = site << 4 | static_cast<std::uint32_t>(digit);
+  }
+  return site;
+}
+
+using Files = std::map<std::string, std::string>;
+
+// File by file, so that a difference names its file and first offset.
+void ExpectSameFiles(const Files& expected, const Files& actual) {
+  for (const auto& [name, bytes] : expected) {
+    const auto found = actual.find(name);
+    if (found == actual.end()) {
+      ADD_FAILURE() << name << " is missing";
+      continue;
+    }
+    EXPECT_TRUE(SameBytes(bytes, found->second)) << name;
+  }
+  for (const auto& [name, bytes] : actual) {
+    if (expected.count(name) == 0) ADD_FAILURE() << name << " should not exist";
+  }
+}
+
+// The settings file differs between a run and its reference on purpose.
+Files WithoutSettingsFile(Files files) {
+  files.erase("tavrin.ini");
+  return files;
+}
+
+bool IsPrefix(const std::string& prefix, const std::string& text) {
+  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Where the operations of the clean run stand.
+struct CleanRun {
+  Snapshot snapshot;
+  std::optional<std::size_t> probeOpen;        // index into the log
+  std::vector<std::size_t> keyOpens;           // one per settings key
+  std::vector<std::size_t> sharedOpens;        // fastecho.cfg, fastecho.dat
+  std::optional<std::size_t> copy;             // the backup
+  std::vector<std::size_t> creates;            // one per report, in kReportNames order
+  Files initialFiles;
+};
+
+CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
+  CleanRun clean;
+  Install(s, {}, base);
+  for (const std::string& name : MemoryPlatform::FileNames()) {
+    clean.initialFiles[name] = MemoryPlatform::FileBytes(name);
+  }
+  clean.snapshot = Capture(RunToEnd());
+  const std::vector<Operation>& log = clean.snapshot.log;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    switch (log[i]) {
+      case Operation::kOpenReadOnly:
+        if (!clean.probeOpen) {
+          clean.probeOpen = i;
+        } else {
+          clean.keyOpens.push_back(i);
+        }
+        break;
+      case Operation::kOpenShared: clean.sharedOpens.push_back(i); break;
+      case Operation::kCopyFile: clean.copy = i; break;
+      case Operation::kCreateReplacing: clean.creates.push_back(i); break;
+      default: break;
+    }
+  }
+  return clean;
+}
+
+std::size_t CountBetween(const std::vector<Operation>& log, std::size_t from, std::size_t to,
+                         Operation op) {
+  return static_cast<std::size_t>(std::count(log.begin() + static_cast<std::ptrdiff_t>(from),
+                                             log.begin() + static_cast<std::ptrdiff_t>(to), op));
+}
+
+class FailureSweep {
+ public:
+  explicit FailureSweep(Scenario scenario)
+      : scenario_(std::move(scenario)),
+        base_(scenario_.withoutImages ? UnnoticedObtains(scenario_) : std::vector<std::size_t>{}),
+        clean_(AnalyseClean(scenario_, base_)) {}
+
+  // The memory requests of a clean run whose failure changes nothing, each
+  // found with the ones before it already failing: a request that is not
+  // granted takes the file reads that filled it along, so the operations
+  // after it move up.
+  static std::vector<std::size_t> UnnoticedObtains(const Scenario& s) {
+    std::vector<std::size_t> unnoticed;
+    Install(s);
+    const RunResult clean = RunToEnd();
+    for (bool found = true; found;) {
+      found = false;
+      Install(s, {}, unnoticed);
+      RunToEnd();
+      const std::vector<Operation> log = MemoryPlatform::OperationLog();
+      const std::size_t from = unnoticed.empty() ? 0 : unnoticed.back() + 1;
+      for (std::size_t i = from; i < log.size() && !found; ++i) {
+        if (log[i] != Operation::kObtainMemory) continue;
+        const Snapshot run = RunWith(s, {}, unnoticed, std::make_pair(i + 1, kNotEnoughMemory));
+        if (run.result.exitCode == clean.exitCode && run.result.console == clean.console) {
+          unnoticed.push_back(i);
+          found = true;
+        }
+      }
+    }
+    EXPECT_FALSE(unnoticed.empty()) << s.name << ": no memory request goes unnoticed";
+    return unnoticed;
+  }
+
+  const CleanRun& clean() const { return clean_; }
+  std::uint64_t operationCount() const { return clean_.snapshot.log.size(); }
+  std::string statPath() const { return scenario_.directory + "fastecho.dat"; }
+
+  // The console text up to and including a status text, and a message.
+  std::string ConsoleWithMessage(const std::string& status, const std::string& message) const {
+    const std::string& console = clean_.snapshot.result.console;
+    const std::size_t at = console.find(status);
+    EXPECT_NE(std::string::npos, at) << status;
+    if (at == std::string::npos) return "";
+    return console.substr(0, at + status.size()) + message + "\r\n";
+  }
+
+  const Snapshot& Reference(const Setup& setup) {
+    const int key = setup.settingsFile ? static_cast<int>(setup.withoutKey.value_or(99)) : -1;
+    auto found = references_.find(key);
+    if (found == references_.end()) {
+      found = references_.emplace(key, RunWith(scenario_, setup, base_, std::nullopt)).first;
+    }
+    return found->second;
+  }
+
+  // A normal end: everything as in the clean run, except, without the
+  // backup copy, fastecho.$$$.
+  void ExpectSameAsClean(const Snapshot& run, bool withBackup = true) const {
+    const Snapshot& c = clean_.snapshot;
+    EXPECT_EQ(c.result.console, run.result.console);
+    EXPECT_EQ(c.result.standardError, run.result.standardError);
+    EXPECT_EQ(c.result.exitCode, run.result.exitCode);
+    Files expected = c.files;
+    if (!withBackup) expected.erase("fastecho.$$$");
+    ExpectSameFiles(expected, run.files);
+  }
+
+  void ExpectSameAs(const Snapshot& reference, const Snapshot& run) const {
+    EXPECT_EQ(reference.result.console, run.result.console);
+    EXPECT_EQ(reference.result.standardError, run.result.standardError);
+    EXPECT_EQ(reference.result.exitCode, run.result.exitCode);
+    ExpectSameFiles(WithoutSettingsFile(reference.files), WithoutSettingsFile(run.files));
+    if (clean_.initialFiles.count("tavrin.ini") != 0) {
+      EXPECT_EQ(clean_.initialFiles.at("tavrin.ini"), run.files.at("tavrin.ini"));
+    }
+  }
+
+  // A validation message and exit code 0: only console writes and the
+  // closing of the FastEcho files follow the failure, and no file changes.
+  void ExpectMessage(const Snapshot& run, std::size_t failed, const std::string& console) const {
+    EXPECT_EQ(console, run.result.console);
+    EXPECT_EQ("", run.result.standardError);
+    EXPECT_EQ(0, run.result.exitCode);
+    EXPECT_EQ(0, run.openHandles);
+    ExpectSameFiles(clean_.initialFiles, run.files);
+    for (std::size_t i = failed + 1; i < run.log.size(); ++i) {
+      EXPECT_TRUE(run.log[i] == Operation::kWriteConsole || run.log[i] == Operation::kClose)
+          << "operation " << i + 1 << " after the failure: " << OperationName(run.log[i]);
+    }
+  }
+
+  // The run-time error line of number, and the run stopped right there:
+  // the history up to the failure is the clean one, nothing but the error
+  // line follows it, and every file is as the clean run had it at that
+  // moment. Returns the site of the line.
+  std::optional<std::uint32_t> ExpectRunTimeError(const Snapshot& run, std::size_t failed,
+                                                  int number) const {
+    const Snapshot& c = clean_.snapshot;
+    EXPECT_EQ(number, run.result.exitCode);
+    // An operation that fails in every run may be the error line itself:
+    // then only the exit code tells.
+    const bool lineFails = std::count(base_.begin(), base_.end(), failed + 1) != 0;
+    const std::optional<std::uint32_t> site =
+        lineFails ? std::nullopt : SiteOfLine(run.result.standardError, number);
+    if (lineFails) {
+      EXPECT_EQ("", run.result.standardError);
+    } else {
+      EXPECT_TRUE(site.has_value()) << run.result.standardError;
+    }
+    const auto allowed = SitesOf().find(c.log[failed]);
+    if (site && allowed != SitesOf().end()) {
+      EXPECT_EQ(1u, allowed->second.count(*site))
+          << "site " << std::hex << *site << " for " << OperationName(c.log[failed]);
+    }
+    EXPECT_TRUE(IsPrefix(run.result.console, c.result.console)) << run.result.console;
+
+    EXPECT_EQ(failed + 2, run.log.size());
+    EXPECT_TRUE(std::equal(c.log.begin(), c.log.begin() + static_cast<std::ptrdiff_t>(failed) + 1,
+                           run.log.begin(), run.log.begin() + std::min(run.log.size(), failed + 1)));
+    if (run.log.size() == failed + 2) {
+      EXPECT_EQ(Operation::kWriteStandardError, run.log.back());
+    }
+
+    Files expected = clean_.initialFiles;
+    for (std::size_t r = 0; r < clean_.creates.size() && r < kReportNames.size(); ++r) {
+      const std::size_t create = clean_.creates[r];
+      if (create >= failed) break;
+      const std::string name = scenario_.reportDir + kReportNames[r];
+      const auto closed = std::find(c.log.begin() + static_cast<std::ptrdiff_t>(create),
+                                    c.log.end(), Operation::kClose);
+      const bool complete = closed - c.log.begin() < static_cast<std::ptrdiff_t>(failed);
+      const auto made = run.files.find(name);
+      if (complete) {
+        expected[name] = c.files.at(name);
+      } else if (made != run.files.end()) {
+        EXPECT_TRUE(IsPrefix(made->second, c.files.at(name))) << name << " is no prefix";
+        expected[name] = made->second;
+      }
+    }
+    std::size_t reset = 0;
+    if (clean_.copy && *clean_.copy < failed) {
+      expected["fastecho.$$$"] = clean_.initialFiles.at(statPath());
+      reset = CountBetween(c.log, *clean_.copy, failed, Operation::kWrite);
+    }
+    if (scenario_.dataFile) expected[statPath()] = StatBytesWithReset(scenario_.fixture, reset);
+    ExpectSameFiles(expected, run.files);
+    return site;
+  }
+
+  // A short read that is no error: the run ends normally, the
+  // reset is complete, but the one AreaStat read short during the reset
+  // keeps the bytes of the record read before it.
+  void ExpectSilentShortRead(const Snapshot& run, std::size_t failed) const {
+    const Snapshot& c = clean_.snapshot;
+    EXPECT_EQ(c.result.console, run.result.console);
+    EXPECT_EQ("", run.result.standardError);
+    EXPECT_EQ(0, run.result.exitCode);
+    EXPECT_EQ(0, run.openHandles);
+    for (const auto& [name, bytes] : c.files) {
+      EXPECT_EQ(1u, run.files.count(name)) << name;
+    }
+    EXPECT_EQ(clean_.initialFiles.at(scenario_.directory + "fastecho.cfg"),
+              run.files.at(scenario_.directory + "fastecho.cfg"));
+    if (!clean_.copy) {
+      EXPECT_EQ(clean_.initialFiles.at(statPath()), run.files.at(statPath()));
+      return;
+    }
+    EXPECT_EQ(clean_.initialFiles.at(statPath()), run.files.at("fastecho.$$$"));
+
+    FastEchoFixture f = scenario_.fixture;
+    std::size_t areaIndex = 0;  // from 1 when the short read is in the reset
+    if (*clean_.copy < failed) {
+      const std::size_t reads = CountBetween(c.log, *clean_.copy, failed, Operation::kRead);
+      EXPECT_GE(reads, f.nodeStats.size()) << "a link record cannot be read short silently";
+      areaIndex = reads - f.nodeStats.size() + 1;
+    }
+    for (NodeStatRecord& n : f.nodeStats) n = AfterReset(n);
+    std::vector<AreaStatRecord> reset;
+    for (const AreaStatRecord& a : f.areaStats) reset.push_back(AfterReset(a));
+    const std::vector<AreaStatRecord> original = f.areaStats;
+    f.areaStats = reset;
+    if (areaIndex == 1) {
+      // The buffer still holds the last AreaStat read before the reset: the
+      // export keys are read last, in the import order, busiest import last.
+      const auto busiest = std::max_element(
+          original.begin(), original.end(),
+          [](const AreaStatRecord& a, const AreaStatRecord& b) {
+            return a.importCount < b.importCount;
+          });
+      f.areaStats[0] = AfterReset(*busiest);
+    } else if (areaIndex > 1) {
+      f.areaStats[areaIndex - 1] = reset[areaIndex - 2];
+    }
+    EXPECT_TRUE(SameBytes(f.StatBytes(), run.files.at(statPath())));
+  }
+
+  // Runs every operation failing with an error number; returns the site
+  // each one reported, for the short transfers.
+  std::map<std::size_t, std::uint32_t> SweepErrors() {
+    std::map<std::size_t, std::uint32_t> sites;
+    std::vector<std::uint32_t> memorySites;
+    const std::vector<Operation>& log = clean_.snapshot.log;
+    const std::string freeSpace = " \xFE Checking free space... ";
+    const std::string reading = " \xFE Reading FastEcho configuration file...";
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      if (std::count(base_.begin(), base_.end(), i) != 0) continue;
+      const Operation op = log[i];
+      SCOPED_TRACE(scenario_.name + ": operation " + std::to_string(i + 1) + " " +
+                   OperationName(op) + " fails with error " + std::to_string(kInjectedError));
+      const Snapshot run = RunWith(scenario_, {}, base_, std::make_pair(i + 1, kInjectedError));
+      switch (op) {
+        case Operation::kPrepareConsole:
+        case Operation::kClearConsole:
+        case Operation::kSetForeground:
+        case Operation::kSetBackground:
+          ExpectSameAsClean(run);
+          break;
+        case Operation::kCopyFile:
+          ExpectSameAsClean(run, /*withBackup=*/false);
+          break;
+        case Operation::kQueryFreeSpace:
+          ExpectMessage(run, i, ConsoleWithMessage(freeSpace, "Not enough drive space."));
+          break;
+        case Operation::kOpenShared: {
+          const bool config = i == clean_.sharedOpens.at(0);
+          ExpectMessage(run, i,
+                        ConsoleWithMessage(reading, config ? "FastEcho config file not found."
+                                                           : "Data file not found."));
+          break;
+        }
+        case Operation::kOpenReadOnly:
+          if (i == clean_.probeOpen) {
+            ExpectSameAs(Reference({.settingsFile = false}), run);
+          } else {
+            const auto key = std::find(clean_.keyOpens.begin(), clean_.keyOpens.end(), i);
+            ExpectSameAs(Reference({.withoutKey = static_cast<std::size_t>(
+                                        key - clean_.keyOpens.begin())}),
+                         run);
+          }
+          break;
+        case Operation::kObtainMemory:
+          // A work array the run cannot do without, or memory that only
+          // spares file reads, and then nothing may show.
+          if (run.result.exitCode == 0) {
+            ExpectSameAsClean(run);
+          } else if (auto site = ExpectRunTimeError(run, i, static_cast<int>(kOutOfMemory))) {
+            memorySites.push_back(*site);
+          }
+          break;
+        default:
+          if (auto site = ExpectRunTimeError(run, i, static_cast<int>(kInjectedError))) {
+            sites[i] = *site;
+          }
+          break;
+      }
+    }
+    // Each work array that the run obtains ends it with error 203 once.
+    std::vector<std::uint32_t> tables;
+    if (clean_.snapshot.result.console.find("Finished.") != std::string::npos) {
+      tables = {sites::kStatAreaTableMemory, sites::kConfigAreaTableMemory,
+                sites::kSortKeysMemory, sites::kLinkListMemory, sites::kDeadAreaTableMemory};
+    }
+    std::sort(tables.begin(), tables.end());
+    std::sort(memorySites.begin(), memorySites.end());
+    EXPECT_EQ(tables, memorySites) << scenario_.name;
+    return sites;
+  }
+
+  // Every read and write once more, as a short transfer.
+  void SweepShortTransfers(const std::map<std::size_t, std::uint32_t>& sites) {
+    const std::vector<Operation>& log = clean_.snapshot.log;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      const Operation op = log[i];
+      if (op != Operation::kRead && op != Operation::kWrite) continue;
+      SCOPED_TRACE(scenario_.name + ": operation " + std::to_string(i + 1) + " " +
+                   OperationName(op) + " is a short transfer");
+      const auto site = sites.find(i);
+      ASSERT_NE(sites.end(), site) << "no site known from the error sweep";
+      const Snapshot run = RunWith(scenario_, {}, base_, std::make_pair(i + 1, platform::kSuccess));
+      if (op == Operation::kWrite) {
+        EXPECT_EQ(site->second, ExpectRunTimeError(run, i, static_cast<int>(kShortWrite)));
+        continue;
+      }
+      switch (site->second) {
+        case sites::kSettingsRead: {
+          // A text file that gives nothing more has ended: the key that was
+          // being looked for is missing. Every key here is found in the
+          // first read of its call.
+          const auto open = std::find_if(clean_.keyOpens.rbegin(), clean_.keyOpens.rend(),
+                                         [&](std::size_t at) { return at < i; });
+          ASSERT_NE(clean_.keyOpens.rend(), open);
+          ASSERT_EQ(0u, CountBetween(log, *open, i, Operation::kRead))
+              << "a settings key needed more than one read";
+          ExpectSameAs(Reference({.withoutKey = static_cast<std::size_t>(
+                                      clean_.keyOpens.rend() - open - 1)}),
+                       run);
+          break;
+        }
+        case sites::kAreaRecordRead:
+        case sites::kAreaStatRead:
+          ExpectSilentShortRead(run, i);
+          break;
+        default:
+          EXPECT_EQ(site->second, ExpectRunTimeError(run, i, static_cast<int>(kShortRead)));
+          break;
+      }
+    }
+  }
+
+ private:
+  Scenario scenario_;
+  std::vector<std::size_t> base_;  // operations that fail in every run, from 0
+  CleanRun clean_;
+  std::map<int, Snapshot> references_;
+};
+
+Scenario CompleteRun() {
+  return {"complete run", SweepFixture(), true, true, "fe/", "rep/"};
+}
+
+std::vector<Scenario> AllScenarios() {
+  Scenario noSettings{"no settings file", SweepFixture(), false, true, "", ""};
+  Scenario noData{"data file missing", SweepFixture(), true, false, "fe/", "rep/"};
+  FastEchoFixture outOfRange = SweepFixture();
+  outOfRange.nodeStats.clear();
+  outOfRange.areaStats.clear();
+  outOfRange.statNodeCount = -13;  // -468 bytes, cancelled by 18 areas
+  outOfRange.statAreaCount = 18;
+  Scenario limits{"counts out of range", outOfRange, true, true, "fe/", "rep/"};
+  Scenario recordByRecord{"no settings file, records read one by one", SweepFixture(),
+                          false, true, "", "", /*withoutImages=*/true};
+  // One area with imports and one with exports: when its counter is read
+  // again for the sort and that read comes back short, the busiest count
+  // is whatever the buffer held before.
+  FastEchoFixture single;
+  single.maxAreas = 64;
+  single.areas = {{"QUIET", 1, kEcho, 0}, {"BUSY", 2, kEcho, 0}};
+  single.areaStats = {Stat(1, 0, 0, 2000), Stat(2, 9, 0, 2000), Stat(3, 0, 4, 2000)};
+  Scenario oneBusyArea{"one area with imports, records read one by one", single, false, true,
+                       "", "", /*withoutImages=*/true};
+  return {CompleteRun(), noSettings, noData, limits, recordByRecord, oneBusyArea};
+}
+
+TEST(FailureSweep, TheCompleteRunUsesEveryKindOfOperation) {
+  FailureSweep sweep(CompleteRun());
+  const Snapshot& clean = sweep.clean().snapshot;
+  EXPECT_EQ(0, clean.result.exitCode);
+  EXPECT_NE(std::string::npos, clean.result.console.find("Finished."));
+  EXPECT_EQ(kReportNames.size(), sweep.clean().creates.size());
+  EXPECT_TRUE(sweep.clean().copy.has_value());
+  EXPECT_EQ(kSettingsLines.size(), sweep.clean().keyOpens.size());
+  for (const std::string& name : kReportNames) EXPECT_EQ(1u, clean.files.count("rep/" + name));
+  // The reports show the traffic and the reset cleared it.
+  EXPECT_NE(SweepFixture().StatBytes(), clean.files.at("fe/fastecho.dat"));
+  EXPECT_EQ(StatBytesWithReset(SweepFixture(), 10), clean.files.at("fe/fastecho.dat"));
+}
+
+// The sweep tells the calls apart by the sites they report.
+TEST(FailureSweep, EverySiteNamesOneCall) {
+  std::vector<std::uint32_t> all;
+  for (const auto& [op, sites] : SitesOf()) all.insert(all.end(), sites.begin(), sites.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all.end(), std::adjacent_find(all.begin(), all.end()));
+}
+
+TEST(FailureSweep, EveryFailedOperationEndsTheRunAsItShould) {
+  for (const Scenario& scenario : AllScenarios()) {
+    FailureSweep sweep(scenario);
+    const std::map<std::size_t, std::uint32_t> sites = sweep.SweepErrors();
+    sweep.SweepShortTransfers(sites);
+  }
+}
+
+// The reset treats links before areas, and the sites say which record kind
+// a failed read or write belongs to.
+TEST(FailureSweep, TheResetReadsAndWritesLinksFirst) {
+  FailureSweep sweep(CompleteRun());
+  const std::map<std::size_t, std::uint32_t> sites = sweep.SweepErrors();
+  const std::vector<Operation>& log = sweep.clean().snapshot.log;
+  std::vector<std::uint32_t> transfers;
+  for (std::size_t i = *sweep.clean().copy + 1; i < log.size(); ++i) {
+    if (log[i] == Operation::kRead || log[i] == Operation::kWrite) transfers.push_back(sites.at(i));
+  }
+  std::vector<std::uint32_t> expected;
+  for (std::size_t n = 0; n < SweepFixture().nodeStats.size(); ++n) {
+    expected.push_back(sites::kNodeStatRead);
+    expected.push_back(sites::kNodeStatWrite);
+  }
+  for (std::size_t a = 0; a < SweepFixture().areaStats.size(); ++a) {
+    expected.push_back(sites::kAreaStatRead);
+    expected.push_back(sites::kAreaStatWrite);
+  }
+  EXPECT_EQ(expected, transfers);
+}
+
+}  // namespace
+}  // namespace tavrin
