@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/messages.h"
 
@@ -175,6 +176,17 @@ std::string CheckRunInvariants(const FuzzInput& input, const RunResult& result) 
     }
     return "";
   }
+  // The error line goes out through the platform like everything else; when
+  // that very write is one of the failures planned here, only the exit code
+  // tells.
+  const std::vector<Operation> log = MemoryPlatform::OperationLog();
+  const std::uint64_t last = MemoryPlatform::OperationCount();
+  const bool lineRefused =
+      !log.empty() && log.back() == Operation::kWriteStandardError &&
+      (last >= kOperationBudget ||
+       ((input.flags & kInjectFailure) != 0 &&
+        (last == input.failingOperation || last == input.secondFailingOperation)));
+  if (lineRefused && result.standardError.empty()) return "";
   if (!IsRunTimeErrorLine(result.standardError, result.exitCode)) {
     return "exit code " + std::to_string(result.exitCode) +
            " without its run-time error line: " + result.standardError;
