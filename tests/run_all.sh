@@ -8,28 +8,31 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 say() { printf '\n=== %s\n' "$*"; }
+have() { command -v "$1" >/dev/null 2>&1; }
 
 say "sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_ENABLE_SANITIZERS=ON >/dev/null
 cmake --build build-asan -j"$jobs"
-ctest --test-dir build-asan -j"$jobs" --output-on-failure
+ctest --test-dir build-asan -j"$jobs" --output-on-failure --no-tests=error
 
-if [ -x fuzz/run_fuzz.sh ]; then
-  say "fuzzing, ${TAVRIN_FUZZ_SECONDS:-120} seconds"
+say "fuzzing, ${TAVRIN_FUZZ_SECONDS:-120} seconds"
+if have clang++; then
   fuzz/run_fuzz.sh "${TAVRIN_FUZZ_SECONDS:-120}"
+else
+  echo "fuzzing skipped: install clang and libclang-rt-14-dev"
 fi
 
-if [ -x tests/e2e/run_wine_leg.sh ]; then
-  say "Windows build under wine"
-  tests/e2e/run_wine_leg.sh
-fi
+say "Windows build under wine"
+tests/e2e/run_wine_leg.sh
 
-if [ -x bench/run_bench.sh ]; then
-  say "benchmark (figures only, no threshold)"
+say "benchmark (figures only, no threshold)"
+if have hyperfine && [ -x /usr/bin/time ]; then
   bench/run_bench.sh --quick
+else
+  echo "benchmark skipped: install hyperfine and time"
 fi
 
 say "native build and all tests"
 cmake -S . -B build >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build -j"$jobs" --output-on-failure
+ctest --test-dir build -j"$jobs" --output-on-failure --no-tests=error
