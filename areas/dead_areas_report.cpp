@@ -20,7 +20,7 @@ bool IsDeadArea(std::uint16_t i) {
   ReadAreaRecord(i);
   const std::uint16_t areaNumber = deadAreaTable.at(i).areaNumber;
   if (!CurrentAreaRecord().isPassThrough()) return false;
-  return CountLinksConnectedTo(areaNumber, 2) < 2;
+  return CountLinksConnectedTo(areaNumber) < 2;
 }
 
 AreaSelection CountDeadAreas() {

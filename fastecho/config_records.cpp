@@ -38,6 +38,18 @@ std::size_t ReadConfigBytes(std::uint64_t position, std::uint8_t* buffer, std::s
   return done;
 }
 
+// Which areas one link, and which two or more links, are connected to: one
+// pass over every bitmap of the image answers the dead-area test for every
+// area, where reading every link for every area would take links times
+// areas, far too long for the largest counts a header can declare.
+struct LinkCover {
+  bool built = false;
+  std::uint8_t oneOrMore[kMaxAreaBitmapSize];
+  std::uint8_t twoOrMore[kMaxAreaBitmapSize];
+};
+
+LinkCover linkCover;
+
 int CountLinksFromFile(std::uint16_t areaNumber) {
   int count = 0;
   for (int n = 1; n <= LoadedConfigHeader().nodeCount; ++n) {
@@ -109,14 +121,13 @@ void ReadNodeRecord(std::uint16_t index) {
   if (bitmapDone != bitmapSize) FailWithRunTimeError(kShortRead, sites::kAreaBitmapRead);
 }
 
-int CountLinksConnectedTo(std::uint16_t areaNumber, int enough) {
-  if (!image.loaded()) return std::min(CountLinksFromFile(areaNumber), enough);
+void EnsureLinkCover() {
+  if (linkCover.built) return;
   const ConfigHeader& header = LoadedConfigHeader();
   const std::size_t bitmapSize = BitmapSize();
   const std::uint64_t size = image.size();
-  const std::uint64_t first = NodeRecordPosition(1) - image.start();
   const auto recordEnd = [&](int n) {
-    return first + std::uint64_t{header.nodeRecordSize} * static_cast<std::uint64_t>(n - 1) +
+    return std::uint64_t{header.nodeRecordSize} * static_cast<std::uint64_t>(n - 1) +
            kConfigNodeRecordSize + bitmapSize;
   };
   // Records lie at increasing positions: when the last one is whole, all are;
@@ -130,18 +141,39 @@ int CountLinksConnectedTo(std::uint16_t areaNumber, int enough) {
       if (recordEnd(n) > size) FailWithRunTimeError(kShortRead, sites::kAreaBitmapRead);
     }
   }
-  const std::size_t byte = areaNumber / 8;
-  if (byte >= bitmapSize) return 0;
-  const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (areaNumber % 8));
-  const std::uint8_t* bytes = image.data();
-  std::uint64_t offset = first + kConfigNodeRecordSize + byte;
-  int count = 0;
-  // Every record is known to be whole, so the rest need not be looked at
-  // once the count is reached.
-  for (int n = 1; n <= header.nodeCount && count < enough; ++n, offset += header.nodeRecordSize) {
-    if ((bytes[offset] & mask) != 0) ++count;
+  std::memset(linkCover.oneOrMore, 0, bitmapSize);
+  std::memset(linkCover.twoOrMore, 0, bitmapSize);
+  // Eight bytes at a time: a header may declare 65535 links of 8191 bitmap
+  // bytes each.
+  const std::size_t words = bitmapSize / 8;
+  for (int n = 1; n <= header.nodeCount; ++n) {
+    const std::uint8_t* bitmap = image.data() + (recordEnd(n) - bitmapSize);
+    for (std::size_t w = 0; w < words; ++w) {
+      std::uint64_t bits, one, two;
+      std::memcpy(&bits, bitmap + 8 * w, 8);
+      std::memcpy(&one, linkCover.oneOrMore + 8 * w, 8);
+      std::memcpy(&two, linkCover.twoOrMore + 8 * w, 8);
+      two |= one & bits;
+      one |= bits;
+      std::memcpy(linkCover.oneOrMore + 8 * w, &one, 8);
+      std::memcpy(linkCover.twoOrMore + 8 * w, &two, 8);
+    }
+    for (std::size_t byte = 8 * words; byte < bitmapSize; ++byte) {
+      linkCover.twoOrMore[byte] |= linkCover.oneOrMore[byte] & bitmap[byte];
+      linkCover.oneOrMore[byte] |= bitmap[byte];
+    }
   }
-  return count;
+  linkCover.built = true;
+}
+
+int CountLinksConnectedTo(std::uint16_t areaNumber) {
+  if (!image.loaded()) return std::min(CountLinksFromFile(areaNumber), 2);
+  EnsureLinkCover();
+  const std::size_t byte = areaNumber / 8;
+  if (byte >= BitmapSize()) return 0;
+  const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (areaNumber % 8));
+  if ((linkCover.twoOrMore[byte] & mask) != 0) return 2;
+  return (linkCover.oneOrMore[byte] & mask) != 0 ? 1 : 0;
 }
 
 const ConfigAreaRecord& CurrentAreaRecord() { return currentAreaRecord; }
@@ -150,6 +182,7 @@ AreaBitmap CurrentAreaBitmap() { return AreaBitmap{currentAreaBitmap, BitmapSize
 
 void ClearConfigRecordBuffers() {
   image.Release();
+  linkCover.built = false;
   currentAreaRecord = ConfigAreaRecord{};
   std::memset(currentNodeRecord, 0, sizeof currentNodeRecord);
   std::memset(currentAreaBitmap, 0, sizeof currentAreaBitmap);

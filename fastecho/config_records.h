@@ -2,7 +2,6 @@
 #define TAVRIN_FASTECHO_CONFIG_RECORDS_H_
 
 #include <array>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -62,11 +61,11 @@ void ReadAreaRecord(std::uint16_t index);
 // A record or bitmap that cannot be read in full ends the run.
 void ReadNodeRecord(std::uint16_t index);
 
-// The number of links whose bitmap has the area's bit set, counted up to
-// enough at most: every link record is read as by ReadNodeRecord, with the
-// same end for one that cannot be read in full, but only the area's byte is
-// looked at and the current buffers are left alone.
-int CountLinksConnectedTo(std::uint16_t areaNumber, int enough = INT_MAX);
+// How many links have the area's bit set in their bitmaps: 0, 1, or 2 for
+// two or more. Every link record counts as read by ReadNodeRecord, with the
+// same end for one that cannot be read in full; the current buffers are
+// left alone.
+int CountLinksConnectedTo(std::uint16_t areaNumber);
 
 // Takes the records of the validated configuration file into memory, to serve
 // every later read. Without memory for them the reads go to the file.

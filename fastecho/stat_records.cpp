@@ -97,7 +97,7 @@ void WriteNodeStat(std::uint16_t index, const NodeStat& buffer) {
                  sites::kNodeStatWriteSeek, sites::kNodeStatWrite);
 }
 
-void ReadAreaStat(std::uint16_t index) {
+bool ReadAreaStat(std::uint16_t index) {
   std::uint8_t scratch[kAreaStatSize];
   const std::size_t done = ReadStatBytes(AreaStatPosition(index), scratch, sizeof scratch,
                                          sites::kAreaStatSeek, sites::kAreaStatRead);
@@ -105,6 +105,7 @@ void ReadAreaStat(std::uint16_t index) {
   if (currentAreaStat.lastUpdatedYear() < kFirstYear) {
     WriteUint16LE(currentAreaStat.bytes.data() + kLastUpdatedYearOffset, kFirstYear);
   }
+  return done == sizeof scratch;
 }
 
 void WriteAreaStat(std::uint16_t index) {

@@ -67,8 +67,9 @@ void ReadNodeStat(std::uint16_t index, NodeStat& buffer);
 void WriteNodeStat(std::uint16_t index, const NodeStat& buffer);
 
 // AreaStat i (from 1) into the current AreaStat, then raises a year below
-// 1980 to 1980 in the buffer. A short read keeps the buffer's old tail.
-void ReadAreaStat(std::uint16_t index);
+// 1980 to 1980 in the buffer. A short read keeps the buffer's old tail and is
+// no error; the result tells whether all 26 bytes came.
+bool ReadAreaStat(std::uint16_t index);
 void WriteAreaStat(std::uint16_t index);
 
 AreaStat& CurrentAreaStat();

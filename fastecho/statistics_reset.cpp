@@ -4,6 +4,8 @@
 #include "fastecho/stat_records.h"
 #include "platform/file_copy.h"
 #include "report/text_helpers.h"
+#include "run/failure.h"
+#include "run/failure_sites.h"
 #include "run/settings.h"
 
 namespace tavrin {
@@ -27,7 +29,11 @@ void ResetStatistics() {
     WriteNodeStat(static_cast<std::uint16_t>(i), record);
   }
   for (int i = 1; i <= header.areaCount; ++i) {
-    ReadAreaStat(static_cast<std::uint16_t>(i));
+    // Writing back a record that came short would store another record's
+    // bytes in its place.
+    if (!ReadAreaStat(static_cast<std::uint16_t>(i))) {
+      FailWithRunTimeError(kShortRead, sites::kAreaStatRead);
+    }
     CurrentAreaStat().ClearCounters();
     WriteAreaStat(static_cast<std::uint16_t>(i));
   }

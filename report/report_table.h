@@ -70,7 +70,9 @@ class ReportTable {
   std::int16_t widths_[kMaxColumns] = {};
   bool centred_ = false;
   std::int16_t cellIndex_ = 0;
-  std::int16_t lineCount_ = 0;
+  // Wider than the 16 bits the other counters have: a table of more than
+  // 32767 lines would otherwise wrap and lose the shadow of its later lines.
+  std::int32_t lineCount_ = 0;
   std::string line_;     // the line being put together
   std::string pending_;  // whole lines not yet written
 };

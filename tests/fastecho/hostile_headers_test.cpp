@@ -149,3 +149,45 @@ TEST(HostileHeaders, ExtensionSizeThatOnlyFitsByWrappingAround) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+using namespace tavrin::testing;
+
+// The most links and areas a header can declare, every area a dead
+// pass-through area: 65535 links of size 0 all read the first 8286 bytes
+// after the header, zero, so no area has a link; area records of size 1
+// overlap, and past those zeros each reads 0x07 bytes: type 7, area 1799, a
+// tag of 52 bytes. The dead-area test must not cost links times areas, and
+// a table of more lines than a 16-bit count holds keeps every shadow.
+TEST(HostileHeaders, LargestCountsOfDeadAreasFinishQuickly) {
+  FastEchoFixture f;
+  f.maxAreas = 65535;
+  f.nodeRecordSize = 0;
+  f.areaRecordSize = 1;
+  f.configNodeCount = 65535;
+  f.configAreaCount = 65535;
+  std::string config = f.ConfigBytes();
+  Append(config, 95 + 8191, 0x00);
+  Append(config, 65535 - (95 + 8191), 0x07);
+  MemoryPlatform::Reset();
+  MemoryPlatform::SetFile("fastecho.cfg", config);
+  MemoryPlatform::SetFile("fastecho.dat", f.StatBytes());
+  InstallSettings({"[main]", "MakeReport=D"});
+  const RunResult result = RunToEnd();
+  EXPECT_EQ(0, result.exitCode) << result.standardError;
+
+  const std::string dead = MemoryPlatform::FileBytes("dead.fst");
+  // Area records 8287 on read 0x07 at their flags; the last 189 run short
+  // and keep the bytes of the record before.
+  const std::size_t deadAreas = 65535 - (95 + 8191 - 62);
+  const std::string tag(52, '\x07');
+  const std::string lastRow = " \xBA" + std::to_string(deadAreas) + "\xB3" + tag + "\xBA \xDB\r\n";
+  const std::size_t at = dead.rfind(" \xBA" + std::to_string(deadAreas) + "\xB3");
+  ASSERT_NE(std::string::npos, at);
+  EXPECT_EQ(lastRow, dead.substr(at, lastRow.size()));
+}
+
+}  // namespace
+}  // namespace tavrin

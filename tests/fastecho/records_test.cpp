@@ -172,6 +172,13 @@ TEST_P(ConfigRecords, CountsLinksConnectedToAnArea) {
   EXPECT_EQ(0, CountLinksConnectedTo(9));
   EXPECT_EQ(0, CountLinksConnectedTo(4096));  // beyond the bitmap
 
+  FastEchoFixture many;
+  many.links = {{{5}}, {{5, 6}}, {{5}}, {{7}}};
+  Open(many);
+  EXPECT_EQ(2, CountLinksConnectedTo(5));  // two or more
+  EXPECT_EQ(1, CountLinksConnectedTo(6));
+  EXPECT_EQ(1, CountLinksConnectedTo(7));
+
   FastEchoFixture shortBitmap;
   shortBitmap.nodeRecordSize = 100;
   shortBitmap.links = {{{1}}, {{1}}};

@@ -474,9 +474,8 @@ class FailureSweep {
     return site;
   }
 
-  // A short read that is no error: the run ends normally, the
-  // reset is complete, but the one AreaStat read short during the reset
-  // keeps the bytes of the record read before it.
+  // A short read that is no error (an area record or, before the reset, an
+  // AreaStat): the run ends normally and the reset is complete.
   void ExpectSilentShortRead(const Snapshot& run, std::size_t failed) const {
     const Snapshot& c = clean_.snapshot;
     EXPECT_EQ(c.result.console, run.result.console);
@@ -492,33 +491,11 @@ class FailureSweep {
       EXPECT_EQ(clean_.initialFiles.at(statPath()), run.files.at(statPath()));
       return;
     }
+    EXPECT_LT(failed, *clean_.copy) << "a short read in the reset ends the run";
     EXPECT_EQ(clean_.initialFiles.at(statPath()), run.files.at("fastecho.$$$"));
-
-    FastEchoFixture f = scenario_.fixture;
-    std::size_t areaIndex = 0;  // from 1 when the short read is in the reset
-    if (*clean_.copy < failed) {
-      const std::size_t reads = CountBetween(c.log, *clean_.copy, failed, Operation::kRead);
-      EXPECT_GE(reads, f.nodeStats.size()) << "a link record cannot be read short silently";
-      areaIndex = reads - f.nodeStats.size() + 1;
-    }
-    for (NodeStatRecord& n : f.nodeStats) n = AfterReset(n);
-    std::vector<AreaStatRecord> reset;
-    for (const AreaStatRecord& a : f.areaStats) reset.push_back(AfterReset(a));
-    const std::vector<AreaStatRecord> original = f.areaStats;
-    f.areaStats = reset;
-    if (areaIndex == 1) {
-      // The buffer still holds the last AreaStat read before the reset: the
-      // export keys are read last, in the import order, busiest import last.
-      const auto busiest = std::max_element(
-          original.begin(), original.end(),
-          [](const AreaStatRecord& a, const AreaStatRecord& b) {
-            return a.importCount < b.importCount;
-          });
-      f.areaStats[0] = AfterReset(*busiest);
-    } else if (areaIndex > 1) {
-      f.areaStats[areaIndex - 1] = reset[areaIndex - 2];
-    }
-    EXPECT_TRUE(SameBytes(f.StatBytes(), run.files.at(statPath())));
+    const FastEchoFixture& f = scenario_.fixture;
+    EXPECT_TRUE(SameBytes(StatBytesWithReset(f, f.nodeStats.size() + f.areaStats.size()),
+                          run.files.at(statPath())));
   }
 
   // Runs every operation failing with an error number; returns the site
@@ -623,8 +600,15 @@ class FailureSweep {
                        run);
           break;
         }
-        case sites::kAreaRecordRead:
         case sites::kAreaStatRead:
+          // The reset must not write back a record that came short.
+          if (clean_.copy && *clean_.copy < i) {
+            EXPECT_EQ(site->second, ExpectRunTimeError(run, i, static_cast<int>(kShortRead)));
+            break;
+          }
+          ExpectSilentShortRead(run, i);
+          break;
+        case sites::kAreaRecordRead:
           ExpectSilentShortRead(run, i);
           break;
         default:
