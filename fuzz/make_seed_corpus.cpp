@@ -64,31 +64,13 @@ std::string LongLineSettings() {
 
 AreaStatRecord Stat(std::uint16_t number, std::int32_t imports, std::int32_t exports,
                     std::uint16_t year = 2000, std::uint8_t day = 1, std::uint8_t month = 1) {
-  AreaStatRecord a;
-  a.areaNumber = number;
-  a.importCount = imports;
-  a.exportCount = exports;
-  a.year = year;
-  a.day = day;
-  a.month = month;
-  a.unusedA.fill(kFillPattern);
-  a.unusedB.fill(kFillPattern);
-  return a;
+  return AreaStatOf(number, imports, exports, year, day, month, kFillPattern);
 }
 
 NodeStatRecord Node(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
                     std::uint16_t point, std::int32_t traffic) {
-  NodeStatRecord n;
-  n.zone = zone;
-  n.net = net;
-  n.node = node;
-  n.point = point;
-  n.importedMessages = traffic;
-  n.exportedMessages = traffic / 2;
-  n.importedBytes = traffic * 100;
-  n.exportedBytes = traffic * 50;
-  n.unused.fill(kFillPattern);
-  return n;
+  return LinkStat(zone, net, node, point, traffic, traffic * 100, traffic / 2, traffic * 50,
+                  kFillPattern);
 }
 
 // Links, areas of every kind, and statistics with and without traffic.
