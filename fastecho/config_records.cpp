@@ -121,6 +121,8 @@ void ReadNodeRecord(std::uint16_t index) {
   if (bitmapDone != bitmapSize) FailWithRunTimeError(kShortRead, sites::kAreaBitmapRead);
 }
 
+namespace {
+
 void EnsureLinkCover() {
   if (linkCover.built) return;
   const ConfigHeader& header = LoadedConfigHeader();
@@ -165,6 +167,8 @@ void EnsureLinkCover() {
   }
   linkCover.built = true;
 }
+
+}  // namespace
 
 int CountLinksConnectedTo(std::uint16_t areaNumber) {
   if (!image.loaded()) return std::min(CountLinksFromFile(areaNumber), 2);
