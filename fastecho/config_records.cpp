@@ -123,6 +123,72 @@ void ReadNodeRecord(std::uint16_t index) {
 
 namespace {
 
+// Bitmaps that do not overlap: one pass over each, eight bytes at a time.
+// The work is no more than the bytes of the link records.
+void CoverSeparateBitmaps(int nodeCount, std::size_t stride, std::size_t bitmapSize) {
+  const std::size_t words = bitmapSize / 8;
+  for (int n = 0; n < nodeCount; ++n) {
+    const std::uint8_t* bitmap =
+        image.data() + kConfigNodeRecordSize + static_cast<std::size_t>(n) * stride;
+    for (std::size_t w = 0; w < words; ++w) {
+      std::uint64_t bits, one, two;
+      std::memcpy(&bits, bitmap + 8 * w, 8);
+      std::memcpy(&one, linkCover.oneOrMore + 8 * w, 8);
+      std::memcpy(&two, linkCover.twoOrMore + 8 * w, 8);
+      two |= one & bits;
+      one |= bits;
+      std::memcpy(linkCover.oneOrMore + 8 * w, &one, 8);
+      std::memcpy(linkCover.twoOrMore + 8 * w, &two, 8);
+    }
+    for (std::size_t byte = 8 * words; byte < bitmapSize; ++byte) {
+      linkCover.twoOrMore[byte] |= linkCover.oneOrMore[byte] & bitmap[byte];
+      linkCover.oneOrMore[byte] |= bitmap[byte];
+    }
+  }
+}
+
+// Records shorter than their bitmaps: each bitmap byte j of link n (from 0)
+// is image byte 95 + j + n * stride, so the bytes that area byte j sees are
+// nodeCount consecutive members of one chain p, p + stride, p + 2 stride...
+// Walking each chain backwards while keeping, per bit, the nearest two set
+// members tells for every window start at once whether one or two of its
+// nodeCount members have the bit. A header can declare 65535 links of 8191
+// bitmap bytes in a file of a few kilobytes this way; the walk costs the
+// image's bytes, not links times bitmap bytes.
+void CoverOverlappingBitmaps(int nodeCount, std::size_t stride, std::size_t bitmapSize) {
+  constexpr std::size_t kNone = SIZE_MAX;
+  const std::size_t size = static_cast<std::size_t>(image.size());
+  const std::uint8_t* bytes = image.data();
+  const std::size_t window = static_cast<std::size_t>(nodeCount);
+  for (std::size_t residue = 0; residue < stride && residue < size; ++residue) {
+    std::size_t nearest[8];
+    std::size_t second[8];
+    std::fill(nearest, nearest + 8, kNone);
+    std::fill(second, second + 8, kNone);
+    for (std::size_t i = (size - 1 - residue) / stride + 1; i-- > 0;) {
+      const std::size_t position = residue + i * stride;
+      const std::uint8_t byte = bytes[position];
+      for (int bit = 0; bit < 8; ++bit) {
+        if ((byte & (0x80 >> bit)) == 0) continue;
+        second[bit] = nearest[bit];
+        nearest[bit] = i;
+      }
+      if (position < kConfigNodeRecordSize) continue;
+      const std::size_t j = position - kConfigNodeRecordSize;
+      if (j >= bitmapSize) continue;
+      std::uint8_t one = 0;
+      std::uint8_t two = 0;
+      for (int bit = 0; bit < 8; ++bit) {
+        const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> bit);
+        if (nearest[bit] != kNone && nearest[bit] - i < window) one |= mask;
+        if (second[bit] != kNone && second[bit] - i < window) two |= mask;
+      }
+      linkCover.oneOrMore[j] = one;
+      linkCover.twoOrMore[j] = two;
+    }
+  }
+}
+
 void EnsureLinkCover() {
   if (linkCover.built) return;
   const ConfigHeader& header = LoadedConfigHeader();
@@ -145,24 +211,17 @@ void EnsureLinkCover() {
   }
   std::memset(linkCover.oneOrMore, 0, bitmapSize);
   std::memset(linkCover.twoOrMore, 0, bitmapSize);
-  // Eight bytes at a time: a header may declare 65535 links of 8191 bitmap
-  // bytes each.
-  const std::size_t words = bitmapSize / 8;
-  for (int n = 1; n <= header.nodeCount; ++n) {
-    const std::uint8_t* bitmap = image.data() + (recordEnd(n) - bitmapSize);
-    for (std::size_t w = 0; w < words; ++w) {
-      std::uint64_t bits, one, two;
-      std::memcpy(&bits, bitmap + 8 * w, 8);
-      std::memcpy(&one, linkCover.oneOrMore + 8 * w, 8);
-      std::memcpy(&two, linkCover.twoOrMore + 8 * w, 8);
-      two |= one & bits;
-      one |= bits;
-      std::memcpy(linkCover.oneOrMore + 8 * w, &one, 8);
-      std::memcpy(linkCover.twoOrMore + 8 * w, &two, 8);
-    }
-    for (std::size_t byte = 8 * words; byte < bitmapSize; ++byte) {
-      linkCover.twoOrMore[byte] |= linkCover.oneOrMore[byte] & bitmap[byte];
-      linkCover.oneOrMore[byte] |= bitmap[byte];
+  if (header.nodeCount > 0 && bitmapSize > 0) {
+    const std::size_t stride = header.nodeRecordSize;
+    if (stride >= bitmapSize) {
+      CoverSeparateBitmaps(header.nodeCount, stride, bitmapSize);
+    } else if (stride > 0) {
+      CoverOverlappingBitmaps(header.nodeCount, stride, bitmapSize);
+    } else {
+      // Records of size 0: every link reads the same bitmap.
+      const std::uint8_t* bitmap = image.data() + kConfigNodeRecordSize;
+      std::memcpy(linkCover.oneOrMore, bitmap, bitmapSize);
+      if (header.nodeCount >= 2) std::memcpy(linkCover.twoOrMore, bitmap, bitmapSize);
     }
   }
   linkCover.built = true;

@@ -195,6 +195,56 @@ TEST_P(ConfigRecords, CountsLinksConnectedToAnArea) {
             RunTimeErrorOf([] { CountLinksConnectedTo(1); }));
 }
 
+// Link records of every size against their bitmaps, overlapping or not,
+// over random bytes: the counts must be what reading each link's bitmap
+// byte gives.
+TEST_P(ConfigRecords, CountsLinksForRecordsOfAnySize) {
+  std::uint32_t seed = 12345;
+  const auto random = [&] {
+    seed = seed * 1103515245u + 12345u;
+    // Sparse bits, so that counts of 0, 1 and 2 all occur.
+    const std::uint8_t a = static_cast<std::uint8_t>(seed >> 24);
+    const std::uint8_t b = static_cast<std::uint8_t>(seed >> 16);
+    return static_cast<std::uint8_t>(a & b & (seed >> 8));
+  };
+  for (std::uint16_t stride : {0, 1, 2, 3, 7, 8, 13, 64, 95, 100, 200, 700}) {
+    for (std::uint16_t maxAreas : {64, 100, 512}) {
+      for (std::uint16_t links : {1, 2, 3, 17}) {
+        SCOPED_TRACE("stride " + std::to_string(stride) + ", maxAreas " +
+                     std::to_string(maxAreas) + ", links " + std::to_string(links));
+        const std::size_t bitmapSize = maxAreas / 8;
+        const std::size_t records = std::size_t{links} * stride;
+        const std::size_t padding = kLinkHeadSize + bitmapSize + 5;
+        FastEchoFixture f;
+        f.maxAreas = maxAreas;
+        f.nodeRecordSize = stride;
+        f.areaRecordSize = 1;
+        f.configNodeCount = links;
+        f.configAreaCount = static_cast<std::uint16_t>(padding);
+        std::string config = f.ConfigBytes();
+        for (std::size_t i = 0; i < records + padding; ++i) {
+          config.push_back(static_cast<char>(random()));
+        }
+        MemoryPlatform::Reset();
+        MemoryPlatform::SetFile("fastecho.cfg", config);
+        MemoryPlatform::SetFile("fastecho.dat", f.StatBytes());
+        SetDefaultSettings();
+        if (!GetParam()) MemoryPlatform::FailEvery(Operation::kObtainMemory, 0);
+        OpenFastEchoFiles();
+        for (std::uint16_t area = 0; area < maxAreas + 8; ++area) {
+          int expected = 0;
+          for (std::size_t n = 0; n < links && area / 8 < bitmapSize; ++n) {
+            const std::size_t at =
+                testing::kConfigHeaderSize + n * stride + kLinkHeadSize + area / 8;
+            if (static_cast<std::uint8_t>(config[at]) & (0x80 >> (area % 8))) ++expected;
+          }
+          ASSERT_EQ(std::min(expected, 2), CountLinksConnectedTo(area)) << "area " << area;
+        }
+      }
+    }
+  }
+}
+
 TEST_P(ConfigRecords, ReadErrorsCarryTheSystemsNumber) {
   FastEchoFixture f;
   f.areas = {{"ONE", 1, 2, 0}};
