@@ -350,13 +350,6 @@ TEST(DeadAreasReport, ShortTagsPushTheHeaderRow) {
   EXPECT_NE(std::string::npos, report.find(" \xBA   1\xB3PT\xBA \xDB\r\n"));
 }
 
-}  // namespace
-}  // namespace tavrin
-
-namespace tavrin {
-namespace {
-
-using namespace tavrin::testing;
 
 // The first memory request of a run is the image of the configuration
 // records; without it every record is read from the file, to the same end.

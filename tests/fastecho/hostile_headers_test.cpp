@@ -147,13 +147,6 @@ TEST(HostileHeaders, ExtensionSizeThatOnlyFitsByWrappingAround) {
       << result.console;
 }
 
-}  // namespace
-}  // namespace tavrin
-
-namespace tavrin {
-namespace {
-
-using namespace tavrin::testing;
 
 // The most links and areas a header can declare, every area a dead
 // pass-through area: 65535 links of size 0 all read the first 8286 bytes
