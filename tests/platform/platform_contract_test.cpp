@@ -145,6 +145,25 @@ std::string WholeFile(FileHandle file) {
   return Read(file, static_cast<std::size_t>(SizeOf(file)) + 1);
 }
 
+// What a report does to replace a file: open it keeping its bytes, then
+// empty it.
+ErrorNumber CreateReplacingFile(const std::string& path, FileHandle& file) {
+  const ErrorNumber error = OpenOutputFile(path, file);
+  if (error != kSuccess) return error;
+  return TruncateFile(file);
+}
+
+// The copy from a handle opened on source here.
+ErrorNumber CopyFileReplacing(const std::string& source, const std::string& target,
+                              FileHandle keep = {}) {
+  FileHandle from;
+  ErrorNumber error = OpenReadOnlyFile(source, from);
+  if (error != kSuccess) return error;
+  error = CopyOpenFile(from, target, keep);
+  EXPECT_EQ(kSuccess, CloseFileHandle(from));
+  return error;
+}
+
 enum class Opener { kShared, kReadOnly, kCreate, kCopyFrom, kCopyTo };
 
 // Tries one way of reaching path; a handle that opens is closed again.

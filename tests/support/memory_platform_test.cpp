@@ -93,7 +93,7 @@ TEST_F(MemoryPlatformTest, OpenHandleCountFallsOnlyWhenHandlesClose) {
   FileHandle first;
   FileHandle second;
   ASSERT_EQ(kSuccess, platform::OpenSharedFile("a", first));
-  ASSERT_EQ(kSuccess, platform::CreateReplacingFile("b", second));
+  ASSERT_EQ(kSuccess, platform::OpenOutputFile("b", second));
   EXPECT_NE(first.value, second.value);
   EXPECT_EQ(2, MemoryPlatform::OpenHandleCount());
 
@@ -135,7 +135,7 @@ TEST_F(MemoryPlatformTest, ResetForgetsEverything) {
   EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
   EXPECT_EQ(0u, MemoryPlatform::OperationCount());
   EXPECT_EQ(kSuccess, platform::WriteConsoleText("ok"));
-  EXPECT_EQ(kSuccess, platform::CreateReplacingFile("new.fst", file));
+  EXPECT_EQ(kSuccess, platform::OpenOutputFile("new.fst", file));
   EXPECT_EQ(kSuccess, platform::CloseFileHandle(file));
   const platform::CalendarDate date = platform::CurrentDateUtc();
   EXPECT_EQ(2000, date.year);
