@@ -1,7 +1,8 @@
 // Runs of the built program under the conditions a real Linux system sets
 // for it: standard streams closed by cron, a reader that goes away, limits,
-// read-only mounts, links among its files, odd files in place of the
-// settings file, permission bits, and terminals that take no escapes.
+// read-only mounts, odd files in place of the settings file, permission
+// bits, and terminals that take no escapes. Links among its files are in the
+// end-to-end suite, since the Windows build under wine sees them too.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,54 +200,6 @@ TEST(ReadOnlyMount, EachPlaceFailsAsItsRulesSay) {
     EXPECT_EQ(f.ConfigBytes(), ReadFileBytes(scratch.Beside("fe/fastecho.cfg")));
     EXPECT_EQ(c.finished ? ResetStatBytes(f) : f.StatBytes(),
               ReadFileBytes(scratch.Beside("fe/fastecho.dat")));
-  }
-}
-
-// A report or the backup whose name is a link to a FastEcho file: the report
-// is refused with access denied before anything is emptied; the backup is
-// not made and the reset goes on. Every FastEcho byte the run must not touch
-// stays.
-TEST(LinkedOutputs, NeverEmptyAFastEchoFile) {
-  struct Case {
-    std::string output;  // in the working folder
-    std::string target;  // in fe/
-    bool hard;
-  };
-  std::vector<Case> cases;
-  for (const char* output : {"rep/Import.fst", "fastecho.$$$"}) {
-    for (const char* target : {"fastecho.cfg", "fastecho.dat"}) {
-      for (const bool hard : {false, true}) cases.push_back({output, target, hard});
-    }
-  }
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.output + (c.hard ? " hard link to " : " symbolic link to ") + c.target);
-    ScratchFolder scratch;
-    const FastEchoFixture f = Sample();
-    scratch.WriteFastEchoFiles(f, "fe");
-    scratch.MakeFolder("rep");
-    scratch.WriteSettings({"[main]", "FastEchoDir=fe", "ReportDir=rep", "ResetData=YES"});
-    const std::string target = scratch.InWork("fe/" + c.target);
-    if (c.hard) {
-      fs::create_hard_link(target, scratch.InWork(c.output));
-    } else {
-      fs::create_symlink(target, scratch.InWork(c.output));
-    }
-    const ProgramResult result = scratch.Run();
-    ASSERT_TRUE(RanToItsEnd(result));
-    const bool report = c.output != "fastecho.$$$";
-    EXPECT_EQ(f.ConfigBytes(), ReadFileBytes(scratch.InWork("fe/fastecho.cfg")));
-    if (report) {
-      EXPECT_EQ(5, result.exitCode);
-      EXPECT_EQ(ErrorLine(5, "00030010"), result.standardError);
-      EXPECT_EQ(f.StatBytes(), ReadFileBytes(scratch.InWork("fe/fastecho.dat")));
-    } else {
-      EXPECT_EQ(0, result.exitCode);
-      EXPECT_EQ("", result.standardError);
-      EXPECT_NE(std::string::npos, result.standardOutput.find(StatusLine("Finished.")));
-      EXPECT_EQ(ResetStatBytes(f), ReadFileBytes(scratch.InWork("fe/fastecho.dat")));
-    }
-    EXPECT_EQ(c.hard, fs::is_regular_file(fs::symlink_status(scratch.InWork(c.output))))
-        << "the link itself is left in place";
   }
 }
 
