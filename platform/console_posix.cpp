@@ -21,6 +21,8 @@ constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
 
+constexpr ErrorNumber kWriteFault = 29;
+
 // Code points of the upper half of code page 437: accented letters, box
 // drawing, Greek and mathematical signs.
 constexpr std::array<std::uint16_t, 128> kCp437UpperHalf = {
@@ -155,7 +157,9 @@ ErrorNumber WriteAll(int descriptor, std::string_view bytes) {
       descriptor, reinterpret_cast<const std::uint8_t*>(bytes.data()),
       bytes.size(), done);
   if (error != kSuccess) return error;
-  if (done < bytes.size()) return posix::ErrorFromErrno(EIO);
+  // Nothing taken and no error: Windows' ERROR_WRITE_FAULT, as its console
+  // layer says for the same.
+  if (done < bytes.size()) return kWriteFault;
   return kSuccess;
 }
 

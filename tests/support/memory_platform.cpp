@@ -31,9 +31,9 @@ using testing::MemoryFile;
 using testing::Operation;
 
 // The numbers the POSIX layer gives where our named ones do not cover it:
-// EINVAL for a seek past 2^63, and Windows' "device not ready" for a drive
-// whose free space cannot be told.
-constexpr ErrorNumber kInvalidArgument = 22;
+// EINVAL (Windows' invalid parameter) for a seek past 2^63, and Windows'
+// "device not ready" for a drive whose free space cannot be told.
+constexpr ErrorNumber kInvalidArgument = 87;
 constexpr ErrorNumber kDeviceNotReady = 21;
 constexpr ErrorNumber kSharingViolation = 32;
 
