@@ -54,9 +54,11 @@ ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file) {
   // OPEN_ALWAYS keeps an existing file's bytes until TruncateFile. Writing
   // is shared too: a name that is a link to a FastEcho file, which is open
   // for writing, must open here so that IsSameFile can tell, rather than
-  // fail with a sharing violation.
-  return OpenWith(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  OPEN_ALWAYS, file);
+  // fail with a sharing violation. GetFileInformationByHandle, behind
+  // IsSameFile, needs the right to read attributes, which GENERIC_WRITE
+  // does not grant.
+  return OpenWith(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, file);
 }
 
 ErrorNumber TruncateFile(FileHandle file) {
