@@ -4,7 +4,9 @@
 // bits, and terminals that take no escapes. Links among its files are in the
 // end-to-end suite, since the Windows build under wine sees them too.
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,38 +131,82 @@ TEST(FileSizeLimit, ReportPastTheLimitEndsTheRunWithItsError) {
   ExpectFastEchoFilesUnchanged(before, scratch, "");
 }
 
-// The words that run the program in a mount namespace of its own, with
-// folder bind-mounted read-only onto itself; empty when this system allows
-// neither root's nor a user namespace's private mounts.
-std::vector<std::string> ReadOnlyMountPrefix(const std::string& folder,
-                                             const std::string& work) {
-  const std::string script =
-      "mount --bind -o ro \"$1\" \"$1\" 2>/dev/null || exit 97; "
-      "touch \"$1/.probe\" 2>/dev/null && exit 98; cd \"$2\" || exit 99; shift 2; exec \"$@\"";
-  std::vector<std::vector<std::string>> ways;
-  if (geteuid() == 0) ways.push_back({"unshare", "-m"});
-  ways.push_back({"unshare", "-rm"});
-  for (std::vector<std::string> way : ways) {
-    std::string probe;
-    for (const std::string& w : way) probe += w + " ";
-    probe += "sh -c 'mount --bind -o ro \"$0\" \"$0\" && ! touch \"$0/.probe\"' '" + folder +
-             "' >/dev/null 2>&1";
-    if (std::system(probe.c_str()) != 0) continue;
-    way.insert(way.end(), {"sh", "-c", script, "sh", folder, work});
-    return way;
-  }
-  return {};
+// "unshare -m" as root, else "unshare -rm" (in a user namespace), whichever
+// can make a private read-only bind mount on this system; empty when
+// neither can. Nothing mounted inside is seen outside.
+const std::vector<std::string>& MountNamespace() {
+  static const std::vector<std::string> command = [] {
+    std::string folder = "/tmp/tavrin-mount-probe-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) return std::vector<std::string>{};
+    std::vector<std::vector<std::string>> ways;
+    if (geteuid() == 0) ways.push_back({"unshare", "-m"});
+    ways.push_back({"unshare", "-rm"});
+    std::vector<std::string> found;
+    for (const std::vector<std::string>& way : ways) {
+      const std::string probe = way[0] + " " + way[1] +
+                                " sh -c 'mount --bind -o ro \"$0\" \"$0\" && ! touch \"$0/x\"' '" +
+                                folder + "' >/dev/null 2>&1";
+      if (std::system(probe.c_str()) == 0) {
+        found = way;
+        break;
+      }
+    }
+    fs::remove_all(folder);
+    return found;
+  }();
+  return command;
+}
+
+constexpr char kNoMountNamespace[] =
+    "neither 'unshare -m' (as root) nor 'unshare -rm' can make a private bind mount here";
+
+// The words that run the program in a mount namespace of its own once the
+// shell commands in script have succeeded; they see arguments as $1, $2...
+std::vector<std::string> AfterMounting(const std::string& script,
+                                       const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = MountNamespace();
+  const std::string shift = std::to_string(arguments.size());
+  words.insert(words.end(),
+               {"sh", "-c", "{ " + script + "; } || exit 97; shift " + shift + "; exec \"$@\"",
+                "sh"});
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return words;
+}
+
+// Where /dev/null cannot be opened (here a socket is mounted over it, which
+// open refuses with ENXIO), a start with a closed stream ends at once with
+// that open's error, before any file is opened.
+TEST(ClosedStandardStreams, WithoutDevNullTheRunEndsBeforeOpeningAnything) {
+  if (MountNamespace().empty()) GTEST_SKIP() << kNoMountNamespace;
+  ScratchFolder scratch;
+  scratch.WriteFastEchoFiles(Sample());
+  scratch.WriteSettings({"[main]", "ResetData=YES"});
+  const std::string socketPath = scratch.Beside("null.sock");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  const int bound = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_LE(0, bound);
+  ASSERT_EQ(0, bind(bound, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+  close(bound);  // the socket file stays
+  const FileTree before = scratch.Snapshot();
+  RunOptions options;
+  options.closedDescriptors = {0};
+  options.prefix = AfterMounting("mount --bind \"$1\" /dev/null", {socketPath});
+  const ProgramResult result = scratch.Run(options);
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_EQ(21, result.exitCode);  // ENXIO: Windows' device not ready
+  EXPECT_EQ(ErrorLine(21, "00010020"), result.standardError);
+  EXPECT_EQ("", result.standardOutput);
+  ExpectSameTree(before, scratch.Snapshot());
 }
 
 // A read-only file system, as a mount gives it: EROFS, which the program
 // reports as Windows' write-protect error 19, and otherwise as the rules
 // for unwritable places say.
 TEST(ReadOnlyMount, EachPlaceFailsAsItsRulesSay) {
-  ScratchFolder probe;
-  if (ReadOnlyMountPrefix(probe.Work(), probe.Work()).empty()) {
-    GTEST_SKIP() << "neither 'unshare -m' (as root) nor 'unshare -rm' can make a private "
-                    "read-only bind mount here";
-  }
+  if (MountNamespace().empty()) GTEST_SKIP() << kNoMountNamespace;
   struct Case {
     const char* name;
     const char* readOnly;  // "work", or a folder beside it
@@ -185,8 +231,10 @@ TEST(ReadOnlyMount, EachPlaceFailsAsItsRulesSay) {
     const std::string folder =
         std::string(c.readOnly) == "work" ? scratch.Work() : scratch.Beside(c.readOnly);
     RunOptions options;
-    options.prefix = ReadOnlyMountPrefix(folder, scratch.Work());
-    ASSERT_FALSE(options.prefix.empty());
+    // The program must start in the read-only working folder, not in the
+    // one it covered.
+    options.prefix = AfterMounting(
+        "mount --bind -o ro \"$1\" \"$1\" && cd \"$2\"", {folder, scratch.Work()});
     const ProgramResult result = scratch.Run(options);
     ASSERT_TRUE(RanToItsEnd(result));
     EXPECT_EQ(c.exitCode, result.exitCode) << result.standardError;
