@@ -152,6 +152,16 @@ void CloseFastEchoFiles() {
   }
 }
 
+bool IsOpenFastEchoFile(platform::FileHandle file, std::uint32_t site) {
+  for (const platform::FileHandle open : {configFile, statFile}) {
+    if (!IsOpen(open)) continue;
+    bool same = false;
+    FailOnError(platform::IsSameFile(file, open, same), site);
+    if (same) return true;
+  }
+  return false;
+}
+
 const ConfigHeader& LoadedConfigHeader() { return configHeader; }
 const StatHeader& LoadedStatHeader() { return statHeader; }
 platform::FileHandle ConfigFile() { return configFile; }

@@ -62,6 +62,11 @@ const StatHeader& LoadedStatHeader();
 platform::FileHandle ConfigFile();
 platform::FileHandle StatFile();
 
+// Whether file, opened under another name, is one of the two FastEcho
+// files that are open (a link to it). A failed comparison ends the run with
+// the run-time error at site.
+bool IsOpenFastEchoFile(platform::FileHandle file, std::uint32_t site);
+
 // Free bytes on the working directory's drive; -1 when it cannot be told.
 std::int64_t FreeDiskSpace();
 

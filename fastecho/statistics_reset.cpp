@@ -3,17 +3,17 @@
 #include "fastecho/fastecho_files.h"
 #include "fastecho/stat_records.h"
 #include "platform/file_copy.h"
-#include "report/text_helpers.h"
 #include "run/failure.h"
 #include "run/failure_sites.h"
-#include "run/settings.h"
 
 namespace tavrin {
 
 void BackupStatistics() {
-  const Text source = CutText(CurrentSettings().fastEchoDir + "fastecho.dat");
-  // Whether the copy worked is deliberately not looked at.
-  (void)platform::CopyFileReplacing(source, "fastecho.$$$");
+  // Copied through the open handle: on Windows a second open of
+  // fastecho.dat by name is refused while ours may write. The copy is not
+  // made onto a link to either FastEcho file. Whether it worked is
+  // deliberately not looked at.
+  (void)platform::CopyOpenFile(StatFile(), "fastecho.$$$", ConfigFile());
 }
 
 void ResetStatistics() {

@@ -12,6 +12,7 @@ namespace tavrin::sites {
 
 // Console.
 inline constexpr std::uint32_t kConsoleWrite = 0x00010010;
+inline constexpr std::uint32_t kConsolePrepare = 0x00010020;
 
 // Settings file.
 inline constexpr std::uint32_t kSettingsClose = 0x00010110;
@@ -53,6 +54,8 @@ inline constexpr std::uint32_t kStatImageRead = 0x000202A0;
 inline constexpr std::uint32_t kReportCreate = 0x00030010;
 inline constexpr std::uint32_t kReportWrite = 0x00030020;
 inline constexpr std::uint32_t kReportClose = 0x00030030;
+inline constexpr std::uint32_t kReportIdentity = 0x00030040;
+inline constexpr std::uint32_t kReportTruncate = 0x00030050;
 inline constexpr std::uint32_t kLinkListMemory = 0x00030110;
 
 // Area work tables.

@@ -12,6 +12,8 @@
 #include "report/text_helpers.h"
 #include "run/build_stamp.h"
 #include "run/console_output.h"
+#include "run/failure.h"
+#include "run/failure_sites.h"
 #include "run/settings.h"
 
 namespace tavrin {
@@ -81,7 +83,9 @@ void MakeLinkReport() {
 }  // namespace
 
 void RunSequence() {
-  platform::PrepareConsole();
+  // Before anything is opened: a file must not land on a standard stream
+  // that was closed at start.
+  FailOnError(platform::PrepareConsole(), sites::kConsolePrepare);
   StoreBuildStamp();
   ShowTitle();
   SetDefaultSettings();

@@ -115,5 +115,50 @@ TEST(StatisticsReset, BackupComesFromTheFastEchoDirectoryIntoTheWorkingOne) {
   EXPECT_FALSE(MemoryPlatform::HasFile("fe/fastecho.$$$"));
 }
 
+// A fastecho.$$$ that is a link to a FastEcho file gets no copy: the file
+// behind it keeps its bytes, and the reset goes on without a word.
+TEST(StatisticsReset, NoBackupOntoALinkToAFastEchoFile) {
+  const FastEchoFixture f = Traffic();
+  struct Case {
+    const char* target;
+    std::string bytesAfter;  // of the file behind the link
+  };
+  const Case cases[] = {
+      {"fe/fastecho.cfg", f.ConfigBytes()},
+      {"fe/fastecho.dat", AfterReset(f).StatBytes()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    MemoryPlatform::Reset();
+    InstallFastEchoFiles(f, "fe/");
+    InstallSettings({"[main]", "MakeReport=X", "ResetData=YES", "FastEchoDir=fe"});
+    MemoryPlatform::LinkFile(c.target, "fastecho.$$$");
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ("", result.standardError);
+    EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
+    EXPECT_EQ(f.ConfigBytes(), MemoryPlatform::FileBytes("fe/fastecho.cfg"));
+    EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fe/fastecho.dat"));
+    EXPECT_EQ(c.bytesAfter, MemoryPlatform::FileBytes("fastecho.$$$"));
+  }
+}
+
+// Under Windows' sharing rules a second open of fastecho.dat by name, as
+// the system's file copy makes it, is refused while the run holds the file
+// open for writing; the backup reads through the run's own handle instead.
+TEST(StatisticsReset, BackupIsMadeUnderWindowsSharingRules) {
+  const FastEchoFixture f = Traffic();
+  MemoryPlatform::Reset();
+  MemoryPlatform::UseWindowsSharing(true);
+  InstallFastEchoFiles(f);
+  InstallSettings({"[main]", "MakeReport=IENZD", "ResetData=YES"});
+  MemoryPlatform::SetFile("fastecho.$$$", "an older copy");
+  const RunResult result = RunToEnd();
+  EXPECT_EQ(0, result.exitCode);
+  EXPECT_EQ("", result.standardError);
+  EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+  EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+}
+
 }  // namespace
 }  // namespace tavrin

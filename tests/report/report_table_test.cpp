@@ -101,7 +101,7 @@ TEST_F(ReportTableTest, FailedWriteEndsTheRunWithTheRunTimeError) {
     const char* line;
   };
   const Case cases[] = {
-      {"create", Operation::kCreateReplacing, 5, "Runtime error 5 at 00030010 TID=1.\r\n"},
+      {"create", Operation::kOpenOutput, 5, "Runtime error 5 at 00030010 TID=1.\r\n"},
       {"disk full", Operation::kWrite, 112, "Runtime error 112 at 00030020 TID=1.\r\n"},
       {"short write", Operation::kWrite, 0, "Runtime error 101 at 00030020 TID=1.\r\n"},
       {"close", Operation::kClose, 6, "Runtime error 6 at 00030030 TID=1.\r\n"},

@@ -198,7 +198,9 @@ const char* OperationName(Operation op) {
     case Operation::kWriteStandardError: return "WriteStandardError";
     case Operation::kOpenShared: return "OpenShared";
     case Operation::kOpenReadOnly: return "OpenReadOnly";
-    case Operation::kCreateReplacing: return "CreateReplacing";
+    case Operation::kOpenOutput: return "OpenOutput";
+    case Operation::kTruncate: return "Truncate";
+    case Operation::kSameFile: return "SameFile";
     case Operation::kSeek: return "Seek";
     case Operation::kRead: return "Read";
     case Operation::kWrite: return "Write";
@@ -216,7 +218,12 @@ const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
   using namespace sites;
   static const std::map<Operation, std::set<std::uint32_t>> table = {
       {Operation::kWriteConsole, {kConsoleWrite}},
-      {Operation::kCreateReplacing, {kReportCreate}},
+      {Operation::kPrepareConsole, {kConsolePrepare}},
+      {Operation::kOpenOutput, {kReportCreate}},
+      // A report is opened without emptying it and compared with both
+      // FastEcho files first, since its name may be a link to one of them.
+      {Operation::kSameFile, {kReportIdentity}},
+      {Operation::kTruncate, {kReportTruncate}},
       {Operation::kQuerySize, {kConfigSize, kStatSize}},
       {Operation::kSeek,
        {kConfigHeaderSeek, kStatHeaderSeek, kAreaRecordSeek, kNodeRecordSeek,
@@ -311,7 +318,7 @@ CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
         break;
       case Operation::kOpenShared: clean.sharedOpens.push_back(i); break;
       case Operation::kCopyFile: clean.copy = i; break;
-      case Operation::kCreateReplacing: clean.creates.push_back(i); break;
+      case Operation::kOpenOutput: clean.creates.push_back(i); break;
       default: break;
     }
   }
@@ -513,7 +520,8 @@ class FailureSweep {
                    OperationName(op) + " fails with error " + std::to_string(kInjectedError));
       const Snapshot run = RunWith(scenario_, {}, base_, std::make_pair(i + 1, kInjectedError));
       switch (op) {
-        case Operation::kPrepareConsole:
+        // Preparing the console may fail since it makes the closed standard
+        // streams safe; it then ends the run like any failed call (default).
         case Operation::kClearConsole:
         case Operation::kSetForeground:
         case Operation::kSetBackground:

@@ -31,10 +31,11 @@ using testing::MemoryFile;
 using testing::Operation;
 
 // The numbers the POSIX layer gives where our named ones do not cover it:
-// EINVAL for a seek past 2^63, and Windows' "device not ready" for a drive
-// whose free space cannot be told.
-constexpr ErrorNumber kInvalidArgument = 22;
+// EINVAL (Windows' invalid parameter) for a seek past 2^63, and Windows'
+// "device not ready" for a drive whose free space cannot be told.
+constexpr ErrorNumber kInvalidArgument = 87;
 constexpr ErrorNumber kDeviceNotReady = 21;
+constexpr ErrorNumber kSharingViolation = 32;
 
 // Writes that would grow a file past this fail as on a full disk, instead of
 // exhausting the test's memory.
@@ -51,6 +52,7 @@ struct OpenFile {
   std::uint64_t position = 0;
   bool canRead = false;
   bool canWrite = false;
+  bool sharesWrite = true;  // reading is shared by every open there is
 };
 
 struct World {
@@ -60,6 +62,7 @@ struct World {
   std::set<std::string> readOnlyDirectories;
   std::map<std::intptr_t, OpenFile> handles;
   std::intptr_t nextHandle = kFirstHandle;
+  bool windowsSharing = false;
 
   platform::CalendarDate date = kDefaultDate;
   std::optional<std::int64_t> freeSpace = kDefaultFreeSpace;
@@ -215,15 +218,30 @@ ErrorNumber FindExisting(std::string_view path,
   return MissingError(name);
 }
 
-// Creation keeps the exact name: an existing file of that name is emptied
-// in place, so handles already open on it see the truncation.
-ErrorNumber CreateOrEmpty(std::string_view path,
-                          std::shared_ptr<MemoryFile>& created) {
+// An open by name that asks for writing, or does not share it, must not
+// meet a handle that does not share writing, or writes, on the same file.
+ErrorNumber CheckSharing(const std::shared_ptr<MemoryFile>& file, bool write,
+                         bool sharesWrite) {
+  const World& world = TheWorld();
+  if (!world.windowsSharing) return platform::kSuccess;
+  for (const auto& [value, open] : world.handles) {
+    if (open.file != file) continue;
+    if ((write && !open.sharesWrite) || (open.canWrite && !sharesWrite)) {
+      return kSharingViolation;
+    }
+  }
+  return platform::kSuccess;
+}
+
+// Output keeps the exact name: an existing file of that name is opened as
+// it is, with its bytes, and emptied only by TruncateFile.
+ErrorNumber CreateOrOpen(std::string_view path,
+                         std::shared_ptr<MemoryFile>& created) {
   World& world = TheWorld();
   const std::string name = NormalName(path);
   if (auto existing = world.files.find(name); existing != world.files.end()) {
     if (existing->second->readOnly) return platform::kAccessDenied;
-    existing->second->bytes.clear();
+    if (ErrorNumber error = CheckSharing(existing->second, true, true)) return error;
     created = existing->second;
     return platform::kSuccess;
   }
@@ -263,6 +281,7 @@ ErrorNumber OpenExisting(Operation operation, std::string_view path,
   const ErrorNumber error = FindExisting(path, found);
   if (error != platform::kSuccess) return error;
   if (forWriting && found->readOnly) return platform::kAccessDenied;
+  if (ErrorNumber sharing = CheckSharing(found, forWriting, true)) return sharing;
   file = AddHandle(std::move(found), true, forWriting);
   return platform::kSuccess;
 }
@@ -271,7 +290,10 @@ ErrorNumber OpenExisting(Operation operation, std::string_view path,
 
 namespace platform {
 
-void PrepareConsole() { BeginOperation(Operation::kPrepareConsole); }
+ErrorNumber PrepareConsole() {
+  if (auto error = PlannedError(Operation::kPrepareConsole)) return *error;
+  return kSuccess;
+}
 
 // Colours and clearing leave nothing in the capture, as in a pipe; the
 // operation log shows that they were asked for.
@@ -299,13 +321,31 @@ ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file) {
   return OpenExisting(Operation::kOpenReadOnly, path, false, file);
 }
 
-ErrorNumber CreateReplacingFile(std::string_view path, FileHandle& file) {
+ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file) {
   file = FileHandle{};
-  if (auto error = PlannedError(Operation::kCreateReplacing)) return *error;
+  if (auto error = PlannedError(Operation::kOpenOutput)) return *error;
   std::shared_ptr<MemoryFile> created;
-  const ErrorNumber error = CreateOrEmpty(path, created);
+  const ErrorNumber error = CreateOrOpen(path, created);
   if (error != kSuccess) return error;
   file = AddHandle(std::move(created), false, true);
+  return kSuccess;
+}
+
+ErrorNumber TruncateFile(FileHandle file) {
+  if (auto error = PlannedError(Operation::kTruncate)) return *error;
+  OpenFile* open = FindHandle(file);
+  if (open == nullptr || !open->canWrite) return kInvalidHandle;
+  open->file->bytes.clear();
+  return kSuccess;
+}
+
+ErrorNumber IsSameFile(FileHandle first, FileHandle second, bool& same) {
+  same = false;
+  if (auto error = PlannedError(Operation::kSameFile)) return *error;
+  const OpenFile* a = FindHandle(first);
+  const OpenFile* b = FindHandle(second);
+  if (a == nullptr || b == nullptr) return kInvalidHandle;
+  same = a->file == b->file;
   return kSuccess;
 }
 
@@ -386,22 +426,21 @@ ErrorNumber QueryFreeDiskSpace(std::int64_t& bytes) {
   return kSuccess;
 }
 
-ErrorNumber CopyFileReplacing(std::string_view source,
-                              std::string_view target) {
+ErrorNumber CopyOpenFile(FileHandle source, std::string_view target,
+                         FileHandle keep) {
   if (auto error = PlannedError(Operation::kCopyFile)) return *error;
-  std::shared_ptr<MemoryFile> from;
-  ErrorNumber error = FindExisting(source, from);
+  const OpenFile* from = FindHandle(source);
+  if (from == nullptr || !from->canRead) return kInvalidHandle;
+  const OpenFile* kept = FindHandle(keep);
+  std::shared_ptr<MemoryFile> to;
+  const ErrorNumber error = CreateOrOpen(target, to);
   if (error != kSuccess) return error;
-  // Emptying the target first would lose the source when both are one.
-  const World& world = TheWorld();
-  if (auto same = world.files.find(NormalName(target));
-      same != world.files.end() && same->second == from) {
+  // Emptying the target would lose the source, or the other file kept,
+  // when the target's name is a link to it.
+  if (to == from->file || (kept != nullptr && to == kept->file)) {
     return kAccessDenied;
   }
-  std::shared_ptr<MemoryFile> to;
-  error = CreateOrEmpty(target, to);
-  if (error != kSuccess) return error;
-  to->bytes = from->bytes;
+  to->bytes = from->file->bytes;
   return kSuccess;
 }
 
@@ -448,6 +487,20 @@ std::vector<std::string> MemoryPlatform::FileNames() {
 
 void MemoryPlatform::RemoveFile(const std::string& path) {
   TheWorld().files.erase(NormalName(path));
+}
+
+void MemoryPlatform::LinkFile(const std::string& target, const std::string& link) {
+  World& world = TheWorld();
+  world.files[NormalName(link)] = world.files.at(NormalName(target));
+}
+
+void MemoryPlatform::UseWindowsSharing(bool on) { TheWorld().windowsSharing = on; }
+
+platform::ErrorNumber MemoryPlatform::OpenAsCopySource(const std::string& path) {
+  std::shared_ptr<MemoryFile> found;
+  const ErrorNumber error = FindExisting(path, found);
+  if (error != platform::kSuccess) return error;
+  return CheckSharing(found, false, false);
 }
 
 void MemoryPlatform::AddDirectory(const std::string& path) {

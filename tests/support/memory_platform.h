@@ -32,7 +32,9 @@ enum class Operation {
   kWriteStandardError,
   kOpenShared,
   kOpenReadOnly,
-  kCreateReplacing,
+  kOpenOutput,
+  kTruncate,
+  kSameFile,
   kSeek,
   kRead,
   kWrite,
@@ -72,6 +74,17 @@ class MemoryPlatform {
   // A name that exists as a directory: opening or replacing it fails with
   // kAccessDenied.
   static void AddDirectory(const std::string& path);
+  // Makes link a second name of the existing file target, as a symbolic or
+  // hard link does: both names reach the same bytes.
+  static void LinkFile(const std::string& target, const std::string& link);
+  // Windows' sharing rules: an open by name fails with error 32 when it asks
+  // for access that a handle already open on the file does not share, or
+  // does not share the access such a handle has. The program's own opens
+  // all share reading and writing. Off after Reset, as on POSIX.
+  static void UseWindowsSharing(bool on);
+  // An open by name for reading that shares reading only, the way Windows'
+  // file copy opens its source; closed again at once. Not counted.
+  static platform::ErrorNumber OpenAsCopySource(const std::string& path);
   // Creating files in this directory ("" for the working directory) fails
   // with kAccessDenied, as in a read-only directory.
   static void SetReadOnlyDirectory(const std::string& directory);
