@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/process.h"
+#include "platform/text_file.h"
 #include "tests/support/memory_platform_internal.h"
 
 namespace tavrin {
@@ -62,6 +63,7 @@ struct World {
   std::intptr_t nextHandle = kFirstHandle;
 
   platform::CalendarDate date = kDefaultDate;
+  bool loneLineFeedEndsLine = false;
   std::optional<std::int64_t> freeSpace = kDefaultFreeSpace;
 
   std::map<std::uint64_t, ErrorNumber> failAt;
@@ -407,6 +409,8 @@ ErrorNumber CopyFileReplacing(std::string_view source,
 
 CalendarDate CurrentDateUtc() { return TheWorld().date; }
 
+bool LoneLineFeedEndsLine() { return TheWorld().loneLineFeedEndsLine; }
+
 void* ObtainMemory(std::size_t bytes) {
   if (BeginOperation(Operation::kObtainMemory)) return nullptr;
   return std::malloc(bytes == 0 ? 1 : bytes);
@@ -459,6 +463,10 @@ void MemoryPlatform::SetReadOnlyDirectory(const std::string& directory) {
   const std::string name = DirectoryName(directory);
   TheWorld().readOnlyDirectories.insert(name);
   if (!name.empty()) TheWorld().directories.insert(name);
+}
+
+void MemoryPlatform::SetLoneLineFeedEndsLine(bool ends) {
+  TheWorld().loneLineFeedEndsLine = ends;
 }
 
 void MemoryPlatform::SetDate(platform::CalendarDate date) {

@@ -76,6 +76,10 @@ class MemoryPlatform {
   // with kAccessDenied, as in a read-only directory.
   static void SetReadOnlyDirectory(const std::string& directory);
 
+  // The line-end rule of text files: false (the default) is the DOS rule,
+  // true lets a lone LF end a line as on POSIX systems.
+  static void SetLoneLineFeedEndsLine(bool ends);
+
   static void SetDate(platform::CalendarDate date);
   // nullopt: the free space cannot be told.
   static void SetFreeSpace(std::optional<std::int64_t> bytes);
