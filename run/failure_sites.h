@@ -27,6 +27,9 @@ inline constexpr std::uint32_t kStatHeaderSeek = 0x00020050;
 inline constexpr std::uint32_t kStatHeaderRead = 0x00020060;
 inline constexpr std::uint32_t kConfigClose = 0x00020070;
 inline constexpr std::uint32_t kStatClose = 0x00020080;
+inline constexpr std::uint32_t kStatHeaderRecheckSeek = 0x00020090;
+inline constexpr std::uint32_t kStatHeaderRecheckRead = 0x000200A0;
+inline constexpr std::uint32_t kStatRecheckSize = 0x000200B0;
 
 // Configuration records.
 inline constexpr std::uint32_t kAreaRecordSeek = 0x00020110;

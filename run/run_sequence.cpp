@@ -12,6 +12,7 @@
 #include "report/text_helpers.h"
 #include "run/build_stamp.h"
 #include "run/console_output.h"
+#include "run/messages.h"
 #include "run/settings.h"
 
 namespace tavrin {
@@ -104,7 +105,7 @@ void RunSequence() {
 
   ReportStage(settings.reportLinkSystems, "link systems", MakeLinkReport);
   ReportStage(settings.reportDeadAreas, "dead areas", WriteDeadAreasReport);
-  if (settings.resetData) ResetStatistics();
+  if (settings.resetData && !ResetStatistics()) FailWithMessage(kCountsMismatch);
 
   CloseFastEchoFiles();
   platform::SetConsoleForeground(platform::kLightGrey);

@@ -68,6 +68,7 @@ struct World {
 
   std::map<std::uint64_t, ErrorNumber> failAt;
   std::map<Operation, ErrorNumber> failEvery;
+  std::map<std::uint64_t, std::function<void()>> changes;
   std::uint64_t operationCount = 0;
   std::vector<Operation> log;
 
@@ -85,6 +86,9 @@ std::optional<ErrorNumber> BeginOperation(Operation operation) {
   World& world = TheWorld();
   ++world.operationCount;
   world.log.push_back(operation);
+  if (auto change = world.changes.find(world.operationCount); change != world.changes.end()) {
+    change->second();
+  }
   if (auto at = world.failAt.find(world.operationCount);
       at != world.failAt.end()) {
     return at->second;
@@ -485,6 +489,10 @@ void MemoryPlatform::FailOperation(std::uint64_t k,
 void MemoryPlatform::FailEvery(Operation operation,
                                platform::ErrorNumber error) {
   TheWorld().failEvery[operation] = error;
+}
+
+void MemoryPlatform::BeforeOperation(std::uint64_t k, std::function<void()> change) {
+  TheWorld().changes[k] = std::move(change);
 }
 
 std::uint64_t MemoryPlatform::OperationCount() {

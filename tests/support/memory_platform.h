@@ -7,6 +7,7 @@
 // be made to fail, and the end of the process unwinds back to the test.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -91,6 +92,9 @@ class MemoryPlatform {
   static void FailOperation(std::uint64_t k, platform::ErrorNumber error);
   // Every call of this kind fails with error (0 as above), from now on.
   static void FailEvery(Operation operation, platform::ErrorNumber error);
+  // Runs change right before operation k (numbered as for FailOperation)
+  // does anything: another process at work on the files between two calls.
+  static void BeforeOperation(std::uint64_t k, std::function<void()> change);
   static std::uint64_t OperationCount();
   static std::vector<Operation> OperationLog();
 
