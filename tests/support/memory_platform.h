@@ -92,6 +92,14 @@ class MemoryPlatform {
   static void FailOperation(std::uint64_t k, platform::ErrorNumber error);
   // Every call of this kind fails with error (0 as above), from now on.
   static void FailEvery(Operation operation, platform::ErrorNumber error);
+  // The k-th request for memory of the next run (counting from 1 every
+  // request of the program, the standard library's included, but not the
+  // platform's own) throws std::bad_alloc, and with alsoAfter every request
+  // after it too, as when the address space is full.
+  static void FailAllocation(std::uint64_t k, bool alsoAfter);
+  // The requests counted in the last run.
+  static std::uint64_t AllocationCount();
+
   // Runs change right before operation k (numbered as for FailOperation)
   // does anything: another process at work on the files between two calls.
   static void BeforeOperation(std::uint64_t k, std::function<void()> change);
