@@ -21,8 +21,7 @@ std::uint8_t currentAreaBitmap[kMaxAreaBitmapSize];
 // The records of fastecho.cfg, taken once the file is validated. Nothing
 // writes the configuration file while tavrin runs, so a read served from
 // here gives the bytes the file holds, without a system call per record:
-// the dead areas report reads every link record twice for every
-// pass-through area.
+// the reports read every area record several times over.
 FileImage image;
 
 std::size_t BitmapSize() { return LoadedConfigHeader().maxAreas / 8; }
@@ -39,9 +38,10 @@ std::size_t ReadConfigBytes(std::uint64_t position, std::uint8_t* buffer, std::s
 }
 
 // Which areas one link, and which two or more links, are connected to: one
-// pass over every bitmap of the image answers the dead-area test for every
-// area, where reading every link for every area would take links times
-// areas, far too long for the largest counts a header can declare.
+// pass over every bitmap, of the image or of the file, answers the dead-area
+// test for every area, where reading every link for every area would take
+// links times areas, far too long for the largest counts a header can
+// declare.
 struct LinkCover {
   bool built = false;
   std::uint8_t oneOrMore[kMaxAreaBitmapSize];
@@ -49,15 +49,6 @@ struct LinkCover {
 };
 
 LinkCover linkCover;
-
-int CountLinksFromFile(std::uint16_t areaNumber) {
-  int count = 0;
-  for (int n = 1; n <= LoadedConfigHeader().nodeCount; ++n) {
-    ReadNodeRecord(static_cast<std::uint16_t>(n));
-    if (CurrentAreaBitmap().IsConnected(areaNumber)) ++count;
-  }
-  return count;
-}
 
 }  // namespace
 
@@ -99,26 +90,33 @@ void ReadAreaRecord(std::uint16_t index) {
   std::memcpy(currentAreaRecord.bytes.data(), scratch, done);
 }
 
-void ReadNodeRecord(std::uint16_t index) {
+namespace {
+
+// A link record and its bitmap into the buffers given; a record or bitmap
+// that cannot be read in full ends the run.
+void ReadNodeRecordInto(std::uint16_t index, std::uint8_t* record, std::uint8_t* bitmap) {
   const std::uint64_t position = NodeRecordPosition(index);
-  const std::size_t done = ReadConfigBytes(position, currentNodeRecord, sizeof currentNodeRecord,
+  const std::size_t done = ReadConfigBytes(position, record, kConfigNodeRecordSize,
                                            sites::kNodeRecordSeek, sites::kNodeRecordRead);
-  if (done != sizeof currentNodeRecord) {
-    FailWithRunTimeError(kShortRead, sites::kNodeRecordRead);
-  }
+  if (done != kConfigNodeRecordSize) FailWithRunTimeError(kShortRead, sites::kNodeRecordRead);
   const std::size_t bitmapSize = BitmapSize();
   if (bitmapSize == 0) return;
   std::size_t bitmapDone = 0;
   if (image.loaded()) {
-    bitmapDone = ReadConfigBytes(position + kConfigNodeRecordSize, currentAreaBitmap, bitmapSize,
+    bitmapDone = ReadConfigBytes(position + kConfigNodeRecordSize, bitmap, bitmapSize,
                                  sites::kNodeRecordSeek, sites::kAreaBitmapRead);
   } else {
     // Straight on from the record, without positioning again.
-    FailOnError(
-        platform::ReadFileBytes(ConfigFile(), currentAreaBitmap, bitmapSize, bitmapDone),
-        sites::kAreaBitmapRead);
+    FailOnError(platform::ReadFileBytes(ConfigFile(), bitmap, bitmapSize, bitmapDone),
+                sites::kAreaBitmapRead);
   }
   if (bitmapDone != bitmapSize) FailWithRunTimeError(kShortRead, sites::kAreaBitmapRead);
+}
+
+}  // namespace
+
+void ReadNodeRecord(std::uint16_t index) {
+  ReadNodeRecordInto(index, currentNodeRecord, currentAreaBitmap);
 }
 
 namespace {
@@ -189,10 +187,22 @@ void CoverOverlappingBitmaps(int nodeCount, std::size_t stride, std::size_t bitm
   }
 }
 
-void EnsureLinkCover() {
-  if (linkCover.built) return;
-  const ConfigHeader& header = LoadedConfigHeader();
-  const std::size_t bitmapSize = BitmapSize();
+// Without the image: every link record read once, in turn, as the test of
+// a pass-through area would read them, so that one that cannot be read ends
+// the run at the same place; the current buffers are left alone.
+void CoverFromFile(int nodeCount, std::size_t bitmapSize) {
+  std::uint8_t record[kConfigNodeRecordSize];
+  std::uint8_t bitmap[kMaxAreaBitmapSize];
+  for (int n = 1; n <= nodeCount; ++n) {
+    ReadNodeRecordInto(static_cast<std::uint16_t>(n), record, bitmap);
+    for (std::size_t byte = 0; byte < bitmapSize; ++byte) {
+      linkCover.twoOrMore[byte] |= linkCover.oneOrMore[byte] & bitmap[byte];
+      linkCover.oneOrMore[byte] |= bitmap[byte];
+    }
+  }
+}
+
+void CoverFromImage(const ConfigHeader& header, std::size_t bitmapSize) {
   const std::uint64_t size = image.size();
   const auto recordEnd = [&](int n) {
     return std::uint64_t{header.nodeRecordSize} * static_cast<std::uint64_t>(n - 1) +
@@ -209,20 +219,30 @@ void EnsureLinkCover() {
       if (recordEnd(n) > size) FailWithRunTimeError(kShortRead, sites::kAreaBitmapRead);
     }
   }
+  if (header.nodeCount == 0 || bitmapSize == 0) return;
+  const std::size_t stride = header.nodeRecordSize;
+  if (stride >= bitmapSize) {
+    CoverSeparateBitmaps(header.nodeCount, stride, bitmapSize);
+  } else if (stride > 0) {
+    CoverOverlappingBitmaps(header.nodeCount, stride, bitmapSize);
+  } else {
+    // Records of size 0: every link reads the same bitmap.
+    const std::uint8_t* bitmap = image.data() + kConfigNodeRecordSize;
+    std::memcpy(linkCover.oneOrMore, bitmap, bitmapSize);
+    if (header.nodeCount >= 2) std::memcpy(linkCover.twoOrMore, bitmap, bitmapSize);
+  }
+}
+
+void EnsureLinkCover() {
+  if (linkCover.built) return;
+  const ConfigHeader& header = LoadedConfigHeader();
+  const std::size_t bitmapSize = BitmapSize();
   std::memset(linkCover.oneOrMore, 0, bitmapSize);
   std::memset(linkCover.twoOrMore, 0, bitmapSize);
-  if (header.nodeCount > 0 && bitmapSize > 0) {
-    const std::size_t stride = header.nodeRecordSize;
-    if (stride >= bitmapSize) {
-      CoverSeparateBitmaps(header.nodeCount, stride, bitmapSize);
-    } else if (stride > 0) {
-      CoverOverlappingBitmaps(header.nodeCount, stride, bitmapSize);
-    } else {
-      // Records of size 0: every link reads the same bitmap.
-      const std::uint8_t* bitmap = image.data() + kConfigNodeRecordSize;
-      std::memcpy(linkCover.oneOrMore, bitmap, bitmapSize);
-      if (header.nodeCount >= 2) std::memcpy(linkCover.twoOrMore, bitmap, bitmapSize);
-    }
+  if (image.loaded()) {
+    CoverFromImage(header, bitmapSize);
+  } else {
+    CoverFromFile(header.nodeCount, bitmapSize);
   }
   linkCover.built = true;
 }
@@ -230,7 +250,6 @@ void EnsureLinkCover() {
 }  // namespace
 
 int CountLinksConnectedTo(std::uint16_t areaNumber) {
-  if (!image.loaded()) return std::min(CountLinksFromFile(areaNumber), 2);
   EnsureLinkCover();
   const std::size_t byte = areaNumber / 8;
   if (byte >= BitmapSize()) return 0;

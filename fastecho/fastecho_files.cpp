@@ -139,6 +139,20 @@ void OpenFastEchoFiles() {
   LoadStatImage(statSize);
 }
 
+bool StatLayoutUnchanged() {
+  std::uint8_t bytes[kStatHeaderSize];
+  ReadHeader(statFile, bytes, sizeof bytes, sites::kStatHeaderRecheckSeek,
+             sites::kStatHeaderRecheckRead);
+  // The other header bytes may change as FastEcho works; only the counts
+  // place the records.
+  StatHeader now;
+  now.nodeCount = ReadInt16LE(bytes + kStatNodeCountOffset);
+  now.areaCount = ReadInt16LE(bytes + kStatAreaCountOffset);
+  const std::uint64_t size = FileSize(statFile, sites::kStatRecheckSize);
+  return now.nodeCount == statHeader.nodeCount && now.areaCount == statHeader.areaCount &&
+         StatSizeMatches(size, statHeader);
+}
+
 void CloseFastEchoFiles() {
   if (IsOpen(configFile)) {
     const platform::FileHandle file = configFile;

@@ -54,6 +54,11 @@ struct StatHeader {
 // ends the run with its message and exit code 0.
 void OpenFastEchoFiles();
 
+// Reads the counts of fastecho.dat's header and the file's size again; true
+// when they are still the ones validated at open. FastEcho may rewrite the
+// file while tavrin runs, and with another count every record has moved.
+bool StatLayoutUnchanged();
+
 // Closes fastecho.cfg, then fastecho.dat.
 void CloseFastEchoFiles();
 

@@ -16,11 +16,14 @@ void BackupStatistics() {
   (void)platform::CopyOpenFile(StatFile(), "fastecho.$$$", ConfigFile());
 }
 
-void ResetStatistics() {
+bool ResetStatistics() {
   BackupStatistics();
   // Each record is read from the file right before it is written back, in
-  // case FastEcho has updated it since the reports were made.
+  // case FastEcho has updated it since the reports were made; but with other
+  // counts the records stand elsewhere, and zeros written at the old places
+  // would land in the middle of them.
   ReleaseStatImage();
+  if (!StatLayoutUnchanged()) return false;
   const StatHeader& header = LoadedStatHeader();
   for (int i = 1; i <= header.nodeCount; ++i) {
     NodeStat record;
@@ -37,6 +40,7 @@ void ResetStatistics() {
     CurrentAreaStat().ClearCounters();
     WriteAreaStat(static_cast<std::uint16_t>(i));
   }
+  return true;
 }
 
 }  // namespace tavrin

@@ -8,8 +8,10 @@ namespace tavrin {
 void BackupStatistics();
 
 // Backs the statistics up, then clears the counters of every link and area
-// in place, each record written back before the next is read.
-void ResetStatistics();
+// in place, each record written back before the next is read. Returns false,
+// having written nothing, when the file's counts or size are no longer the
+// ones it was opened with.
+bool ResetStatistics();
 
 }  // namespace tavrin
 

@@ -1,5 +1,7 @@
 #include "run/run_sequence.h"
 
+#include <cstdint>
+#include <new>
 #include <string>
 
 #include "areas/area_reports.h"
@@ -14,6 +16,7 @@
 #include "run/console_output.h"
 #include "run/failure.h"
 #include "run/failure_sites.h"
+#include "run/messages.h"
 #include "run/settings.h"
 
 namespace tavrin {
@@ -80,39 +83,72 @@ void MakeLinkReport() {
   FreeLinkList();
 }
 
+// The standard library throws when a request for memory cannot be met,
+// wherever in a step it was made, the platform's calls included. The step
+// then ends the run with error 203 and its own site, as a work array does
+// whose memory cannot be had.
+template <typename Step>
+void RunStep(std::uint32_t memorySite, Step step) {
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    FailWithRunTimeError(kOutOfMemory, memorySite);
+  }
+}
+
 }  // namespace
 
 void RunSequence() {
-  // Before anything is opened: a file must not land on a standard stream
-  // that was closed at start.
-  FailOnError(platform::PrepareConsole(), sites::kConsolePrepare);
-  StoreBuildStamp();
-  ShowTitle();
-  SetDefaultSettings();
-  LoadSettings();
-  OpenFastEchoFiles();
+  RunStep(sites::kTitleMemory, [] {
+    // Before anything is opened: a file must not land on a standard stream
+    // that was closed at start.
+    FailOnError(platform::PrepareConsole(), sites::kConsolePrepare);
+    StoreBuildStamp();
+    ShowTitle();
+  });
+  RunStep(sites::kSettingsMemory, [] {
+    SetDefaultSettings();
+    LoadSettings();
+  });
+  RunStep(sites::kOpenFilesMemory, OpenFastEchoFiles);
 
-  ObtainStatAreaTable();
-  ObtainConfigAreaTable();
-  BuildAreaTables();
+  RunStep(sites::kAreaTablesBuildMemory, [] {
+    ObtainStatAreaTable();
+    ObtainConfigAreaTable();
+    BuildAreaTables();
+  });
   const Settings& settings = CurrentSettings();
-  ReportStage(settings.reportZeroTraffic, "zero traffic", MakeZeroTrafficReport);
-  MapStatToConfig();
-  SetTagWidth(FindTagWidth());
-  ReleaseConfigAreaTable();
-  ObtainSortKeys();
-  ReportStage(settings.reportImport, "import", MakeImportReport);
-  ReportStage(settings.reportExport, "export", MakeExportReport);
+  RunStep(sites::kZeroTrafficReportMemory, [&] {
+    ReportStage(settings.reportZeroTraffic, "zero traffic", MakeZeroTrafficReport);
+  });
+  RunStep(sites::kTagWidthMemory, [] {
+    MapStatToConfig();
+    SetTagWidth(FindTagWidth());
+    ReleaseConfigAreaTable();
+    ObtainSortKeys();
+  });
+  RunStep(sites::kImportReportMemory,
+          [&] { ReportStage(settings.reportImport, "import", MakeImportReport); });
+  RunStep(sites::kExportReportMemory,
+          [&] { ReportStage(settings.reportExport, "export", MakeExportReport); });
   ReleaseSortKeys();
   ReleaseStatAreaTable();
 
-  ReportStage(settings.reportLinkSystems, "link systems", MakeLinkReport);
-  ReportStage(settings.reportDeadAreas, "dead areas", WriteDeadAreasReport);
-  if (settings.resetData) ResetStatistics();
+  RunStep(sites::kLinkReportMemory, [&] {
+    ReportStage(settings.reportLinkSystems, "link systems", MakeLinkReport);
+  });
+  RunStep(sites::kDeadAreasReportMemory, [&] {
+    ReportStage(settings.reportDeadAreas, "dead areas", WriteDeadAreasReport);
+  });
+  RunStep(sites::kResetMemory, [&] {
+    if (settings.resetData && !ResetStatistics()) FailWithMessage(kCountsMismatch);
+  });
 
-  CloseFastEchoFiles();
-  platform::SetConsoleForeground(platform::kLightGrey);
-  WriteStatusLine("Finished.");
+  RunStep(sites::kFinishMemory, [] {
+    CloseFastEchoFiles();
+    platform::SetConsoleForeground(platform::kLightGrey);
+    WriteStatusLine("Finished.");
+  });
   platform::EndProcess(0);
 }
 

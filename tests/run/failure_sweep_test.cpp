@@ -224,14 +224,17 @@ const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
       // FastEcho files first, since its name may be a link to one of them.
       {Operation::kSameFile, {kReportIdentity}},
       {Operation::kTruncate, {kReportTruncate}},
-      {Operation::kQuerySize, {kConfigSize, kStatSize}},
+      // The reset reads the statistics header and size again before it
+      // writes anything: the file may have changed its layout since.
+      {Operation::kQuerySize, {kConfigSize, kStatSize, kStatRecheckSize}},
       {Operation::kSeek,
        {kConfigHeaderSeek, kStatHeaderSeek, kAreaRecordSeek, kNodeRecordSeek,
         kConfigImageSeek, kNodeStatSeek, kNodeStatWriteSeek, kAreaStatSeek,
-        kAreaStatWriteSeek, kStatImageSeek}},
+        kAreaStatWriteSeek, kStatImageSeek, kStatHeaderRecheckSeek}},
       {Operation::kRead,
        {kSettingsRead, kConfigHeaderRead, kStatHeaderRead, kAreaRecordRead, kNodeRecordRead,
-        kAreaBitmapRead, kConfigImageRead, kNodeStatRead, kAreaStatRead, kStatImageRead}},
+        kAreaBitmapRead, kConfigImageRead, kNodeStatRead, kAreaStatRead, kStatImageRead,
+        kStatHeaderRecheckRead}},
       {Operation::kWrite, {kReportWrite, kNodeStatWrite, kAreaStatWrite}},
       {Operation::kClose,
        {kSettingsClose, kSettingsProbeClose, kConfigClose, kStatClose, kReportClose}},
@@ -690,8 +693,9 @@ TEST(FailureSweep, EveryFailedOperationEndsTheRunAsItShould) {
   }
 }
 
-// The reset treats links before areas, and the sites say which record kind
-// a failed read or write belongs to.
+// The reset reads the statistics header again, then treats links before
+// areas, and the sites say which record kind a failed read or write belongs
+// to.
 TEST(FailureSweep, TheResetReadsAndWritesLinksFirst) {
   FailureSweep sweep(CompleteRun());
   const std::map<std::size_t, std::uint32_t> sites = sweep.SweepErrors();
@@ -700,7 +704,7 @@ TEST(FailureSweep, TheResetReadsAndWritesLinksFirst) {
   for (std::size_t i = *sweep.clean().copy + 1; i < log.size(); ++i) {
     if (log[i] == Operation::kRead || log[i] == Operation::kWrite) transfers.push_back(sites.at(i));
   }
-  std::vector<std::uint32_t> expected;
+  std::vector<std::uint32_t> expected = {sites::kStatHeaderRecheckRead};
   for (std::size_t n = 0; n < SweepFixture().nodeStats.size(); ++n) {
     expected.push_back(sites::kNodeStatRead);
     expected.push_back(sites::kNodeStatWrite);

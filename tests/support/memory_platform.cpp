@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/process.h"
+#include "platform/text_file.h"
 #include "tests/support/memory_platform_internal.h"
 
 namespace tavrin {
@@ -65,15 +67,43 @@ struct World {
   bool windowsSharing = false;
 
   platform::CalendarDate date = kDefaultDate;
+  bool loneLineFeedEndsLine = false;
   std::optional<std::int64_t> freeSpace = kDefaultFreeSpace;
 
   std::map<std::uint64_t, ErrorNumber> failAt;
   std::map<Operation, ErrorNumber> failEvery;
+  std::map<std::uint64_t, std::function<void()>> changes;
   std::uint64_t operationCount = 0;
   std::vector<Operation> log;
 
   std::string console;
   std::string standardError;
+};
+
+// Requests for memory by the program under test, counted and failed as
+// planned. Plain values only: operator new reads them, also while the world
+// itself is being built.
+struct AllocationPlan {
+  bool counting = false;
+  int pauses = 0;             // inside a platform call: the system's memory
+  std::uint64_t count = 0;
+  std::uint64_t failAt = 0;   // 0: none
+  bool alsoAfter = false;
+};
+
+AllocationPlan& ThePlan() {
+  static constinit AllocationPlan plan;
+  return plan;
+}
+
+// The platform stands for the operating system, whose own memory is not the
+// program's: its bookkeeping is neither counted nor failed.
+class OperatingSystemCall {
+ public:
+  OperatingSystemCall() { ++ThePlan().pauses; }
+  ~OperatingSystemCall() { --ThePlan().pauses; }
+  OperatingSystemCall(const OperatingSystemCall&) = delete;
+  OperatingSystemCall& operator=(const OperatingSystemCall&) = delete;
 };
 
 World& TheWorld() {
@@ -86,6 +116,9 @@ std::optional<ErrorNumber> BeginOperation(Operation operation) {
   World& world = TheWorld();
   ++world.operationCount;
   world.log.push_back(operation);
+  if (auto change = world.changes.find(world.operationCount); change != world.changes.end()) {
+    change->second();
+  }
   if (auto at = world.failAt.find(world.operationCount);
       at != world.failAt.end()) {
     return at->second;
@@ -291,37 +324,52 @@ ErrorNumber OpenExisting(Operation operation, std::string_view path,
 namespace platform {
 
 ErrorNumber PrepareConsole() {
+  const OperatingSystemCall call;
   if (auto error = PlannedError(Operation::kPrepareConsole)) return *error;
   return kSuccess;
 }
 
 // Colours and clearing leave nothing in the capture, as in a pipe; the
 // operation log shows that they were asked for.
-void ClearConsoleWindow() { BeginOperation(Operation::kClearConsole); }
-void SetConsoleForeground(int) { BeginOperation(Operation::kSetForeground); }
-void SetConsoleBackground(int) { BeginOperation(Operation::kSetBackground); }
+void ClearConsoleWindow() {
+  const OperatingSystemCall call;
+  BeginOperation(Operation::kClearConsole);
+}
+void SetConsoleForeground(int) {
+  const OperatingSystemCall call;
+  BeginOperation(Operation::kSetForeground);
+}
+void SetConsoleBackground(int) {
+  const OperatingSystemCall call;
+  BeginOperation(Operation::kSetBackground);
+}
 
 ErrorNumber WriteConsoleText(std::string_view text) {
+  const OperatingSystemCall call;
   if (auto error = PlannedError(Operation::kWriteConsole)) return *error;
   TheWorld().console.append(text);
   return kSuccess;
 }
 
 ErrorNumber WriteStandardError(std::string_view text) {
+  const OperatingSystemCall call;
   if (auto error = PlannedError(Operation::kWriteStandardError)) return *error;
   TheWorld().standardError.append(text);
   return kSuccess;
 }
 
 ErrorNumber OpenSharedFile(std::string_view path, FileHandle& file) {
+  const OperatingSystemCall call;
   return OpenExisting(Operation::kOpenShared, path, true, file);
 }
 
 ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file) {
+  const OperatingSystemCall call;
   return OpenExisting(Operation::kOpenReadOnly, path, false, file);
 }
 
 ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file) {
+  const OperatingSystemCall call;
   file = FileHandle{};
   if (auto error = PlannedError(Operation::kOpenOutput)) return *error;
   std::shared_ptr<MemoryFile> created;
@@ -332,6 +380,7 @@ ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file) {
 }
 
 ErrorNumber TruncateFile(FileHandle file) {
+  const OperatingSystemCall call;
   if (auto error = PlannedError(Operation::kTruncate)) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr || !open->canWrite) return kInvalidHandle;
@@ -340,6 +389,7 @@ ErrorNumber TruncateFile(FileHandle file) {
 }
 
 ErrorNumber IsSameFile(FileHandle first, FileHandle second, bool& same) {
+  const OperatingSystemCall call;
   same = false;
   if (auto error = PlannedError(Operation::kSameFile)) return *error;
   const OpenFile* a = FindHandle(first);
@@ -350,6 +400,7 @@ ErrorNumber IsSameFile(FileHandle first, FileHandle second, bool& same) {
 }
 
 ErrorNumber SeekFile(FileHandle file, std::uint64_t position) {
+  const OperatingSystemCall call;
   if (auto error = PlannedError(Operation::kSeek)) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr) return kInvalidHandle;
@@ -363,6 +414,7 @@ ErrorNumber SeekFile(FileHandle file, std::uint64_t position) {
 
 ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer,
                           std::size_t count, std::size_t& done) {
+  const OperatingSystemCall call;
   done = 0;
   // A planned error 0 is a short read of nothing.
   if (auto error = BeginOperation(Operation::kRead)) return *error;
@@ -384,6 +436,7 @@ ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer,
 
 ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer,
                            std::size_t count, std::size_t& done) {
+  const OperatingSystemCall call;
   done = 0;
   // A planned error 0 is a short write that stores nothing.
   if (auto error = BeginOperation(Operation::kWrite)) return *error;
@@ -402,6 +455,7 @@ ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer,
 }
 
 ErrorNumber QueryFileSize(FileHandle file, std::uint64_t& size) {
+  const OperatingSystemCall call;
   if (auto error = PlannedError(Operation::kQuerySize)) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr) return kInvalidHandle;
@@ -410,6 +464,7 @@ ErrorNumber QueryFileSize(FileHandle file, std::uint64_t& size) {
 }
 
 ErrorNumber CloseFileHandle(FileHandle file) {
+  const OperatingSystemCall call;
   std::optional<ErrorNumber> error = PlannedError(Operation::kClose);
   // Even a failing close releases the handle, as close(2) does.
   const bool known = TheWorld().handles.erase(file.value) != 0;
@@ -418,6 +473,7 @@ ErrorNumber CloseFileHandle(FileHandle file) {
 }
 
 ErrorNumber QueryFreeDiskSpace(std::int64_t& bytes) {
+  const OperatingSystemCall call;
   bytes = -1;
   if (auto error = PlannedError(Operation::kQueryFreeSpace)) return *error;
   const std::optional<std::int64_t>& freeSpace = TheWorld().freeSpace;
@@ -428,6 +484,7 @@ ErrorNumber QueryFreeDiskSpace(std::int64_t& bytes) {
 
 ErrorNumber CopyOpenFile(FileHandle source, std::string_view target,
                          FileHandle keep) {
+  const OperatingSystemCall call;
   if (auto error = PlannedError(Operation::kCopyFile)) return *error;
   const OpenFile* from = FindHandle(source);
   if (from == nullptr || !from->canRead) return kInvalidHandle;
@@ -444,22 +501,37 @@ ErrorNumber CopyOpenFile(FileHandle source, std::string_view target,
   return kSuccess;
 }
 
-CalendarDate CurrentDateUtc() { return TheWorld().date; }
+CalendarDate CurrentDateUtc() {
+  const OperatingSystemCall call;
+  return TheWorld().date;
+}
+
+bool LoneLineFeedEndsLine() {
+  const OperatingSystemCall call;
+  return TheWorld().loneLineFeedEndsLine;
+}
 
 void* ObtainMemory(std::size_t bytes) {
+  const OperatingSystemCall call;
   if (BeginOperation(Operation::kObtainMemory)) return nullptr;
   return std::malloc(bytes == 0 ? 1 : bytes);
 }
 
 void ReleaseMemory(void* block) { std::free(block); }
 
-void EndProcess(int exitCode) { throw testing::ProcessEnded{exitCode}; }
+void EndProcess(int exitCode) {
+  const OperatingSystemCall call;
+  throw testing::ProcessEnded{exitCode};
+}
 
 }  // namespace platform
 
 namespace testing {
 
-void MemoryPlatform::Reset() { TheWorld() = World{}; }
+void MemoryPlatform::Reset() {
+  TheWorld() = World{};
+  ThePlan() = AllocationPlan{};
+}
 
 void MemoryPlatform::SetFile(const std::string& path, std::string bytes,
                              bool readOnly) {
@@ -514,6 +586,10 @@ void MemoryPlatform::SetReadOnlyDirectory(const std::string& directory) {
   if (!name.empty()) TheWorld().directories.insert(name);
 }
 
+void MemoryPlatform::SetLoneLineFeedEndsLine(bool ends) {
+  TheWorld().loneLineFeedEndsLine = ends;
+}
+
 void MemoryPlatform::SetDate(platform::CalendarDate date) {
   TheWorld().date = date;
 }
@@ -531,6 +607,17 @@ void MemoryPlatform::FailEvery(Operation operation,
                                platform::ErrorNumber error) {
   TheWorld().failEvery[operation] = error;
 }
+
+void MemoryPlatform::BeforeOperation(std::uint64_t k, std::function<void()> change) {
+  TheWorld().changes[k] = std::move(change);
+}
+
+void MemoryPlatform::FailAllocation(std::uint64_t k, bool alsoAfter) {
+  ThePlan().failAt = k;
+  ThePlan().alsoAfter = alsoAfter;
+}
+
+std::uint64_t MemoryPlatform::AllocationCount() { return ThePlan().count; }
 
 std::uint64_t MemoryPlatform::OperationCount() {
   return TheWorld().operationCount;
@@ -553,6 +640,7 @@ int MemoryPlatform::OpenHandleCount() {
 namespace internal {
 
 void StartRun() {
+  ThePlan().count = 0;
   World& world = TheWorld();
   world.console.clear();
   world.standardError.clear();
@@ -560,8 +648,46 @@ void StartRun() {
   world.log.clear();
 }
 
+void CountAllocations(bool on) { ThePlan().counting = on; }
+
 }  // namespace internal
 
 }  // namespace testing
 
 }  // namespace tavrin
+
+// Replaced for the whole test program; only requests made while a run is
+// being counted can fail.
+void* operator new(std::size_t bytes) {
+  tavrin::AllocationPlan& plan = tavrin::ThePlan();
+  if (plan.counting && plan.pauses == 0) {
+    ++plan.count;
+    if (plan.failAt != 0 &&
+        (plan.count == plan.failAt || (plan.alsoAfter && plan.count > plan.failAt))) {
+      throw std::bad_alloc();
+    }
+  }
+  if (void* block = std::malloc(bytes == 0 ? 1 : bytes)) return block;
+  throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t bytes) { return operator new(bytes); }
+
+// The nothrow forms too, so that every block of these forms comes from, and
+// goes back to, the same allocator.
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(bytes);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t bytes, const std::nothrow_t& tag) noexcept {
+  return operator new(bytes, tag);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }

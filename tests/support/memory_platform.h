@@ -7,6 +7,7 @@
 // be made to fail, and the end of the process unwinds back to the test.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -89,6 +90,10 @@ class MemoryPlatform {
   // with kAccessDenied, as in a read-only directory.
   static void SetReadOnlyDirectory(const std::string& directory);
 
+  // The line-end rule of text files: false (the default) is the DOS rule,
+  // true lets a lone LF end a line as on POSIX systems.
+  static void SetLoneLineFeedEndsLine(bool ends);
+
   static void SetDate(platform::CalendarDate date);
   // nullopt: the free space cannot be told.
   static void SetFreeSpace(std::optional<std::int64_t> bytes);
@@ -100,6 +105,17 @@ class MemoryPlatform {
   static void FailOperation(std::uint64_t k, platform::ErrorNumber error);
   // Every call of this kind fails with error (0 as above), from now on.
   static void FailEvery(Operation operation, platform::ErrorNumber error);
+  // The k-th request for memory of the next run (counting from 1 every
+  // request of the program, the standard library's included, but not the
+  // platform's own) throws std::bad_alloc, and with alsoAfter every request
+  // after it too, as when the address space is full.
+  static void FailAllocation(std::uint64_t k, bool alsoAfter);
+  // The requests counted in the last run.
+  static std::uint64_t AllocationCount();
+
+  // Runs change right before operation k (numbered as for FailOperation)
+  // does anything: another process at work on the files between two calls.
+  static void BeforeOperation(std::uint64_t k, std::function<void()> change);
   static std::uint64_t OperationCount();
   static std::vector<Operation> OperationLog();
 
