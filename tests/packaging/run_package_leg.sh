@@ -108,8 +108,9 @@ grep -q "$version" "$check/zip/README.TXT" || fail "README.TXT does not name ver
 
 echo "== tavrin.exe: stripped, with its version resource"
 exe=$check/zip/tavrin.exe
-if i686-w64-mingw32-objdump -h "$exe" | grep -q '\.debug'; then
-  fail "tavrin.exe keeps its debug information"
+if i686-w64-mingw32-objdump -h "$exe" | grep -q '\.debug' ||
+   ! i686-w64-mingw32-nm "$exe" 2>&1 | grep -q 'no symbols'; then
+  fail "tavrin.exe is not stripped"
 fi
 resource=$(i686-w64-mingw32-windres -i "$exe" -O rc)
 IFS=. read -r major minor patch <<<"$version"
