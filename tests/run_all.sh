@@ -100,6 +100,10 @@ if ((${#skipped[@]} > 0)); then
 fi
 if ((${#incomplete[@]} > 0)); then
   echo "legs with tests that did not run: ${incomplete[*]}"
+  if [[ " ${incomplete[*]} " == *" wine "* && $(id -u) -eq 0 && -z ${TAVRIN_WINE_USER:-} ]]; then
+    echo "  (under wine, root writes to read-only files: run the wine leg as an ordinary" \
+      "user, or as root with TAVRIN_WINE_USER=NAME)"
+  fi
   $ci && status=1
 fi
 if ((status != 0)); then
