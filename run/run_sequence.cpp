@@ -83,68 +83,79 @@ void MakeLinkReport() {
   FreeLinkList();
 }
 
-// The standard library throws when a request for memory cannot be met,
-// wherever in a step it was made, the platform's calls included. The step
-// then ends the run with error 203 and its own site, as a work array does
-// whose memory cannot be had.
-template <typename Step>
-void RunStep(std::uint32_t memorySite, Step step) {
+// A request for memory that cannot be met, wherever in a step it was made
+// (the standard library's and the platform's included), first calls the
+// new-handler; the step's handler ends the run at once with error 203 and
+// the step's own site, as a work array does whose memory cannot be had. It
+// does not throw std::bad_alloc: the exception would need memory of its own,
+// which under a tight address-space limit is not there either, and the
+// process would abort instead.
+template <std::uint32_t kSite>
+void OutOfMemoryIn() {
+  FailWithRunTimeError(kOutOfMemory, kSite);
+}
+
+template <std::uint32_t kSite, typename Step>
+void RunStep(Step step) {
+  std::set_new_handler(&OutOfMemoryIn<kSite>);
   try {
     step();
   } catch (const std::bad_alloc&) {
-    FailWithRunTimeError(kOutOfMemory, memorySite);
+    // Thrown without a request to the allocator, such as a new[] of an
+    // impossible length.
+    OutOfMemoryIn<kSite>();
   }
 }
 
 }  // namespace
 
 void RunSequence() {
-  RunStep(sites::kTitleMemory, [] {
+  RunStep<sites::kTitleMemory>([] {
     // Before anything is opened: a file must not land on a standard stream
     // that was closed at start.
     FailOnError(platform::PrepareConsole(), sites::kConsolePrepare);
     StoreBuildStamp();
     ShowTitle();
   });
-  RunStep(sites::kSettingsMemory, [] {
+  RunStep<sites::kSettingsMemory>([] {
     SetDefaultSettings();
     LoadSettings();
   });
-  RunStep(sites::kOpenFilesMemory, OpenFastEchoFiles);
+  RunStep<sites::kOpenFilesMemory>(OpenFastEchoFiles);
 
-  RunStep(sites::kAreaTablesBuildMemory, [] {
+  RunStep<sites::kAreaTablesBuildMemory>([] {
     ObtainStatAreaTable();
     ObtainConfigAreaTable();
     BuildAreaTables();
   });
   const Settings& settings = CurrentSettings();
-  RunStep(sites::kZeroTrafficReportMemory, [&] {
+  RunStep<sites::kZeroTrafficReportMemory>([&] {
     ReportStage(settings.reportZeroTraffic, "zero traffic", MakeZeroTrafficReport);
   });
-  RunStep(sites::kTagWidthMemory, [] {
+  RunStep<sites::kTagWidthMemory>([] {
     MapStatToConfig();
     SetTagWidth(FindTagWidth());
     ReleaseConfigAreaTable();
     ObtainSortKeys();
   });
-  RunStep(sites::kImportReportMemory,
-          [&] { ReportStage(settings.reportImport, "import", MakeImportReport); });
-  RunStep(sites::kExportReportMemory,
-          [&] { ReportStage(settings.reportExport, "export", MakeExportReport); });
+  RunStep<sites::kImportReportMemory>(
+      [&] { ReportStage(settings.reportImport, "import", MakeImportReport); });
+  RunStep<sites::kExportReportMemory>(
+      [&] { ReportStage(settings.reportExport, "export", MakeExportReport); });
   ReleaseSortKeys();
   ReleaseStatAreaTable();
 
-  RunStep(sites::kLinkReportMemory, [&] {
+  RunStep<sites::kLinkReportMemory>([&] {
     ReportStage(settings.reportLinkSystems, "link systems", MakeLinkReport);
   });
-  RunStep(sites::kDeadAreasReportMemory, [&] {
+  RunStep<sites::kDeadAreasReportMemory>([&] {
     ReportStage(settings.reportDeadAreas, "dead areas", WriteDeadAreasReport);
   });
-  RunStep(sites::kResetMemory, [&] {
+  RunStep<sites::kResetMemory>([&] {
     if (settings.resetData && !ResetStatistics()) FailWithMessage(kCountsMismatch);
   });
 
-  RunStep(sites::kFinishMemory, [] {
+  RunStep<sites::kFinishMemory>([] {
     CloseFastEchoFiles();
     platform::SetConsoleForeground(platform::kLightGrey);
     WriteStatusLine("Finished.");

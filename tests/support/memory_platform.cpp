@@ -656,16 +656,26 @@ void CountAllocations(bool on) { ThePlan().counting = on; }
 
 }  // namespace tavrin
 
-// Replaced for the whole test program; only requests made while a run is
-// being counted can fail.
-void* operator new(std::size_t bytes) {
+namespace {
+
+// Whether this request is one the test wants to fail.
+bool PlannedAllocationFailure() {
   tavrin::AllocationPlan& plan = tavrin::ThePlan();
-  if (plan.counting && plan.pauses == 0) {
-    ++plan.count;
-    if (plan.failAt != 0 &&
-        (plan.count == plan.failAt || (plan.alsoAfter && plan.count > plan.failAt))) {
-      throw std::bad_alloc();
-    }
+  if (!plan.counting || plan.pauses != 0) return false;
+  ++plan.count;
+  return plan.failAt != 0 &&
+         (plan.count == plan.failAt || (plan.alsoAfter && plan.count > plan.failAt));
+}
+
+}  // namespace
+
+// Replaced for the whole test program; only requests made while a run is
+// being counted can fail. A failed request calls the new-handler first, as
+// the standard library's does.
+void* operator new(std::size_t bytes) {
+  if (PlannedAllocationFailure()) {
+    if (std::new_handler handler = std::get_new_handler()) handler();
+    throw std::bad_alloc();
   }
   if (void* block = std::malloc(bytes == 0 ? 1 : bytes)) return block;
   throw std::bad_alloc();
@@ -675,12 +685,11 @@ void* operator new[](std::size_t bytes) { return operator new(bytes); }
 
 // The nothrow forms too, so that every block of these forms comes from, and
 // goes back to, the same allocator.
+// These return nullptr for a planned failure: the run's new-handler ends a
+// test run by throwing, which could not leave a noexcept function.
 void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-  try {
-    return operator new(bytes);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  if (PlannedAllocationFailure()) return nullptr;
+  return std::malloc(bytes == 0 ? 1 : bytes);
 }
 void* operator new[](std::size_t bytes, const std::nothrow_t& tag) noexcept {
   return operator new(bytes, tag);

@@ -1,5 +1,7 @@
 #include "tests/support/memory_platform.h"
 
+#include <new>
+
 #include "run/run_sequence.h"
 #include "tests/support/memory_platform_internal.h"
 
@@ -16,9 +18,12 @@ RunResult RunToEnd() {
     result.exitCode = ended.exitCode;
   } catch (...) {
     internal::CountAllocations(false);
+    std::set_new_handler(nullptr);
     throw;
   }
   internal::CountAllocations(false);
+  // The run's new-handler ends a run; it must not outlive it.
+  std::set_new_handler(nullptr);
   result.console = MemoryPlatform::Console();
   result.standardError = MemoryPlatform::StandardError();
   return result;
