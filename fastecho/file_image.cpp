@@ -4,22 +4,19 @@
 #include <cstdint>
 #include <cstring>
 
-#include "run/failure.h"
+#include "fastecho/file_reads.h"
 
 namespace tavrin {
 
 void FileImage::Load(platform::FileHandle file, std::uint64_t start, std::uint64_t fileSize,
-                     std::uint32_t seekSite, std::uint32_t readSite) {
+                     ReadSites sites) {
   Release();
   start_ = start;
   const std::uint64_t size = fileSize > start ? fileSize - start : 0;
   if (size > SIZE_MAX || !bytes_.Obtain(static_cast<std::size_t>(size))) return;
   if (size > 0) {
-    FailOnError(platform::SeekFile(file, start), seekSite);
-    std::size_t done = 0;
-    FailOnError(platform::ReadFileBytes(file, &bytes_.at(1), static_cast<std::size_t>(size), done),
-                readSite);
-    if (done != size) FailWithRunTimeError(kShortRead, readSite);
+    SeekAndReadBytes(file, start, &bytes_.at(1), static_cast<std::size_t>(size),
+                     ShortRead::kEndWithError, sites);
   }
   loaded_ = true;
 }

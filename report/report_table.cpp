@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/files.h"
-#include "run/failure.h"
-#include "run/failure_sites.h"
+#include "base/failure.h"
+#include "base/failure_sites.h"
 
 namespace tavrin {
 namespace {
@@ -24,6 +24,15 @@ void ReportTable::Open(std::string_view fileName) {
   lineCount_ = 0;
   line_.clear();
   pending_.clear();
+}
+
+bool ReportTable::OpenWithRows(std::string_view fileName, std::int64_t rowCount,
+                               std::uint8_t notFoundWidth, std::string_view notFoundTitle) {
+  Open(fileName);
+  if (rowCount != 0) return true;
+  TitleBox(notFoundWidth, notFoundTitle);
+  Close();
+  return false;
 }
 
 void ReportTable::EndLine() {

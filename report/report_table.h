@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "report/text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace tavrin {
 
@@ -41,6 +41,11 @@ class ReportTable {
 
   // Creates or replaces the file; fileName is the full path.
   void Open(std::string_view fileName);
+  // Open for a report that lists rowCount rows. With none to list, the file
+  // gets the not-found title box alone and is closed again, and the result
+  // is false; otherwise the table stays open for the rows.
+  bool OpenWithRows(std::string_view fileName, std::int64_t rowCount,
+                    std::uint8_t notFoundWidth, std::string_view notFoundTitle);
   void TitleBox(std::uint8_t width, std::string_view title);
   // 1 to 81 widths. Called between rows only.
   void SetColumns(std::initializer_list<std::uint8_t> widths);

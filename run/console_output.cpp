@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/console.h"
-#include "run/failure.h"
-#include "run/failure_sites.h"
+#include "base/failure.h"
+#include "base/failure_sites.h"
 
 namespace tavrin {
 namespace {

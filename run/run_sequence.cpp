@@ -1,31 +1,26 @@
 #include "run/run_sequence.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "areas/area_reports.h"
 #include "areas/area_tables.h"
+#include "base/text_helpers.h"
 #include "fastecho/fastecho_files.h"
 #include "fastecho/statistics_reset.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "report/link_report.h"
-#include "report/text_helpers.h"
 #include "run/build_stamp.h"
 #include "run/console_output.h"
+#include "run/messages.h"
 #include "run/settings.h"
 
 namespace tavrin {
 namespace {
 
-Text buildDate;
-Text buildTime;
-
-void StoreBuildStamp() {
-  buildDate = CompiledDate();
-  buildTime = CompiledTime();
-}
-
-void ShowTitle() {
+void ShowTitle(const BuildStamp& stamp) {
   platform::ClearConsoleWindow();
   platform::SetConsoleBackground(platform::kBlack);
   platform::SetConsoleForeground(platform::kWhite);
@@ -37,12 +32,68 @@ void ShowTitle() {
   platform::SetConsoleForeground(platform::kLightGreen);
   WriteLine("Framed text reports; optionally resets the counters afterwards.");
   platform::SetConsoleForeground(platform::kLightGrey);
-  WriteLine("Compiled at: " + buildDate + " " + buildTime);
+  WriteLine("Compiled at: " + stamp.date + " " + stamp.time);
+}
+
+std::uint8_t MessageFor(FileFault fault) {
+  switch (fault) {
+    case FileFault::kNone:
+      break;
+    case FileFault::kConfigFileNotFound:
+      return kConfigFileNotFound;
+    case FileFault::kDataFileNotFound:
+      return kDataFileNotFound;
+    case FileFault::kCorruptedConfigFile:
+      return kCorruptedConfigFile;
+    case FileFault::kWrongConfigContents:
+      return kWrongConfigContents;
+    case FileFault::kRevisionMismatch:
+      return kRevisionMismatch;
+    case FileFault::kCorruptedDataFile:
+      return kCorruptedDataFile;
+    case FileFault::kCountsMismatch:
+      return kCountsMismatch;
+    case FileFault::kOutOfRange:
+      return kOutOfRange;
+  }
+  return 0;
+}
+
+// A checked fault of the FastEcho files: its message where the status line
+// stands, then whatever is still open is closed, fastecho.cfg first, and the
+// run ends with exit code 0.
+[[noreturn]] void EndWithMessage(FileFault fault, FastEchoFiles& files) {
+  ShowMessage(MessageFor(fault));
+  files.Close();
+  platform::EndProcess(0);
+}
+
+// Checks the free space, then opens and validates both files, writing the
+// two status lines. Returns only with both files open, headers and images
+// loaded.
+void OpenFastEchoFiles(FastEchoFiles& files, std::string_view fastEchoDir) {
+  WriteStatus("Checking free space... ");
+  if (!HasEnoughFreeSpace()) {
+    ShowMessage(kNotEnoughDriveSpace);
+    platform::EndProcess(0);
+  }
+  WriteLine(" OK. ");
+
+  WriteStatus("Reading FastEcho configuration file...");
+  if (const FileFault fault = files.Open(fastEchoDir); fault != FileFault::kNone) {
+    EndWithMessage(fault, files);
+  }
+  WriteLine(" OK.");
+  if (const FileFault fault = files.CheckLimits(); fault != FileFault::kNone) {
+    EndWithMessage(fault, files);
+  }
+  files.LoadImages();
 }
 
 // One report stage: its status line, and the report when its letter is on.
 // name is the report's name in lower case, as in "Making import report.".
-void ReportStage(bool enabled, std::string_view name, void (*makeReport)()) {
+template <typename MakeReport>
+void ReportStage(bool enabled, std::string_view name, const MakeReport& makeReport) {
   std::string line;
   if (enabled) {
     line = "Making " + std::string(name) + " report.";
@@ -54,59 +105,43 @@ void ReportStage(bool enabled, std::string_view name, void (*makeReport)()) {
   if (enabled) makeReport();
 }
 
-void MakeZeroTrafficReport() {
-  MapConfigToStat();
-  WriteZeroTrafficReport();
-  RestoreConfigRecordNos();
-}
-
-void MakeImportReport() {
-  FillImportKeys();
-  SortStatAreas(1, LoadedStatHeader().areaCount);
-  WriteImportReport();
-}
-
-void MakeExportReport() {
-  FillExportKeys();
-  SortStatAreas(1, LoadedStatHeader().areaCount);
-  WriteExportReport();
-}
-
-void MakeLinkReport() {
-  BuildLinkList();
-  WriteLinkReport();
-  FreeLinkList();
-}
-
 }  // namespace
 
 void RunSequence() {
   platform::PrepareConsole();
-  StoreBuildStamp();
-  ShowTitle();
-  SetDefaultSettings();
-  LoadSettings();
-  OpenFastEchoFiles();
+  const BuildStamp stamp = StoreBuildStamp();
+  ShowTitle(stamp);
+  Settings settings;
+  LoadSettings(settings);
+  FastEchoFiles files;
+  OpenFastEchoFiles(files, settings.fastEchoDir);
 
-  ObtainStatAreaTable();
-  ObtainConfigAreaTable();
-  BuildAreaTables();
-  const Settings& settings = CurrentSettings();
-  ReportStage(settings.reportZeroTraffic, "zero traffic", MakeZeroTrafficReport);
-  MapStatToConfig();
-  SetTagWidth(FindTagWidth());
-  ReleaseConfigAreaTable();
-  ObtainSortKeys();
-  ReportStage(settings.reportImport, "import", MakeImportReport);
-  ReportStage(settings.reportExport, "export", MakeExportReport);
-  ReleaseSortKeys();
-  ReleaseStatAreaTable();
+  AreaTables tables;
+  const PairedAreas paired = BuildAreaTables(files, tables);
+  ReportStage(settings.reportZeroTraffic, "zero traffic", [&] {
+    WriteZeroTrafficReport(files, paired, settings.reportDir, settings.daysForDeadArea);
+  });
+  const RankedAreas ranked = RankAreas(files, paired);
+  ReportStage(settings.reportImport, "import", [&] {
+    WriteImportReport(files, SortByImports(files, ranked), settings.reportDir,
+                      settings.includeHidden);
+  });
+  ReportStage(settings.reportExport, "export", [&] {
+    WriteExportReport(files, SortByExports(files, ranked), settings.reportDir);
+  });
+  ReleaseAreaTables(ranked);
 
-  ReportStage(settings.reportLinkSystems, "link systems", MakeLinkReport);
-  ReportStage(settings.reportDeadAreas, "dead areas", WriteDeadAreasReport);
-  if (settings.resetData) ResetStatistics();
+  LinkList links;
+  ReportStage(settings.reportLinkSystems, "link systems", [&] {
+    BuildLinkList(files, links);
+    WriteLinkReport(links, settings.reportDir);
+    FreeLinkList(links);
+  });
+  ReportStage(settings.reportDeadAreas, "dead areas",
+              [&] { WriteDeadAreasReport(files, settings.reportDir); });
+  if (settings.resetData) ResetStatistics(files, settings.fastEchoDir);
 
-  CloseFastEchoFiles();
+  files.Close();
   platform::SetConsoleForeground(platform::kLightGrey);
   WriteStatusLine("Finished.");
   platform::EndProcess(0);

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "platform/files.h"
+#include "base/failure.h"
+#include "base/failure_sites.h"
 #include "run/console_output.h"
-#include "run/failure.h"
-#include "run/failure_sites.h"
 #include "run/messages.h"
 
 namespace tavrin {
@@ -19,8 +19,6 @@ constexpr std::string_view kNotFoundMarker = "{@}";
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfFile = '\x1A';  // DOS editors end text files with Ctrl-Z
-
-Settings settings;
 
 // Reads a text file line by line the way DOS text files are read: a line
 // ends at CR, one LF right after a CR is skipped, a lone LF is part of the
@@ -128,18 +126,7 @@ int HexDigitValue(char ch) {
 
 }  // namespace
 
-const Settings& CurrentSettings() { return settings; }
-
-void SetDefaultSettings() {
-  settings = Settings{};
-  settings.fastEchoDir.clear();
-  settings.reportDir.clear();
-  settings.resetData = false;
-  settings.includeHidden = true;
-  settings.daysForDeadArea = 1;
-}
-
-void LoadSettings() {
+void LoadSettings(Settings& settings) {
   WriteLine();
 
   platform::FileHandle probe;

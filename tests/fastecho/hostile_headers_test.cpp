@@ -50,7 +50,7 @@ TEST(HostileHeaders, LargestCountsWithRecordsOfSizeZero) {
   f.areaRecordSize = 0;
   f.configNodeCount = 65535;
   f.configAreaCount = 65535;
-  ASSERT_EQ(kConfigHeaderSize, f.ConfigBytes().size());
+  ASSERT_EQ(testing::kConfigHeaderSize, f.ConfigBytes().size());
   const RunResult result = RunAllReports(f);
   ExpectFinished(result);
   EXPECT_TRUE(Contains(MemoryPlatform::FileBytes("dead.fst"), "Dead areas not found"));
@@ -70,7 +70,7 @@ TEST(HostileHeaders, LinkRecordsOfSizeZeroAllReadTheSameBytes) {
              {"PT.EIGHT", 8, kPassThrough, 0},
              {"PT.NINE", 9, kPassThrough, 0},
              {"PT.THIRTEEN", 13, kPassThrough, 0}};
-  ASSERT_EQ(kConfigHeaderSize + 4 * kAreaRecordSize, f.ConfigBytes().size());
+  ASSERT_EQ(testing::kConfigHeaderSize + 4 * kAreaRecordSize, f.ConfigBytes().size());
   const RunResult result = RunAllReports(f);
   ExpectFinished(result);
   const std::string dead = MemoryPlatform::FileBytes("dead.fst");
@@ -119,7 +119,7 @@ TEST(HostileHeaders, AreaRecordsOfSizeZero) {
   f.areaRecordSize = 0;
   f.areas = {{"GONE.ONE", 1, kPassThrough, 0}, {"GONE.TWO", 2, kPassThrough, 0}};
   f.areaStats = {{0, 5, 5, 2000, 1, 1, {}, {}}, {7, 0, 0, 1990, 1, 1, {}, {}}};
-  ASSERT_EQ(kConfigHeaderSize, f.ConfigBytes().size());
+  ASSERT_EQ(testing::kConfigHeaderSize, f.ConfigBytes().size());
   const RunResult result = RunAllReports(f);
   ExpectFinished(result);
   EXPECT_FALSE(Contains(MemoryPlatform::FileBytes("Import.fst"), "GONE"));
@@ -135,8 +135,8 @@ TEST(HostileHeaders, ExtensionSizeThatOnlyFitsByWrappingAround) {
   f.areas = {{"ONE", 1, kEcho, 0}};
   f.extensionSize = 0xFFFFFFFFu - 99;
   std::string config = f.ConfigBytes();
-  ASSERT_EQ(kConfigHeaderSize + kAreaRecordSize, config.size());
-  Truncate(config, kConfigHeaderSize + kAreaRecordSize - 100);
+  ASSERT_EQ(testing::kConfigHeaderSize + kAreaRecordSize, config.size());
+  Truncate(config, testing::kConfigHeaderSize + kAreaRecordSize - 100);
   MemoryPlatform::Reset();
   InstallFastEchoFiles(f);
   MemoryPlatform::SetFile("fastecho.cfg", config);

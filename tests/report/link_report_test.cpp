@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "fastecho/fastecho_files.h"
-#include "run/settings.h"
 #include "tests/support/fastecho_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/memory_platform.h"
@@ -31,16 +29,15 @@ std::string LinkReportOf(const FastEchoFixture& fixture) {
 std::vector<std::string> SortedLinks(const std::vector<NodeStatRecord>& links) {
   FastEchoFixture f;
   f.nodeStats = links;
-  MemoryPlatform::Reset();
-  InstallFastEchoFiles(f);
-  SetDefaultSettings();
-  OpenFastEchoFiles();
-  BuildLinkList();
+  const auto files = OpenFastEchoFixture(f);
+  LinkList list;
+  BuildLinkList(*files, list);
   std::vector<std::string> order;
-  for (std::uint16_t i = 1; i <= LinkCount(); ++i) {
-    order.push_back(AddressText(LinkAt(i)) + "#" + std::to_string(LinkAt(i).importedMessages()));
+  for (std::size_t i = 1; i <= list.entries.count(); ++i) {
+    const NodeStat& link = list.entries.at(i);
+    order.push_back(AddressText(link) + "#" + std::to_string(link.importedMessages()));
   }
-  FreeLinkList();
+  FreeLinkList(list);
   return order;
 }
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "run/failure.h"
-#include "run/failure_sites.h"
+#include "base/failure.h"
+#include "base/failure_sites.h"
 #include "tests/support/fastecho_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/memory_platform.h"

@@ -22,19 +22,18 @@ std::string ReportLetters(const Settings& s) {
   return letters;
 }
 
-const Settings& LoadFrom(const std::string& iniBytes) {
+Settings LoadFrom(const std::string& iniBytes) {
   MemoryPlatform::Reset();
   MemoryPlatform::SetFile("tavrin.ini", iniBytes);
-  SetDefaultSettings();
-  LoadSettings();
-  return CurrentSettings();
+  Settings settings;
+  LoadSettings(settings);
+  return settings;
 }
 
 TEST(SettingsFile, MissingFileGivesDefaultsAndSaysSo) {
   MemoryPlatform::Reset();
-  SetDefaultSettings();
-  LoadSettings();
-  const Settings& s = CurrentSettings();
+  Settings s;
+  LoadSettings(s);
   EXPECT_EQ("\r\n \xFE TAVRIN.INI not found. Starting with default settings.\r\n",
             MemoryPlatform::Console());
   EXPECT_EQ("IEZND", ReportLetters(s));

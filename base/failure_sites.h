@@ -1,5 +1,5 @@
-#ifndef TAVRIN_RUN_FAILURE_SITES_H_
-#define TAVRIN_RUN_FAILURE_SITES_H_
+#ifndef TAVRIN_BASE_FAILURE_SITES_H_
+#define TAVRIN_BASE_FAILURE_SITES_H_
 
 #include <cstdint>
 
@@ -63,4 +63,4 @@ inline constexpr std::uint32_t kDeadAreaTableMemory = 0x00040040;
 
 }  // namespace tavrin::sites
 
-#endif  // TAVRIN_RUN_FAILURE_SITES_H_
+#endif  // TAVRIN_BASE_FAILURE_SITES_H_

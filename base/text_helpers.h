@@ -1,5 +1,5 @@
-#ifndef TAVRIN_REPORT_TEXT_HELPERS_H_
-#define TAVRIN_REPORT_TEXT_HELPERS_H_
+#ifndef TAVRIN_BASE_TEXT_HELPERS_H_
+#define TAVRIN_BASE_TEXT_HELPERS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -52,4 +52,4 @@ std::int64_t RoundedQuotient(std::int64_t numerator, std::int64_t denominator);
 
 }  // namespace tavrin
 
-#endif  // TAVRIN_REPORT_TEXT_HELPERS_H_
+#endif  // TAVRIN_BASE_TEXT_HELPERS_H_

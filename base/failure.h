@@ -1,5 +1,5 @@
-#ifndef TAVRIN_RUN_FAILURE_H_
-#define TAVRIN_RUN_FAILURE_H_
+#ifndef TAVRIN_BASE_FAILURE_H_
+#define TAVRIN_BASE_FAILURE_H_
 
 #include <cstdint>
 
@@ -24,4 +24,4 @@ inline void FailOnError(platform::ErrorNumber number, std::uint32_t site) {
 
 }  // namespace tavrin
 
-#endif  // TAVRIN_RUN_FAILURE_H_
+#endif  // TAVRIN_BASE_FAILURE_H_
