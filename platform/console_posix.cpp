@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/console_text_posix.h"
 #include "platform/support_posix.h"
 
 namespace tavrin::platform {
@@ -66,13 +67,6 @@ void AppendUtf8(std::uint16_t codePoint, std::string& out) {
   }
 }
 
-std::string Cp437ToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (char c : text) AppendUtf8(kCp437[static_cast<unsigned char>(c)], out);
-  return out;
-}
-
 bool ContainsUtf8Name(std::string_view value) {
   std::string lower(value);
   for (char& c : lower) {
@@ -82,15 +76,27 @@ bool ContainsUtf8Name(std::string_view value) {
          lower.find("utf8") != std::string::npos;
 }
 
-// The locale that governs character handling is the first of these that is
-// set and not empty.
-bool LocaleIsUtf8() {
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
+}  // namespace
+
+namespace posix {
+
+std::string Cp437ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (char c : text) AppendUtf8(kCp437[static_cast<unsigned char>(c)], out);
+  return out;
+}
+
+bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
+  for (const char* value : {lcAll, lcCtype, lang}) {
     if (value != nullptr && *value != '\0') return ContainsUtf8Name(value);
   }
   return false;
 }
+
+}  // namespace posix
+
+namespace {
 
 struct ConsoleMode {
   bool terminal = false;  // escape sequences are understood
@@ -102,7 +108,8 @@ const ConsoleMode& Mode() {
   static const ConsoleMode mode = [] {
     ConsoleMode m;
     m.terminal = isatty(kStandardOutput) == 1;
-    m.utf8 = m.terminal && LocaleIsUtf8();
+    m.utf8 = m.terminal && posix::LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                                               std::getenv("LANG"));
     return m;
   }();
   return mode;
@@ -157,7 +164,7 @@ void SetConsoleBackground(int colour) {
 }
 
 ErrorNumber WriteConsoleText(std::string_view text) {
-  if (Mode().utf8) return WriteAll(kStandardOutput, Cp437ToUtf8(text));
+  if (Mode().utf8) return WriteAll(kStandardOutput, posix::Cp437ToUtf8(text));
   return WriteAll(kStandardOutput, text);
 }
 

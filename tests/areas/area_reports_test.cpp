@@ -103,32 +103,36 @@ TEST(ImportExportReports, HiddenAndExcludedAreas) {
   f.areas = {Area("PLAIN", 1), Area("HIDDEN", 2, 2, kHidden), Area("EXCLUDED", 3, 0x0012),
              Area("EXCL.PT", 4, 0x0017)};
   f.areaStats = {Stat(1, 1, 1), Stat(2, 2, 2), Stat(3, 3, 3), Stat(4, 4, 4)};
+  // Tag column 8 (EXCLUDED has traffic too), bar column 42, busiest count 4
+  // (EXCL.PT): 42 * 2 / 4 and 42 * 1 / 4 marks; shares of the total 10.
+  const std::string hiddenRow = " \xBA    \xB3   3\xB3HIDDEN  \xB3   2\xB3" +
+                                std::string(21, '\xDC') + std::string(21, ' ') +
+                                "\xB3   20\xBA \xDB";
+  const std::string plainRow = " \xBA    \xB3   4\xB3PLAIN   \xB3   1\xB3" +
+                               std::string(10, '\xDC') + std::string(32, ' ') +
+                               "\xB3   10\xBA \xDB";
   struct Case {
     const char* name;
     const char* includeHidden;
-    std::vector<std::string> tags;
+    std::vector<std::string> rows;
   };
+  // Excluded areas never get a row, but keep their positions and count in
+  // the shares.
   const Case cases[] = {
-      {"hidden left out", "IncludeHidden=NO", {"HIDDEN"}},
-      {"hidden shown", "IncludeHidden=YES", {"HIDDEN", "PLAIN"}},
+      {"hidden left out", "IncludeHidden=NO", {plainRow}},
+      {"hidden shown", "IncludeHidden=YES", {hiddenRow, plainRow}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<std::string> rows =
-        BodyRows(ReportOf(f, "Import.fst", {"[main]", c.includeHidden}));
-    std::vector<std::string> expectedRows;
-    if (c.tags.size() == 2) {
-      EXPECT_EQ(2u, rows.size());
-      EXPECT_NE(std::string::npos, rows[0].find("\xB3   3\xB3HIDDEN  \xB3"));
-      EXPECT_NE(std::string::npos, rows[1].find("\xB3   4\xB3PLAIN   \xB3"));
-    } else {
-      EXPECT_EQ(1u, rows.size());
-      EXPECT_NE(std::string::npos, rows[0].find("\xB3   4\xB3PLAIN   \xB3"));
-    }
-    // Skipped areas still count: 4 of 4 areas, 10 in all, 1 of 10 is 10 %.
-    EXPECT_NE(std::string::npos, rows.back().find("\xB3   10\xBA"));
+    EXPECT_EQ(c.rows, BodyRows(ReportOf(f, "Import.fst", {"[main]", c.includeHidden})));
+    // The export ranking skips nothing.
     const std::vector<std::string> exportRows = BodyRows(MemoryPlatform::FileBytes("export.fst"));
-    EXPECT_EQ(4u, exportRows.size());
+    ASSERT_EQ(4u, exportRows.size());
+    const char* tags[] = {"EXCL.PT ", "EXCLUDED", "HIDDEN  ", "PLAIN   "};
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_NE(std::string::npos, exportRows[i].find(std::string("\xB3") + tags[i] + "\xB3"))
+          << exportRows[i];
+    }
   }
 }
 

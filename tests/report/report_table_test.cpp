@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "tests/support/golden.h"
 #include "tests/support/memory_platform.h"
 
@@ -121,6 +126,63 @@ TEST_F(ReportTableTest, FailedWriteEndsTheRunWithTheRunTimeError) {
     }
     EXPECT_EQ(c.line, MemoryPlatform::StandardError());
     EXPECT_EQ(c.error == 0 ? 101 : static_cast<int>(c.error), exitCode);
+  }
+}
+
+// A table of some 70 KB, written in more than one go.
+void WriteLongTable() {
+  ReportTable table;
+  table.Open("out.fst");
+  table.TitleBox(20, " Long");
+  table.SetColumns({6, 10});
+  table.TopLine();
+  table.Cell("N");
+  table.Cell("Square");
+  table.BodyStartLine();
+  for (int i = 1; i <= 3000; ++i) {
+    table.NumberCell(i);
+    table.NumberCell(std::int64_t{i} * i);
+  }
+  table.BottomLine();
+  table.Close();
+}
+
+TEST_F(ReportTableTest, WriteThatFailsAfterTheFirstChunkLeavesWholeLinesWritten) {
+  WriteLongTable();
+  const std::string whole = Written();
+  ASSERT_GT(whole.size(), 65536u);
+  struct Case {
+    const char* name;
+    platform::ErrorNumber error;
+    const char* line;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"disk full", 112, "Runtime error 112 at 00030020 TID=1.\r\n", 112},
+      {"short write", 0, "Runtime error 101 at 00030020 TID=1.\r\n", 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPlatform::Reset();
+    // Operation 1 creates the file, 2 writes the first chunk.
+    MemoryPlatform::FailOperation(3, c.error);
+    int exitCode = -1;
+    try {
+      WriteLongTable();
+    } catch (const ProcessEnded& end) {
+      exitCode = end.exitCode;
+    }
+    EXPECT_EQ(c.exitCode, exitCode);
+    EXPECT_EQ(c.line, MemoryPlatform::StandardError());
+    const std::vector<Operation> log = MemoryPlatform::OperationLog();
+    EXPECT_EQ(2, std::count(log.begin(), log.end(), Operation::kWrite));
+    EXPECT_EQ(0, std::count(log.begin(), log.end(), Operation::kClose));
+    // The first chunk stays: whole lines, the report as far as it got.
+    const std::string written = Written();
+    EXPECT_GE(written.size(), 32768u);
+    EXPECT_LT(written.size(), whole.size());
+    EXPECT_EQ(whole.substr(0, written.size()), written);
+    EXPECT_EQ("\r\n", written.substr(written.size() - 2));
   }
 }
 

@@ -27,6 +27,8 @@ namespace {
 
 using platform::ErrorNumber;
 using platform::FileHandle;
+using testing::ConsoleColourChange;
+using testing::FileRead;
 using testing::MemoryFile;
 using testing::Operation;
 
@@ -48,6 +50,7 @@ constexpr std::intptr_t kFirstHandle = 100;
 
 struct OpenFile {
   std::shared_ptr<MemoryFile> file;  // outlives RemoveFile, as on POSIX
+  std::string name;
   std::uint64_t position = 0;
   bool canRead = false;
   bool canWrite = false;
@@ -71,6 +74,8 @@ struct World {
 
   std::string console;
   std::string standardError;
+  std::vector<ConsoleColourChange> colourChanges;
+  std::vector<FileRead> reads;
 };
 
 World& TheWorld() {
@@ -242,11 +247,11 @@ ErrorNumber CreateOrEmpty(std::string_view path,
   return platform::kSuccess;
 }
 
-FileHandle AddHandle(std::shared_ptr<MemoryFile> file, bool canRead,
+FileHandle AddHandle(std::shared_ptr<MemoryFile> file, std::string_view path, bool canRead,
                      bool canWrite) {
   World& world = TheWorld();
   const std::intptr_t value = world.nextHandle++;
-  world.handles[value] = OpenFile{std::move(file), 0, canRead, canWrite};
+  world.handles[value] = OpenFile{std::move(file), NormalName(path), 0, canRead, canWrite};
   return FileHandle{value};
 }
 
@@ -263,7 +268,7 @@ ErrorNumber OpenExisting(Operation operation, std::string_view path,
   const ErrorNumber error = FindExisting(path, found);
   if (error != platform::kSuccess) return error;
   if (forWriting && found->readOnly) return platform::kAccessDenied;
-  file = AddHandle(std::move(found), true, forWriting);
+  file = AddHandle(std::move(found), path, true, forWriting);
   return platform::kSuccess;
 }
 
@@ -274,10 +279,25 @@ namespace platform {
 void PrepareConsole() { BeginOperation(Operation::kPrepareConsole); }
 
 // Colours and clearing leave nothing in the capture, as in a pipe; the
-// operation log shows that they were asked for.
-void ClearConsoleWindow() { BeginOperation(Operation::kClearConsole); }
-void SetConsoleForeground(int) { BeginOperation(Operation::kSetForeground); }
-void SetConsoleBackground(int) { BeginOperation(Operation::kSetBackground); }
+// operation log shows that they were asked for, and the colour changes what
+// they asked for and where.
+void ClearConsoleWindow() {
+  BeginOperation(Operation::kClearConsole);
+  World& world = TheWorld();
+  world.colourChanges.push_back({world.console.size(), Operation::kClearConsole, -1});
+}
+
+void SetConsoleForeground(int colour) {
+  BeginOperation(Operation::kSetForeground);
+  World& world = TheWorld();
+  world.colourChanges.push_back({world.console.size(), Operation::kSetForeground, colour});
+}
+
+void SetConsoleBackground(int colour) {
+  BeginOperation(Operation::kSetBackground);
+  World& world = TheWorld();
+  world.colourChanges.push_back({world.console.size(), Operation::kSetBackground, colour});
+}
 
 ErrorNumber WriteConsoleText(std::string_view text) {
   if (auto error = PlannedError(Operation::kWriteConsole)) return *error;
@@ -305,7 +325,7 @@ ErrorNumber CreateReplacingFile(std::string_view path, FileHandle& file) {
   std::shared_ptr<MemoryFile> created;
   const ErrorNumber error = CreateOrEmpty(path, created);
   if (error != kSuccess) return error;
-  file = AddHandle(std::move(created), false, true);
+  file = AddHandle(std::move(created), path, false, true);
   return kSuccess;
 }
 
@@ -329,6 +349,7 @@ ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer,
   OpenFile* open = FindHandle(file);
   // Reading a handle opened for writing only: EBADF on POSIX.
   if (open == nullptr || !open->canRead) return kInvalidHandle;
+  TheWorld().reads.push_back(FileRead{open->name, open->position, count});
   const std::string& bytes = open->file->bytes;
   if (open->position >= bytes.size()) return kSuccess;
   const std::size_t available =
@@ -489,6 +510,12 @@ std::vector<Operation> MemoryPlatform::OperationLog() {
 
 const std::string& MemoryPlatform::Console() { return TheWorld().console; }
 
+const std::vector<ConsoleColourChange>& MemoryPlatform::ConsoleColourChanges() {
+  return TheWorld().colourChanges;
+}
+
+const std::vector<FileRead>& MemoryPlatform::FileReads() { return TheWorld().reads; }
+
 const std::string& MemoryPlatform::StandardError() {
   return TheWorld().standardError;
 }
@@ -505,6 +532,8 @@ void StartRun() {
   world.standardError.clear();
   world.operationCount = 0;
   world.log.clear();
+  world.colourChanges.clear();
+  world.reads.clear();
 }
 
 }  // namespace internal

@@ -48,6 +48,23 @@ struct MemoryFile {
   bool readOnly = false;
 };
 
+// A colour or clearing call, and where in the console capture it came.
+struct ConsoleColourChange {
+  std::size_t consoleOffset;
+  Operation operation;  // kClearConsole, kSetForeground or kSetBackground
+  int colour;           // -1 for kClearConsole
+};
+
+// A read call on an open file: the name it was opened by, the position it
+// read from and how many bytes it asked for.
+struct FileRead {
+  std::string name;
+  std::uint64_t position;
+  std::size_t count;
+
+  bool operator==(const FileRead&) const = default;
+};
+
 struct RunResult {
   std::string console;  // all standard output bytes
   std::string standardError;
@@ -91,6 +108,9 @@ class MemoryPlatform {
   static std::vector<Operation> OperationLog();
 
   static const std::string& Console();
+  // Since the last Reset or the start of the last run, in order.
+  static const std::vector<ConsoleColourChange>& ConsoleColourChanges();
+  static const std::vector<FileRead>& FileReads();
   static const std::string& StandardError();
   static int OpenHandleCount();
 };
