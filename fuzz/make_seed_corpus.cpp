@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 #include "tests/support/fuzz_input.h"
-#include "tests/support/worked_examples.h"
+#include "fixture/worked_examples.h"
 
 namespace {
 

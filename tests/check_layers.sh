@@ -3,7 +3,10 @@
 #   main.cpp -> run -> areas -> report -> fastecho -> base -> platform
 # A folder may include its own headers and those of any folder below it,
 # never one above; platform includes nothing of ours. main.cpp includes the
-# run sequence only. Prints every include that breaks the rule.
+# run sequence only. Beside them, the FastEcho fixture builder in fixture/
+# includes nothing of the program (its writers must not share the decoders
+# they test), and tools/ builds on the fixture alone. Prints every include
+# that breaks the rule.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
@@ -31,6 +34,25 @@ for folder in "${layers[@]}"; do
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
   done
 done
+
+# A folder beside the layers: the folders it may include.
+check_beside() {
+  local folder=$1 allowed=$2 file included
+  for file in "$folder"/*.h "$folder"/*.cpp; do
+    [ -e "$file" ] || continue
+    while IFS= read -r included; do
+      case " $allowed " in
+        *" ${included%%/*} "*) ;;
+        *)
+          echo "$file includes \"$included\": $folder may include only $allowed"
+          status=1
+          ;;
+      esac
+    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+  done
+}
+check_beside fixture "fixture"
+check_beside tools "fixture"
 
 while IFS= read -r included; do
   if [ "$included" != "run/run_sequence.h" ]; then

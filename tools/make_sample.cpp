@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 
 namespace {
 

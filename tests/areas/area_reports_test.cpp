@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/run_support.h"
-#include "tests/support/worked_examples.h"
+#include "fixture/worked_examples.h"
 
 namespace tavrin {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fastecho/fastecho_files.h"
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/run_support.h"
 

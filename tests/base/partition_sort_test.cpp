@@ -9,7 +9,7 @@
 
 #include "areas/area_tables.h"
 #include "report/link_report.h"
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 
 namespace tavrin {
 namespace {

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/program_runner.h"
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 
 namespace tavrin::testing {
 

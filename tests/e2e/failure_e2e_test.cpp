@@ -9,9 +9,9 @@
 #include <string>
 
 #include "tests/e2e/e2e_support.h"
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 #include "tests/support/golden.h"
-#include "tests/support/worked_examples.h"
+#include "fixture/worked_examples.h"
 
 namespace tavrin::testing {
 namespace {

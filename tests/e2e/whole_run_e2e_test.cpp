@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "tests/e2e/e2e_support.h"
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 #include "tests/support/golden.h"
-#include "tests/support/worked_examples.h"
+#include "fixture/worked_examples.h"
 
 namespace tavrin::testing {
 namespace {

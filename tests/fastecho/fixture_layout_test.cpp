@@ -2,7 +2,7 @@
 // tests built on it test against FastEcho's layout and not against the
 // builder's own idea of it.
 
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/run_support.h"
 

@@ -8,7 +8,7 @@
 #include "fastecho/config_records.h"
 #include "fastecho/fastecho_files.h"
 #include "fastecho/stat_records.h"
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/run_support.h"
 

@@ -19,7 +19,7 @@
 
 #include "base/failure.h"
 #include "base/failure_sites.h"
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/memory_platform.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/run_support.h"
 

@@ -10,7 +10,7 @@
 
 #include "fastecho/fastecho_files.h"
 
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 #include "tests/support/memory_platform.h"
 
 namespace tavrin::testing {
