@@ -108,9 +108,11 @@ TEST_F(AreaTablesTest, ExportKeysFollowTheImportOrder) {
     }
     return text;
   };
-  const std::string direct = order(SortByExports(*files, RankAreas(*files, Open(f))));
+  const PairedAreas exportsOnly = Open(f);
+  const std::string direct = order(SortByExports(*files, RankAreas(*files, exportsOnly)));
 
-  const RankedAreas ranked = RankAreas(*files, Open(f));
+  const PairedAreas both = Open(f);
+  const RankedAreas ranked = RankAreas(*files, both);
   SortByImports(*files, ranked);
   const std::string afterImport = order(SortByExports(*files, ranked));
   EXPECT_EQ("321", direct);

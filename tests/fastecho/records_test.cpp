@@ -26,7 +26,7 @@ class ConfigRecords : public ::testing::TestWithParam<bool> {
 };
 
 INSTANTIATE_TEST_SUITE_P(FromImageAndFromFile, ConfigRecords, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Image" : "File"; });
+                         [](const auto& param) { return param.param ? "Image" : "File"; });
 
 // The run-time error line of whatever ends the run inside body.
 template <typename Body>
