@@ -13,9 +13,11 @@
 namespace tavrin {
 namespace {
 
+constexpr std::size_t kAreaNumbers = 65536;
+
 template <typename Table>
-void IndexFirstPositions(const Table& table, std::uint16_t (&firstPosition)[65536]) {
-  std::memset(firstPosition, 0, sizeof firstPosition);
+void IndexFirstPositions(const Table& table, std::uint16_t* firstPosition) {
+  std::memset(firstPosition, 0, kAreaNumbers * sizeof *firstPosition);
   for (std::size_t position = table.count(); position >= 1; --position) {
     firstPosition[table.at(position).areaNumber] = static_cast<std::uint16_t>(position);
   }
@@ -80,12 +82,13 @@ PairedAreas BuildAreaTables(FastEchoFiles& files, AreaTables& tables) {
               sites::kStatAreaTableMemory);
   ObtainConfigAreaTable(files, tables.configAreas, sites::kConfigAreaTableMemory);
   FillStatAreaTable(files, tables);
+  tables.firstPosition.reset(new std::uint16_t[kAreaNumbers]);
   MapConfigToStat(tables);
   return PairedAreas(tables);
 }
 
 void MapConfigToStat(AreaTables& tables) {
-  IndexFirstPositions(tables.statAreas, tables.firstPosition);
+  IndexFirstPositions(tables.statAreas, tables.firstPosition.get());
   for (std::size_t i = 1; i <= tables.configAreas.count(); ++i) {
     ConfigAreaEntry& entry = tables.configAreas.at(i);
     const std::uint16_t s = tables.firstPosition[entry.areaNumber];
@@ -94,7 +97,7 @@ void MapConfigToStat(AreaTables& tables) {
 }
 
 void MapStatToConfig(AreaTables& tables) {
-  IndexFirstPositions(tables.configAreas, tables.firstPosition);
+  IndexFirstPositions(tables.configAreas, tables.firstPosition.get());
   for (std::size_t s = 1; s <= tables.statAreas.count(); ++s) {
     StatAreaEntry& entry = tables.statAreas.at(s);
     const std::uint16_t i = tables.firstPosition[entry.areaNumber];

@@ -2,6 +2,7 @@
 #define TAVRIN_AREAS_AREA_TABLES_H_
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "fastecho/fastecho_files.h"
@@ -54,9 +55,11 @@ struct AreaTables {
   AreaTraffic traffic;
   // For every area number, the position of the first entry of a table that
   // carries it, 0 for none: what a straight search from position 1 would
-  // find, in one pass instead of one search per entry. A member, so that it
-  // needs no memory request of its own.
-  std::uint16_t firstPosition[65536];
+  // find, in one pass instead of one search per entry. 128 KiB, taken once
+  // by BuildAreaTables from the free store rather than the stack, which a
+  // 32-bit Windows program has 1 MiB of; a failed request is the step's
+  // error 203.
+  std::unique_ptr<std::uint16_t[]> firstPosition;
 };
 
 // The steps hand on what they built as a view that only they make, so a

@@ -34,8 +34,8 @@ AreaSelection CountDeadAreas(FastEchoFiles& files, const ConfigAreaTable& deadAr
 
 void WriteDeadAreasTable(FastEchoFiles& files, const ConfigAreaTable& deadAreaTable,
                          const AreaSelection& selection, std::string_view reportDir) {
-  ReportTable table;
-  if (!table.OpenWithRows(Text(reportDir) + "dead.fst", selection.count, 25,
+  ReportTable table(files);
+  if (!table.OpenWithRows(Concat(reportDir, "dead.fst"), selection.count, 25,
                           " Dead areas not found ")) {
     return;
   }

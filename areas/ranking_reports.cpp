@@ -71,8 +71,8 @@ std::int64_t Percent(std::int64_t part, std::int64_t whole) {
 
 void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables,
                         std::string_view reportDir, const RankingLayout& layout) {
-  ReportTable table;
-  if (!table.OpenWithRows(Text(reportDir) + Text(layout.fileName), layout.areaCount, 72,
+  ReportTable table(files);
+  if (!table.OpenWithRows(Concat(reportDir, layout.fileName), layout.areaCount, 72,
                           layout.notFoundTitle)) {
     return;
   }

@@ -75,8 +75,8 @@ void WriteZeroTrafficReport(FastEchoFiles& files, const PairedAreas& paired,
                              DayNumber(date.day, date.month, date.year), daysForDeadArea};
   const AreaSelection selection = CountZeroTrafficAreas(test);
 
-  ReportTable table;
-  if (!table.OpenWithRows(Text(reportDir) + "empty.fst", selection.count, 36,
+  ReportTable table(files);
+  if (!table.OpenWithRows(Concat(reportDir, "empty.fst"), selection.count, 36,
                           " Areas with no traffic not found ")) {
     return;
   }

@@ -12,11 +12,16 @@ namespace tavrin::sites {
 
 // Console.
 inline constexpr std::uint32_t kConsoleWrite = 0x00010010;
+inline constexpr std::uint32_t kConsolePrepare = 0x00010020;
+// Memory of the standard library that a step of the run could not have.
+inline constexpr std::uint32_t kTitleMemory = 0x00010030;
+inline constexpr std::uint32_t kFinishMemory = 0x00010040;
 
 // Settings file.
 inline constexpr std::uint32_t kSettingsClose = 0x00010110;
 inline constexpr std::uint32_t kSettingsRead = 0x00010120;
 inline constexpr std::uint32_t kSettingsProbeClose = 0x00010130;
+inline constexpr std::uint32_t kSettingsMemory = 0x00010140;
 
 // FastEcho files: opening and headers.
 inline constexpr std::uint32_t kConfigSize = 0x00020010;
@@ -27,6 +32,10 @@ inline constexpr std::uint32_t kStatHeaderSeek = 0x00020050;
 inline constexpr std::uint32_t kStatHeaderRead = 0x00020060;
 inline constexpr std::uint32_t kConfigClose = 0x00020070;
 inline constexpr std::uint32_t kStatClose = 0x00020080;
+inline constexpr std::uint32_t kStatHeaderRecheckSeek = 0x00020090;
+inline constexpr std::uint32_t kStatHeaderRecheckRead = 0x000200A0;
+inline constexpr std::uint32_t kStatRecheckSize = 0x000200B0;
+inline constexpr std::uint32_t kOpenFilesMemory = 0x000200C0;
 
 // Configuration records.
 inline constexpr std::uint32_t kAreaRecordSeek = 0x00020110;
@@ -48,18 +57,28 @@ inline constexpr std::uint32_t kAreaStatWriteSeek = 0x00020270;
 inline constexpr std::uint32_t kAreaStatWrite = 0x00020280;
 inline constexpr std::uint32_t kStatImageSeek = 0x00020290;
 inline constexpr std::uint32_t kStatImageRead = 0x000202A0;
+inline constexpr std::uint32_t kResetMemory = 0x000202B0;
 
 // Report files.
 inline constexpr std::uint32_t kReportCreate = 0x00030010;
 inline constexpr std::uint32_t kReportWrite = 0x00030020;
 inline constexpr std::uint32_t kReportClose = 0x00030030;
+inline constexpr std::uint32_t kReportIdentity = 0x00030040;
+inline constexpr std::uint32_t kReportTruncate = 0x00030050;
 inline constexpr std::uint32_t kLinkListMemory = 0x00030110;
+inline constexpr std::uint32_t kLinkReportMemory = 0x00030120;
 
 // Area work tables.
 inline constexpr std::uint32_t kStatAreaTableMemory = 0x00040010;
 inline constexpr std::uint32_t kConfigAreaTableMemory = 0x00040020;
 inline constexpr std::uint32_t kSortKeysMemory = 0x00040030;
 inline constexpr std::uint32_t kDeadAreaTableMemory = 0x00040040;
+inline constexpr std::uint32_t kAreaTablesBuildMemory = 0x00040050;
+inline constexpr std::uint32_t kZeroTrafficReportMemory = 0x00040060;
+inline constexpr std::uint32_t kTagWidthMemory = 0x00040070;
+inline constexpr std::uint32_t kImportReportMemory = 0x00040080;
+inline constexpr std::uint32_t kExportReportMemory = 0x00040090;
+inline constexpr std::uint32_t kDeadAreasReportMemory = 0x000400A0;
 
 }  // namespace tavrin::sites
 

@@ -8,6 +8,14 @@ Text CutText(std::string_view text) {
   return Text(text.substr(0, kMaxTextLength));
 }
 
+Text Concat(std::string_view a, std::string_view b) {
+  Text result;
+  result.reserve(a.size() + b.size());
+  result.append(a);
+  result.append(b);
+  return result;
+}
+
 Text PadRight(char ch, int width, std::string_view text) {
   Text result(text);
   const int missing = width - static_cast<int>(text.size());

@@ -16,6 +16,10 @@ inline constexpr std::size_t kMaxTextLength = 255;
 
 Text CutText(std::string_view text);
 
+// a followed by b, uncut, with at most one request for memory, as a + b of
+// two strings makes it: a directory and a file name.
+Text Concat(std::string_view a, std::string_view b);
+
 // Fill to width with ch; the text comes back unchanged when it is already
 // as wide or wider.
 Text PadRight(char ch, int width, std::string_view text);

@@ -1,21 +1,40 @@
 #!/usr/bin/env bash
-# Times tavrin on two generated FastEcho systems against a plain read of its
-# two input files, and measures its peak memory.
+# Times tavrin against the floor of its job on two generated FastEcho systems,
+# with and without the reset, and measures the peak memory of both.
 #
 #   bench/run_bench.sh [--quick] [--syscalls]
 #
-#   --quick     fewer runs, for CI
-#   --syscalls  also count the system calls of one run per system (strace -c);
-#               slow: tens of microseconds per call under ptrace, so minutes
-#               on the largest system while tavrin makes millions of calls
+#   --quick     fewer rounds, for CI
+#   --syscalls  also count the system calls of one run of tavrin and of the
+#               floor per case (strace -c -f)
+#
+# The floor: for each case tavrin runs once on a scratch copy of the inputs;
+# its reports, console bytes and, with the reset, the backup and the cleared
+# statistics are then built into bench/floor.c, compiled with cc -O2. The
+# floor reads fastecho.cfg and fastecho.dat completely, each into one buffer
+# of its size, and writes each of those outputs to the same place with one
+# write call, so it does the input and output the job cannot avoid and nothing
+# else. Before timing, the floor runs on another copy and must leave the same
+# files with the same bytes and print the same console bytes as tavrin.
+#
+# The timing: bench/pair_timer.c runs tavrin and the floor alternately in one
+# directory, a pair per round (the order swaps every round), and measures
+# each run from just before posix_spawn to just after waitpid with
+# CLOCK_MONOTONIC, standard output to /dev/null. The figure is the median over
+# the rounds of each round's tavrin / floor, beside the median time of each;
+# cat of the two inputs runs in the same rounds for the old yardstick. With the
+# reset, fastecho.dat is put back and fastecho.$$$ removed before every run,
+# outside the timed part. Peak memory is the maximum resident set size from
+# GNU time (/usr/bin/time -f %M), the median of three runs.
 #
 # Environment: BUILD_DIR (default build-bench in the repository) holds the
-# Release build; the scratch systems, hyperfine's logs and its JSON go to
+# Release build; the scratch systems, the floors and the timings go to
 # $BUILD_DIR/bench.
 #
 # The figures are printed, never judged: the exit code is 0 whenever the
-# measurement ran, and non-zero only when something could not be built,
-# generated or run.
+# measurement ran, and non-zero when a tool is missing (the message names the
+# Debian package) or something could not be built, generated or run. Nothing
+# is installed.
 
 set -euo pipefail
 
@@ -26,7 +45,7 @@ for arg in "$@"; do
     --quick) quick=1 ;;
     --syscalls) syscalls=1 ;;
     -h | --help)
-      sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *)
@@ -47,35 +66,26 @@ die() {
   exit 1
 }
 
-# hyperfine 1.15 has no time limit of its own. It runs each command for about
-# 3 s, never fewer than min_runs nor more than max_runs times, so a slow
-# tavrin gets exactly min_runs and a fast one (or cat) fills the 3 s. The
-# budget only decides whether a warmup run is worth its time: the run that
-# measures the memory has already brought both files into the page cache.
 if ((quick)); then
-  min_runs=3
-  max_runs=30
-  budget_seconds=30
+  rounds=30
+  warmup=3
 else
-  min_runs=5
-  max_runs=200
-  budget_seconds=75
+  rounds=500
+  warmup=10
 fi
 
-install_missing_tools() {
-  local packages=()
-  command -v hyperfine > /dev/null || packages+=(hyperfine)
-  [[ -x /usr/bin/time ]] || packages+=(time)
-  command -v python3 > /dev/null || packages+=(python3)
-  if ((syscalls)); then command -v strace > /dev/null || packages+=(strace); fi
-  ((${#packages[@]})) || return 0
-  echo "installing ${packages[*]}"
-  local sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq > /dev/null ||
-    die "apt-get update failed"
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
-    "${packages[@]}" > /dev/null || die "could not install ${packages[*]}"
+check_tools() {
+  local missing=()
+  command -v cmake > /dev/null || missing+=("cmake (package cmake)")
+  command -v c++ > /dev/null || missing+=("c++ (package g++)")
+  command -v cc > /dev/null || missing+=("cc (package gcc)")
+  command -v python3 > /dev/null || missing+=("python3 (package python3)")
+  [[ -x /usr/bin/time ]] || missing+=("/usr/bin/time (package time)")
+  if ((syscalls)); then command -v strace > /dev/null || missing+=("strace (package strace)"); fi
+  ((${#missing[@]} == 0)) && return 0
+  local m
+  for m in "${missing[@]}"; do echo "run_bench.sh: missing $m" >&2; done
+  exit 1
 }
 
 build() {
@@ -91,129 +101,223 @@ build() {
   tavrin=$build_dir/tavrin
   make_sample=$build_dir/make_sample
   [[ -x $tavrin && -x $make_sample ]] || die "build left no tavrin or make_sample"
+  pair_timer=$out_dir/pair_timer
+  cc -O2 -o "$pair_timer" "$root/bench/pair_timer.c" 2> "$out_dir/pair_timer.log" ||
+    die "cannot compile bench/pair_timer.c: $(cat "$out_dir/pair_timer.log")"
 }
 
-# One system: generate it, take one run under GNU time for the peak memory,
-# then hyperfine with tavrin and cat side by side.
-bench_system() {
-  local name=$1 label=$2
-  shift 2
-  local dir=$out_dir/$name
-  rm -rf "$dir"
-  mkdir -p "$dir"
-  "$make_sample" "$dir" "$@" || die "make_sample $* failed"
-
-  # A reset would change fastecho.dat between the runs.
-  tr -d '\r' < "$dir/tavrin.ini" | grep -qx 'ResetData=NO' ||
-    die "$dir/tavrin.ini does not say ResetData=NO"
-
+# Runs a program in a directory, standard output to a file; it must end with
+# 0 and print "Finished." (a rejected input also ends with 0, but without it).
+run_to_finish() {
+  local dir=$1 console=$2 program=$3
   local status=0
-  (cd "$dir" && /usr/bin/time -v -o "$out_dir/$name.time" "$tavrin" \
-    > "$out_dir/$name.console") || status=$?
-  ((status == 0)) || die "tavrin ended with exit code $status in $dir"
-  # A rejected input also ends with exit code 0, but without "Finished.".
-  grep -q 'Finished\.' "$out_dir/$name.console" ||
-    die "tavrin did not finish in $dir: $(tr -d '\r' < "$out_dir/$name.console" | tail -n 1)"
-  local report
-  for report in empty.fst Import.fst export.fst nodes.fst dead.fst; do
-    [[ -f $dir/$report ]] || die "tavrin wrote no $report in $dir"
-  done
-  (cd "$dir" && /usr/bin/time -v -o "$out_dir/$name.cat.time" \
-    cat fastecho.cfg fastecho.dat > /dev/null) || die "cat failed in $dir"
+  (cd "$dir" && "$program" > "$console" 2> "$console.err") || status=$?
+  ((status == 0)) || die "$program ended with exit code $status in $dir"
+  [[ ! -s $console.err ]] || die "$program wrote to standard error in $dir: $(head -n 3 "$console.err")"
+  grep -q 'Finished\.' "$console" ||
+    die "$program did not finish in $dir: $(tr -d '\r' < "$console" | tail -n 1)"
+}
 
-  local probe_seconds warmup=1
-  probe_seconds=$(python3 - "$out_dir/$name.time" << 'EOF'
-import sys
-for line in open(sys.argv[1]):
-    if "Elapsed (wall clock)" in line:
-        parts = [float(p) for p in line.rsplit(" ", 1)[1].split(":")]
-        seconds = 0.0
-        for p in parts:
-            seconds = seconds * 60 + p
-        print(f"{seconds:.3f}")
+# Writes floor_job.h in $3 from what tavrin left in $2 beyond the inputs in $1
+# and from its console bytes in $4.
+write_floor_job() {
+  python3 - "$@" << 'EOF'
+import filecmp, os, sys
+
+inputs_dir, ref_dir, job_dir, console = sys.argv[1:5]
+floor_inputs = ["fastecho.cfg", "fastecho.dat"]
+
+def relative_files(top):
+    for base, _, names in os.walk(top):
+        for name in names:
+            yield os.path.relpath(os.path.join(base, name), top)
+
+def literal(text):
+    if any(c in text for c in '"\\') or not text.isprintable():
+        raise SystemExit(f"run_bench.sh: cannot build a floor for the name {text!r}")
+    return '"' + text + '"'
+
+outputs = []
+for path in sorted(relative_files(ref_dir)):
+    before = os.path.join(inputs_dir, path)
+    after = os.path.join(ref_dir, path)
+    if os.path.exists(before) and filecmp.cmp(before, after, shallow=False):
+        continue
+    if os.path.exists(before) and path not in floor_inputs:
+        raise SystemExit(f"run_bench.sh: tavrin changed {path}")
+    outputs.append(path)
+
+blobs, inputs, lines = [], [], []
+rewritten = set()
+for path in outputs:
+    after = os.path.abspath(os.path.join(ref_dir, path))
+    copy_of = next((i for i, name in enumerate(floor_inputs)
+                    if filecmp.cmp(os.path.join(inputs_dir, name), after, shallow=False)), -1)
+    in_place = floor_inputs.index(path) if path in floor_inputs else -1
+    if in_place >= 0:
+        if os.path.getsize(after) != os.path.getsize(os.path.join(inputs_dir, path)):
+            raise SystemExit(f"run_bench.sh: tavrin changed the size of {path}")
+        rewritten.add(in_place)
+        copy_of = -1
+    if copy_of >= 0:
+        lines.append(f"    {{{literal(path)}, 0, 0, {copy_of}, -1}},")
+    else:
+        symbol = f"floor_blob_{len(blobs)}"
+        blobs.append(f"FLOOR_BLOB({symbol}, {literal(after)})")
+        lines.append(f"    {{{literal(path)}, {symbol}, {symbol}_end, -1, {in_place}}},")
+symbol = f"floor_blob_{len(blobs)}"
+blobs.append(f"FLOOR_BLOB({symbol}, {literal(os.path.abspath(console))})")
+lines.append(f"    {{0, {symbol}, {symbol}_end, -1, -1}},")
+
+with open(os.path.join(job_dir, "floor_job.h"), "w") as f:
+    f.write("/* Written by run_bench.sh from a tavrin run. */\n")
+    f.write("\n".join(blobs) + "\n")
+    f.write("static const struct floor_input floor_inputs[] = {\n")
+    for i, name in enumerate(floor_inputs):
+        f.write(f"    {{{literal(name)}, {1 if i in rewritten else 0}}},\n")
+    f.write("};\nstatic const struct floor_output floor_outputs[] = {\n")
+    f.write("\n".join(lines) + "\n};\n")
 EOF
-)
-  [[ -n $probe_seconds ]] || die "no elapsed time in $out_dir/$name.time"
-  if python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) * (int(sys.argv[2]) + 1) > float(sys.argv[3]) else 1)" \
-    "$probe_seconds" "$min_runs" "$budget_seconds"; then
-    warmup=0
-  fi
+}
 
-  # Without a shell (-N) a run of cat is a millisecond or so, below what
-  # hyperfine can subtract for a shell's start reliably; --output null sends
-  # both programs' standard output to /dev/null, as "> /dev/null" would.
-  local json=$out_dir/$name.json
-  if ! (cd "$dir" && hyperfine --style basic -N --output null \
-    --warmup "$warmup" --min-runs "$min_runs" --max-runs "$max_runs" \
-    --export-json "$json" \
-    -n tavrin "$(printf '%q' "$tavrin")" \
-    -n cat 'cat fastecho.cfg fastecho.dat') \
-    > "$out_dir/$name.hyperfine.log" 2>&1; then
-    cat "$out_dir/$name.hyperfine.log" >&2
-    die "hyperfine failed in $dir"
-  fi
+# Puts a case's run directory back to a fresh copy of its inputs' state.
+restore_inputs() {
+  local case_dir=$1
+  cp "$case_dir/inputs/fastecho.dat" "$case_dir/run/fastecho.dat"
+  rm -f "$case_dir/run/fastecho.\$\$\$"
+}
 
+# The median of three peak resident set sizes in KiB.
+peak_kib() {
+  local case_dir=$1 program=$2 values=()
+  for _ in 1 2 3; do
+    restore_inputs "$case_dir"
+    (cd "$case_dir/run" && /usr/bin/time -f %M -o "$case_dir/peak" "$program" > /dev/null) ||
+      die "$program failed under /usr/bin/time in $case_dir/run"
+    values+=("$(tail -n 1 "$case_dir/peak")")
+  done
+  printf '%s\n' "${values[@]}" | sort -n | sed -n 2p
+}
+
+# strace -c -f of one run; prints the summary's path.
+count_calls() {
+  local case_dir=$1 program=$2 name=$3
+  restore_inputs "$case_dir"
+  (cd "$case_dir/run" && strace -c -f -o "$case_dir/$name.strace" "$program" > /dev/null) ||
+    die "strace of $program failed in $case_dir/run"
+  echo "$case_dir/$name.strace"
+}
+
+# One case: a system (its inputs in $out_dir/$system/inputs), with or without
+# the reset.
+bench_case() {
+  local system=$1 reset=$2 label=$3
+  local variant=reports
+  [[ $reset == NO ]] || variant=reset
+  local case_dir=$out_dir/$system-$variant
+  rm -rf "$case_dir"
+  mkdir -p "$case_dir/floor"
+  cp -r "$out_dir/$system/inputs" "$case_dir/inputs"
+  sed -i "s/^ResetData=NO\r\$/ResetData=$reset\r/" "$case_dir/inputs/tavrin.ini"
+  tr -d '\r' < "$case_dir/inputs/tavrin.ini" | grep -qx "ResetData=$reset" ||
+    die "could not set ResetData=$reset in $case_dir/inputs/tavrin.ini"
+
+  cp -r "$case_dir/inputs" "$case_dir/ref"
+  run_to_finish "$case_dir/ref" "$case_dir/tavrin.console" "$tavrin"
+  write_floor_job "$case_dir/inputs" "$case_dir/ref" "$case_dir/floor" "$case_dir/tavrin.console"
+  local floor=$case_dir/floor/floor
+  cc -O2 -I"$case_dir/floor" -o "$floor" "$root/bench/floor.c" 2> "$case_dir/floor/cc.log" ||
+    die "cannot compile the floor: $(head -n 20 "$case_dir/floor/cc.log")"
+
+  cp -r "$case_dir/inputs" "$case_dir/check"
+  run_to_finish "$case_dir/check" "$case_dir/floor.console" "$floor"
+  diff -r "$case_dir/ref" "$case_dir/check" > /dev/null ||
+    die "the floor left other files than tavrin ($case_dir/ref, $case_dir/check)"
+  cmp -s "$case_dir/tavrin.console" "$case_dir/floor.console" ||
+    die "the floor printed other console bytes than tavrin"
+
+  cp -r "$case_dir/inputs" "$case_dir/run"
+  local tavrin_peak floor_peak
+  tavrin_peak=$(peak_kib "$case_dir" "$tavrin")
+  floor_peak=$(peak_kib "$case_dir" "$floor")
+
+  local fresh=() cat_command=()
+  if [[ $reset == YES ]]; then
+    fresh=(--restore fastecho.dat "$case_dir/inputs/fastecho.dat" --remove 'fastecho.$$$')
+  else
+    cat_command=(-- "$(command -v cat)" fastecho.cfg fastecho.dat)
+  fi
+  (cd "$case_dir/run" && "$pair_timer" "$rounds" "$warmup" "${fresh[@]}" \
+    -- "$tavrin" -- "$floor" "${cat_command[@]}") > "$case_dir/times.tsv" ||
+    die "timing failed in $case_dir/run"
+
+  local tavrin_calls="" floor_calls=""
   if ((syscalls)); then
-    (cd "$dir" && strace -c -f -o "$out_dir/$name.strace" "$tavrin" > /dev/null) ||
-      die "strace of tavrin failed in $dir"
+    tavrin_calls=$(count_calls "$case_dir" "$tavrin" tavrin)
+    floor_calls=$(count_calls "$case_dir" "$floor" floor)
   fi
 
-  python3 - "$label" "$json" "$out_dir/$name.time" "$out_dir/$name.cat.time" \
-    "$dir/fastecho.cfg" "$dir/fastecho.dat" "$warmup" \
-    "$( ((syscalls)) && echo "$out_dir/$name.strace")" << 'EOF'
-import json, os, sys
+  python3 - "$label" "$case_dir" "$tavrin_peak" "$floor_peak" "$tavrin_calls" "$floor_calls" << 'EOF'
+import os, statistics, sys
 
-label, json_path, time_path, cat_time_path, cfg, dat, warmup, strace_path = sys.argv[1:9]
+label, case_dir, tavrin_peak, floor_peak, tavrin_calls, floor_calls = sys.argv[1:7]
 MiB = 1024 * 1024
 
 def duration(seconds):
-    if seconds >= 1:
-        return f"{seconds:.2f} s"
-    if seconds >= 1e-3:
-        return f"{seconds * 1e3:.1f} ms"
-    return f"{seconds * 1e6:.0f} us"
+    return f"{seconds * 1e3:.2f} ms" if seconds >= 1e-3 else f"{seconds * 1e6:.0f} us"
 
-def peak_kib(path):
-    for line in open(path):
-        if "Maximum resident set size" in line:
-            return int(line.rsplit(":", 1)[1])
-    raise SystemExit(f"no peak memory in {path}")
-
-results = {r["command"]: r for r in json.load(open(json_path))["results"]}
-tavrin, cat = results["tavrin"], results["cat"]
-ratio = tavrin["median"] / cat["median"]
-inputs = os.path.getsize(cfg) + os.path.getsize(dat)
-peak = peak_kib(time_path) * 1024
-cat_peak = peak_kib(cat_time_path) * 1024
+rows = [[float(x) for x in line.split("\t")] for line in open(os.path.join(case_dir, "times.tsv"))]
+ratios = sorted(r[0] / r[1] for r in rows)
+quartiles = statistics.quantiles(ratios, n=4) if len(ratios) > 1 else ratios * 3
+medians = [statistics.median(column) for column in zip(*rows)]
+inputs = sum(os.path.getsize(os.path.join(case_dir, "inputs", name))
+             for name in ("fastecho.cfg", "fastecho.dat"))
+tavrin_bytes, floor_bytes = int(tavrin_peak) * 1024, int(floor_peak) * 1024
 
 print(f"{label}:")
-print(f"  tavrin {duration(tavrin['median'])} median of {len(tavrin['times'])} runs "
-      f"(min {duration(tavrin['min'])}, max {duration(tavrin['max'])}), "
-      f"cat {duration(cat['median'])} median of {len(cat['times'])} runs, "
-      f"ratio {ratio:.0f}x; warmup runs {warmup}")
-print(f"  peak memory {peak / MiB:.1f} MiB (inputs {inputs / MiB:.2f} MiB + 4 MiB "
-      f"= {inputs / MiB + 4:.2f} MiB; cat alone {cat_peak / MiB:.1f} MiB)")
-if strace_path:
-    calls = {}
-    for line in open(strace_path):
+print(f"  tavrin / floor {statistics.median(ratios):.2f} (median of {len(ratios)} pairs; "
+      f"middle half {quartiles[0]:.2f} to {quartiles[2]:.2f})")
+times = f"  tavrin {duration(medians[0])}, floor {duration(medians[1])}"
+if len(medians) > 2:
+    times += f", cat {duration(medians[2])} (tavrin / cat {medians[0] / medians[2]:.1f})"
+print(times + f" (medians of {len(rows)} runs each)")
+print(f"  peak memory: tavrin {tavrin_bytes / MiB:.2f} MiB, floor {floor_bytes / MiB:.2f} MiB "
+      f"(difference {(tavrin_bytes - floor_bytes) / MiB:+.2f} MiB; "
+      f"inputs + 4 MiB = {inputs / MiB + 4:.2f} MiB)")
+
+def calls(path):
+    counts = {}
+    for line in open(path):
         fields = line.split()
-        if len(fields) >= 5 and fields[-1] in ("read", "lseek", "write", "pread64", "total"):
-            calls[fields[-1]] = int(fields[3])
-    print("  system calls: " + ", ".join(f"{k} {v}" for k, v in calls.items()))
+        if len(fields) >= 5 and fields[3].isdigit():
+            counts[fields[-1]] = int(fields[3])
+    total = counts.pop("total", 0)
+    top = sorted(counts.items(), key=lambda kv: -kv[1])[:5]
+    return f"{total} (" + ", ".join(f"{k} {v}" for k, v in top) + ")"
+
+if tavrin_calls:
+    print(f"  system calls: tavrin {calls(tavrin_calls)}")
+    print(f"                floor {calls(floor_calls)}")
 EOF
 }
 
-install_missing_tools
-for tool in hyperfine python3 cmake; do
-  command -v "$tool" > /dev/null || die "$tool is not available"
-done
-[[ -x /usr/bin/time ]] || die "/usr/bin/time is not available"
-build
+check_tools
 mkdir -p "$out_dir"
+build
 
-echo "tavrin benchmark ($( ((quick)) && echo quick || echo full )), $(nproc) CPUs, $(uname -sr)"
+echo "tavrin benchmark ($( ((quick)) && echo quick || echo full ), $rounds rounds)," \
+  "$(nproc) CPUs, $(uname -sr)"
+bench_system() {
+  local system=$1 label=$2
+  shift 2
+  rm -rf "${out_dir:?}/$system"
+  mkdir -p "$out_dir/$system"
+  "$make_sample" "$out_dir/$system/inputs" "$@" || die "make_sample $* failed"
+  bench_case "$system" NO "$label, five reports"
+  bench_case "$system" YES "$label, five reports and the reset"
+}
 bench_system largest "largest (4096 areas, 1024 links, all pass-through)" \
   --areas 4096 --links 1024 --all-pass-through --seed 1
 bench_system hub "typical hub (2000 areas, 100 links, a quarter pass-through)" \
   --areas 2000 --links 100 --seed 1
-echo "JSON and logs in $out_dir"
+echo "timings, floors and scratch systems in $out_dir"

@@ -54,29 +54,25 @@ const ConfigAreaRecord& FastEchoFiles::ReadAreaRecord(std::uint16_t index) {
   return areaRecord_;
 }
 
-AreaBitmap FastEchoFiles::ReadNodeRecord(std::uint16_t index) {
+void FastEchoFiles::ReadNodeRecordInto(std::uint16_t index, std::uint8_t* record,
+                                       std::uint8_t* bitmap) {
   const std::uint64_t position = NodeRecordPosition(index);
-  ReadConfigBytes(position, nodeRecord_, sizeof nodeRecord_, ShortRead::kEndWithError,
+  ReadConfigBytes(position, record, kConfigNodeRecordSize, ShortRead::kEndWithError,
                   {sites::kNodeRecordSeek, sites::kNodeRecordRead});
   const std::size_t bitmapSize = BitmapSize();
-  if (bitmapSize == 0) return currentAreaBitmap();
+  if (bitmapSize == 0) return;
   if (configImage_.loaded()) {
-    ReadConfigBytes(position + kConfigNodeRecordSize, areaBitmap_, bitmapSize,
+    ReadConfigBytes(position + kConfigNodeRecordSize, bitmap, bitmapSize,
                     ShortRead::kEndWithError, {sites::kNodeRecordSeek, sites::kAreaBitmapRead});
   } else {
     // Straight on from the record, without positioning again.
-    ReadBytes(configFile_, areaBitmap_, bitmapSize, ShortRead::kEndWithError,
-              sites::kAreaBitmapRead);
+    ReadBytes(configFile_, bitmap, bitmapSize, ShortRead::kEndWithError, sites::kAreaBitmapRead);
   }
-  return currentAreaBitmap();
 }
 
-int FastEchoFiles::CountLinksFromFile(std::uint16_t areaNumber) {
-  int count = 0;
-  for (int n = 1; n <= configHeader_.nodeCount; ++n) {
-    if (ReadNodeRecord(static_cast<std::uint16_t>(n)).IsConnected(areaNumber)) ++count;
-  }
-  return count;
+AreaBitmap FastEchoFiles::ReadNodeRecord(std::uint16_t index) {
+  ReadNodeRecordInto(index, nodeRecord_, areaBitmap_);
+  return currentAreaBitmap();
 }
 
 namespace {
@@ -156,7 +152,23 @@ void CoverOverlappingBitmaps(const FileImage& image, CoverBits cover, int nodeCo
 
 }  // namespace
 
-void FastEchoFiles::BuildLinkCover() {
+// Without the image: every link record read once, in turn, as the test of
+// a pass-through area would read them, so that one that cannot be read ends
+// the run at the same place; the current buffers are left alone.
+void FastEchoFiles::CoverFromFile() {
+  const std::size_t bitmapSize = BitmapSize();
+  std::uint8_t record[kConfigNodeRecordSize];
+  std::uint8_t bitmap[kMaxAreaBitmapSize];
+  for (int n = 1; n <= configHeader_.nodeCount; ++n) {
+    ReadNodeRecordInto(static_cast<std::uint16_t>(n), record, bitmap);
+    for (std::size_t byte = 0; byte < bitmapSize; ++byte) {
+      linkCover_.twoOrMore[byte] |= linkCover_.oneOrMore[byte] & bitmap[byte];
+      linkCover_.oneOrMore[byte] |= bitmap[byte];
+    }
+  }
+}
+
+void FastEchoFiles::CoverFromImage() {
   const ConfigHeader& header = configHeader_;
   const std::size_t bitmapSize = BitmapSize();
   const std::uint64_t size = configImage_.size();
@@ -175,27 +187,34 @@ void FastEchoFiles::BuildLinkCover() {
       if (recordEnd(n) > size) FailWithRunTimeError(kShortRead, sites::kAreaBitmapRead);
     }
   }
+  if (header.nodeCount == 0 || bitmapSize == 0) return;
   const CoverBits cover{linkCover_.oneOrMore, linkCover_.twoOrMore};
-  std::memset(cover.oneOrMore, 0, bitmapSize);
-  std::memset(cover.twoOrMore, 0, bitmapSize);
-  if (header.nodeCount > 0 && bitmapSize > 0) {
-    const std::size_t stride = header.nodeRecordSize;
-    if (stride >= bitmapSize) {
-      CoverSeparateBitmaps(configImage_, cover, header.nodeCount, stride, bitmapSize);
-    } else if (stride > 0) {
-      CoverOverlappingBitmaps(configImage_, cover, header.nodeCount, stride, bitmapSize);
-    } else {
-      // Records of size 0: every link reads the same bitmap.
-      const std::uint8_t* bitmap = configImage_.data() + kConfigNodeRecordSize;
-      std::memcpy(cover.oneOrMore, bitmap, bitmapSize);
-      if (header.nodeCount >= 2) std::memcpy(cover.twoOrMore, bitmap, bitmapSize);
-    }
+  const std::size_t stride = header.nodeRecordSize;
+  if (stride >= bitmapSize) {
+    CoverSeparateBitmaps(configImage_, cover, header.nodeCount, stride, bitmapSize);
+  } else if (stride > 0) {
+    CoverOverlappingBitmaps(configImage_, cover, header.nodeCount, stride, bitmapSize);
+  } else {
+    // Records of size 0: every link reads the same bitmap.
+    const std::uint8_t* bitmap = configImage_.data() + kConfigNodeRecordSize;
+    std::memcpy(cover.oneOrMore, bitmap, bitmapSize);
+    if (header.nodeCount >= 2) std::memcpy(cover.twoOrMore, bitmap, bitmapSize);
+  }
+}
+
+void FastEchoFiles::BuildLinkCover() {
+  const std::size_t bitmapSize = BitmapSize();
+  std::memset(linkCover_.oneOrMore, 0, bitmapSize);
+  std::memset(linkCover_.twoOrMore, 0, bitmapSize);
+  if (configImage_.loaded()) {
+    CoverFromImage();
+  } else {
+    CoverFromFile();
   }
   linkCover_.built = true;
 }
 
 int FastEchoFiles::CountLinksConnectedTo(std::uint16_t areaNumber) {
-  if (!configImage_.loaded()) return std::min(CountLinksFromFile(areaNumber), 2);
   if (!linkCover_.built) BuildLinkCover();
   const std::size_t byte = areaNumber / 8;
   if (byte >= BitmapSize()) return 0;

@@ -65,8 +65,8 @@ std::int64_t FreeDiskSpace() {
 bool HasEnoughFreeSpace() { return FreeDiskSpace() >= kMinFreeDiskSpace; }
 
 FileFault FastEchoFiles::Open(std::string_view fastEchoDir) {
-  const Text configName = Text(fastEchoDir) + "fastecho.cfg";
-  const Text statName = Text(fastEchoDir) + "fastecho.dat";
+  const Text configName = Concat(fastEchoDir, "fastecho.cfg");
+  const Text statName = Concat(fastEchoDir, "fastecho.dat");
 
   if (platform::OpenSharedFile(configName, configFile_) != platform::kSuccess) {
     configFile_ = platform::FileHandle{};
@@ -116,9 +116,33 @@ void FastEchoFiles::LoadImages() {
                   {sites::kStatImageSeek, sites::kStatImageRead});
 }
 
+bool FastEchoFiles::StatLayoutUnchanged() {
+  std::uint8_t bytes[kStatHeaderSize];
+  SeekAndReadBytes(statFile_, 0, bytes, sizeof bytes, ShortRead::kEndWithError,
+                   {sites::kStatHeaderRecheckSeek, sites::kStatHeaderRecheckRead});
+  // The other header bytes may change as FastEcho works; only the counts
+  // place the records.
+  StatHeader now;
+  now.nodeCount = ReadInt16LE(bytes + kStatNodeCountOffset);
+  now.areaCount = ReadInt16LE(bytes + kStatAreaCountOffset);
+  const std::uint64_t size = FileSize(statFile_, sites::kStatRecheckSize);
+  return now.nodeCount == statHeader_.nodeCount && now.areaCount == statHeader_.areaCount &&
+         StatSizeMatches(size, statHeader_);
+}
+
 void FastEchoFiles::Close() {
   if (IsOpen(configFile_)) CloseAndForget(configFile_, sites::kConfigClose);
   if (IsOpen(statFile_)) CloseAndForget(statFile_, sites::kStatClose);
+}
+
+bool FastEchoFiles::IsOpenFastEchoFile(platform::FileHandle file, std::uint32_t site) const {
+  for (const platform::FileHandle open : {configFile_, statFile_}) {
+    if (!IsOpen(open)) continue;
+    bool same = false;
+    FailOnError(platform::IsSameFile(file, open, same), site);
+    if (same) return true;
+  }
+  return false;
 }
 
 std::uint64_t FastEchoFiles::NodeRecordPosition(std::uint16_t index) const {

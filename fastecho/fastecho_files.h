@@ -68,8 +68,19 @@ class FastEchoFiles {
   // that follow. Without memory for an image, its reads go to the file.
   void LoadImages();
 
+  // Reads the counts of fastecho.dat's header and the file's size again;
+  // true when they are still the ones validated at open. FastEcho may
+  // rewrite the file while tavrin runs, and with another count every record
+  // has moved.
+  bool StatLayoutUnchanged();
+
   // Closes fastecho.cfg, then fastecho.dat; a file that is not open is left.
   void Close();
+
+  // Whether file, opened under another name, is one of the two FastEcho
+  // files that are open (a link to it). A failed comparison ends the run
+  // with the run-time error at site.
+  bool IsOpenFastEchoFile(platform::FileHandle file, std::uint32_t site) const;
 
   const ConfigHeader& configHeader() const { return configHeader_; }
   const StatHeader& statHeader() const { return statHeader_; }
@@ -91,9 +102,9 @@ class FastEchoFiles {
 
   // How many links have the area's bit set in their bitmaps: 0, 1, or 2 for
   // two or more. Every link record counts as read by ReadNodeRecord, with
-  // the same end for one that cannot be read in full. Served from the image,
-  // the current buffers are left alone; read from the file, the current link
-  // record and bitmap are overwritten (the current area record never is).
+  // the same end for one that cannot be read in full. The first call reads
+  // them all, from the image or from the file, into buffers of its own: the
+  // current buffers are left alone either way.
   int CountLinksConnectedTo(std::uint16_t areaNumber);
 
   const ConfigAreaRecord& currentAreaRecord() const { return areaRecord_; }
@@ -118,9 +129,10 @@ class FastEchoFiles {
 
  private:
   // Which areas one link, and which two or more links, are connected to:
-  // one pass over every bitmap of the image answers the dead-area test for
-  // every area, where reading every link for every area would take links
-  // times areas, far too long for the largest counts a header can declare.
+  // one pass over every bitmap, of the image or of the file, answers the
+  // dead-area test for every area, where reading every link for every area
+  // would take links times areas, far too long for the largest counts a
+  // header can declare.
   struct LinkCover {
     bool built = false;
     std::uint8_t oneOrMore[kMaxAreaBitmapSize] = {};
@@ -134,7 +146,10 @@ class FastEchoFiles {
                             ShortRead rule, ReadSites sites);
   void WriteStatBytes(std::uint64_t position, const std::uint8_t* bytes, std::size_t count,
                       std::uint32_t seekSite, std::uint32_t writeSite);
-  int CountLinksFromFile(std::uint16_t areaNumber);
+  // A link record and its bitmap into the buffers given.
+  void ReadNodeRecordInto(std::uint16_t index, std::uint8_t* record, std::uint8_t* bitmap);
+  void CoverFromFile();
+  void CoverFromImage();
   void BuildLinkCover();
 
   platform::FileHandle configFile_;
@@ -147,8 +162,7 @@ class FastEchoFiles {
   // The records of fastecho.cfg, taken once the file is validated. Nothing
   // writes the configuration file while tavrin runs, so a read served from
   // here gives the bytes the file holds, without a system call per record:
-  // the dead areas report reads every link record twice for every
-  // pass-through area.
+  // the reports read every area record several times over.
   FileImage configImage_;
   // The records of fastecho.dat as they were when the files were opened, for
   // the reports, which read every AreaStat several times over. The reset

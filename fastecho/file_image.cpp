@@ -12,6 +12,7 @@ void FileImage::Load(platform::FileHandle file, std::uint64_t start, std::uint64
                      ReadSites sites) {
   Release();
   start_ = start;
+  if (fileSize > kMaxImageFileSize) return;
   const std::uint64_t size = fileSize > start ? fileSize - start : 0;
   if (size > SIZE_MAX || !bytes_.Obtain(static_cast<std::size_t>(size))) return;
   if (size > 0) {

@@ -10,14 +10,20 @@
 
 namespace tavrin {
 
+// No image is taken of a larger file: a header can claim any size its
+// fields allow, and a sparse file can hold it without using the disk. The
+// largest real configuration is about 1.5 MiB.
+inline constexpr std::uint64_t kMaxImageFileSize = std::uint64_t{16} << 20;
+
 // The bytes of an open file from a start position to its end, read in one go
 // so that record reads need no system call each. A read served from the
 // image gives what the file held when it was taken.
 class FileImage {
  public:
-  // Reads the file from start to fileSize. When the memory cannot be had the
-  // image stays unloaded and reads go to the file; a failed read ends the
-  // run with the run-time error.
+  // Reads the file from start to fileSize. When the file is larger than
+  // kMaxImageFileSize or the memory cannot be had, the image stays unloaded
+  // and reads go to the file; a failed read ends the run with the run-time
+  // error.
   void Load(platform::FileHandle file, std::uint64_t start, std::uint64_t fileSize,
             ReadSites sites);
   void Release();

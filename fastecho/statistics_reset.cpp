@@ -1,23 +1,28 @@
 #include "fastecho/statistics_reset.h"
 
-#include "platform/file_copy.h"
-#include "base/text_helpers.h"
 #include "base/failure.h"
 #include "base/failure_sites.h"
+#include "fastecho/stat_records.h"
+#include "platform/file_copy.h"
 
 namespace tavrin {
 
-void BackupStatistics(std::string_view fastEchoDir) {
-  const Text source = CutText(Text(fastEchoDir) + "fastecho.dat");
-  // Whether the copy worked is deliberately not looked at.
-  (void)platform::CopyFileReplacing(source, "fastecho.$$$");
+void BackupStatistics(const FastEchoFiles& files) {
+  // Copied through the open handle: on Windows a second open of
+  // fastecho.dat by name is refused while ours may write. The copy is not
+  // made onto a link to either FastEcho file. Whether it worked is
+  // deliberately not looked at.
+  (void)platform::CopyOpenFile(files.statFile(), "fastecho.$$$", files.configFile());
 }
 
-void ResetStatistics(FastEchoFiles& files, std::string_view fastEchoDir) {
-  BackupStatistics(fastEchoDir);
+FileFault ResetStatistics(FastEchoFiles& files) {
+  BackupStatistics(files);
   // Each record is read from the file right before it is written back, in
-  // case FastEcho has updated it since the reports were made.
+  // case FastEcho has updated it since the reports were made; but with other
+  // counts the records stand elsewhere, and zeros written at the old places
+  // would land in the middle of them.
   files.ReleaseStatImage();
+  if (!files.StatLayoutUnchanged()) return FileFault::kCountsMismatch;
   const StatHeader& header = files.statHeader();
   for (int i = 1; i <= header.nodeCount; ++i) {
     NodeStat record;
@@ -34,6 +39,7 @@ void ResetStatistics(FastEchoFiles& files, std::string_view fastEchoDir) {
     files.currentAreaStat().ClearCounters();
     files.WriteAreaStat(static_cast<std::uint16_t>(i));
   }
+  return FileFault::kNone;
 }
 
 }  // namespace tavrin

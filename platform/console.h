@@ -15,9 +15,12 @@ inline constexpr int kLightCyan = 11;
 inline constexpr int kYellow = 14;
 inline constexpr int kWhite = 15;
 
-// Takes the console's current colours as the starting colours and discards
-// keystrokes already waiting. Never fails.
-void PrepareConsole();
+// The first call of a run. Makes the standard streams safe to run with (a
+// stream closed at start stays closed, but no file opened later can take its
+// place), takes the console's current colours as the starting colours and
+// discards keystrokes already waiting. Fails only when the standard streams
+// cannot be made safe; the run must then end before it opens any file.
+ErrorNumber PrepareConsole();
 
 // Clears the visible window to blanks in the current colours and homes the
 // cursor. Colour and clearing calls do nothing when the output is not a

@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +21,8 @@ namespace {
 constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
+
+constexpr ErrorNumber kWriteFault = 29;
 
 // Code points of the upper half of code page 437: accented letters, box
 // drawing, Greek and mathematical signs.
@@ -98,21 +102,60 @@ bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
 
 namespace {
 
+// A terminal that calls itself dumb, or does not say what it is, would show
+// the escape sequences as text.
+bool TerminalTakesEscapes() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
 struct ConsoleMode {
-  bool terminal = false;  // escape sequences are understood
-  bool utf8 = false;      // code page 437 must be shown as UTF-8
+  bool escapes = false;  // clearing and colours are understood
+  bool utf8 = false;     // code page 437 must be shown as UTF-8
 };
 
 // Decided once: redirection does not change during a run.
 const ConsoleMode& Mode() {
   static const ConsoleMode mode = [] {
     ConsoleMode m;
-    m.terminal = isatty(kStandardOutput) == 1;
-    m.utf8 = m.terminal && posix::LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
-                                               std::getenv("LANG"));
+    const bool terminal = isatty(kStandardOutput) == 1;
+    m.escapes = terminal && TerminalTakesEscapes();
+    m.utf8 = terminal && posix::LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                                             std::getenv("LANG"));
     return m;
   }();
   return mode;
+}
+
+// A standard descriptor that is closed at start would be handed to the next
+// file opened, and console text or the error line would land in it. It is
+// taken by /dev/null opened for reading, so that writes to it still fail
+// as on a closed stream (EBADF).
+ErrorNumber OccupyClosedStandardDescriptors() {
+  for (int descriptor : {kStandardInput, kStandardOutput, kStandardError}) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened;
+    do {
+      opened = open("/dev/null", O_RDONLY | O_NOCTTY);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) return posix::ErrorFromErrno(errno);
+    // The lowest free number is taken, which is this one; in case it is not.
+    if (opened != descriptor) {
+      const int moved = dup2(opened, descriptor);
+      const int error = errno;
+      close(opened);
+      if (moved < 0) return posix::ErrorFromErrno(error);
+    }
+  }
+  return kSuccess;
+}
+
+// A reader that goes away, or a file-size limit, would otherwise end the
+// process with a signal; ignored, the failed write returns EPIPE or EFBIG
+// and ends the run with its error line like any other failed write.
+void IgnoreWriteSignals() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 ErrorNumber WriteAll(int descriptor, std::string_view bytes) {
@@ -121,14 +164,16 @@ ErrorNumber WriteAll(int descriptor, std::string_view bytes) {
       descriptor, reinterpret_cast<const std::uint8_t*>(bytes.data()),
       bytes.size(), done);
   if (error != kSuccess) return error;
-  if (done < bytes.size()) return posix::ErrorFromErrno(EIO);
+  // Nothing taken and no error: Windows' ERROR_WRITE_FAULT, as its console
+  // layer says for the same.
+  if (done < bytes.size()) return kWriteFault;
   return kSuccess;
 }
 
 // Clearing and colours exist only on a terminal; in a pipe or file they
 // would be noise. Their failures are not reported.
 void WriteControl(const std::string& sequence) {
-  if (Mode().terminal) WriteAll(kStandardOutput, sequence);
+  if (Mode().escapes) WriteAll(kStandardOutput, sequence);
 }
 
 // Windows colour bits are 1 blue, 2 green, 4 red, 8 bright; ANSI numbers
@@ -143,11 +188,15 @@ bool IsConsoleColour(int colour) { return colour >= 0 && colour <= 15; }
 
 }  // namespace
 
-void PrepareConsole() {
+ErrorNumber PrepareConsole() {
+  const ErrorNumber error = OccupyClosedStandardDescriptors();
+  if (error != kSuccess) return error;
+  IgnoreWriteSignals();
   // A terminal keeps its own colours until we set one, so the starting
   // colours need no recording.
   Mode();
   if (isatty(kStandardInput) == 1) tcflush(kStandardInput, TCIFLUSH);
+  return kSuccess;
 }
 
 void ClearConsoleWindow() { WriteControl("\x1b[2J\x1b[H"); }

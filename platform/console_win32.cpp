@@ -25,11 +25,33 @@ constexpr std::size_t kMaxWriteChunk = 0x8000;
 // redirected output still has well-defined colours to clear with.
 WORD currentAttributes = kDefaultAttributes;
 
-HANDLE OutputHandle() { return GetStdHandle(STD_OUTPUT_HANDLE); }
+// The standard handles as found at start; INVALID_HANDLE_VALUE for one that
+// was not valid then. A parent may pass values that mean nothing in this
+// process, and a handle opened later could get such a value: asking
+// GetStdHandle anew would then write console text into that file.
+HANDLE standardInput = INVALID_HANDLE_VALUE;
+HANDLE standardOutput = INVALID_HANDLE_VALUE;
+HANDLE standardError = INVALID_HANDLE_VALUE;
+
+HANDLE ValidStandardHandle(DWORD which) {
+  HANDLE handle = GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
+  // GetFileType says FILE_TYPE_UNKNOWN for a pipe-less odd object too; only
+  // the error tells a handle that means nothing here.
+  SetLastError(ERROR_SUCCESS);
+  if (GetFileType(handle) == FILE_TYPE_UNKNOWN && GetLastError() != ERROR_SUCCESS) {
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+HANDLE OutputHandle() { return standardOutput; }
 
 void ApplyAttributes(WORD attributes) {
   currentAttributes = attributes;
-  SetConsoleTextAttribute(OutputHandle(), attributes);
+  if (OutputHandle() != INVALID_HANDLE_VALUE) {
+    SetConsoleTextAttribute(OutputHandle(), attributes);
+  }
 }
 
 // WriteFile sends the bytes as they are; a console shows them in its output
@@ -54,18 +76,25 @@ ErrorNumber WriteAllBytes(HANDLE handle, std::string_view text) {
 
 }  // namespace
 
-void PrepareConsole() {
+ErrorNumber PrepareConsole() {
+  standardInput = ValidStandardHandle(STD_INPUT_HANDLE);
+  standardOutput = ValidStandardHandle(STD_OUTPUT_HANDLE);
+  standardError = ValidStandardHandle(STD_ERROR_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (GetConsoleScreenBufferInfo(OutputHandle(), &info)) {
+  if (standardOutput != INVALID_HANDLE_VALUE &&
+      GetConsoleScreenBufferInfo(standardOutput, &info)) {
     currentAttributes = info.wAttributes;
   }
-  FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
+  if (standardInput != INVALID_HANDLE_VALUE) FlushConsoleInputBuffer(standardInput);
+  return kSuccess;
 }
 
 void ClearConsoleWindow() {
   HANDLE output = OutputHandle();
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(output, &info)) return;
+  if (output == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(output, &info)) {
+    return;
+  }
   const SMALL_RECT& window = info.srWindow;
   // Row by row: the visible window may be narrower than the buffer.
   DWORD width = static_cast<DWORD>(window.Right - window.Left + 1);
@@ -95,7 +124,7 @@ ErrorNumber WriteConsoleText(std::string_view text) {
 }
 
 ErrorNumber WriteStandardError(std::string_view text) {
-  return WriteAllBytes(GetStdHandle(STD_ERROR_HANDLE), text);
+  return WriteAllBytes(standardError, text);
 }
 
 }  // namespace tavrin::platform

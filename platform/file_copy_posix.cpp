@@ -17,56 +17,81 @@ namespace {
 
 constexpr std::size_t kCopyChunk = 64 * 1024;
 
+// pread leaves the source's own position alone; its owner seeks anyway.
 ErrorNumber CopyBytes(int from, int to) {
   std::vector<std::uint8_t> buffer(kCopyChunk);
+  off_t offset = 0;
   for (;;) {
-    std::size_t got = 0;
-    ErrorNumber error = posix::ReadFully(from, buffer.data(), buffer.size(), got);
-    if (error != kSuccess) return error;
+    const ssize_t got = pread(from, buffer.data(), buffer.size(), offset);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return posix::ErrorFromErrno(errno);
+    }
     if (got == 0) return kSuccess;
+    offset += got;
     std::size_t put = 0;
-    error = posix::WriteFully(to, buffer.data(), got, put);
+    const std::size_t count = static_cast<std::size_t>(got);
+    const ErrorNumber error = posix::WriteFully(to, buffer.data(), count, put);
     if (error != kSuccess) return error;
     // A device that stops taking bytes without saying why is full.
-    if (put < got) return posix::ErrorFromErrno(ENOSPC);
+    if (put < count) return posix::ErrorFromErrno(ENOSPC);
   }
 }
 
-// Truncating the target would destroy the source when both are one file.
-bool IsSameFile(int from, const std::string& target) {
+// Emptying the target would destroy a file the run still needs when the
+// target's name is a link to it.
+ErrorNumber IsProtected(int target, int source, FileHandle keep, bool& same) {
+  ErrorNumber error = posix::IsSameDescriptorFile(target, source, same);
+  int kept;
+  if (error != kSuccess || same || !posix::DescriptorOf(keep, kept)) return error;
+  return posix::IsSameDescriptorFile(target, kept, same);
+}
+
+template <typename Call>
+int Retrying(Call call) {
+  int result;
+  do {
+    result = call();
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+ErrorNumber FillTarget(int from, int to) {
   struct stat source;
-  struct stat existing;
-  return fstat(from, &source) == 0 && stat(target.c_str(), &existing) == 0 &&
-         source.st_dev == existing.st_dev && source.st_ino == existing.st_ino;
+  if (fstat(from, &source) != 0) return posix::ErrorFromErrno(errno);
+  if (Retrying([&] { return ftruncate(to, 0); }) != 0) return posix::ErrorFromErrno(errno);
+  const ErrorNumber error = CopyBytes(from, to);
+  if (error != kSuccess) return error;
+  // The copy is as private as the statistics file, also when it replaced an
+  // older copy that anyone could read.
+  if (Retrying([&] { return fchmod(to, source.st_mode & 0777); }) != 0) {
+    return posix::ErrorFromErrno(errno);
+  }
+  return kSuccess;
 }
 
 }  // namespace
 
-ErrorNumber CopyFileReplacing(std::string_view source, std::string_view target) {
-  int from = -1;
-  ErrorNumber error = posix::OpenExistingFile(source, false, from);
-  if (error != kSuccess) return error;
-
-  const std::string targetName = posix::NativeName(target);
-  if (IsSameFile(from, targetName)) {
-    close(from);
-    return kAccessDenied;
-  }
+ErrorNumber CopyOpenFile(FileHandle source, std::string_view target, FileHandle keep) {
+  int from;
+  if (!posix::DescriptorOf(source, from)) return posix::ErrorFromErrno(EBADF);
   int to = -1;
-  error = posix::CreateReplacingDescriptor(target, to);
-  if (error != kSuccess) {
-    close(from);
-    return error;
+  ErrorNumber error = posix::OpenOutputDescriptor(target, to);
+  if (error != kSuccess) return error;
+  bool same = false;
+  error = IsProtected(to, from, keep, same);
+  if (error != kSuccess || same) {
+    close(to);
+    return error != kSuccess ? error : kAccessDenied;
   }
 
-  error = CopyBytes(from, to);
-  close(from);  // read only: nothing to lose
+  error = FillTarget(from, to);
   // Deferred write errors may only show at close.
   if (close(to) != 0 && errno != EINTR && error == kSuccess) {
     error = posix::ErrorFromErrno(errno);
   }
   // As with CopyFile, a failed copy leaves no half-written target.
-  if (error != kSuccess) unlink(targetName.c_str());
+  if (error != kSuccess) unlink(posix::NativeName(target).c_str());
   return error;
 }
 

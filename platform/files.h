@@ -22,11 +22,22 @@ struct FileHandle {
 // would fail to be written: kAccessDenied.
 ErrorNumber OpenSharedFile(std::string_view path, FileHandle& file);
 
-// Opens an existing file for reading only.
+// Opens an existing regular file for reading only. Anything else of that
+// name (a directory, a pipe, a device) is refused with kAccessDenied, and
+// the open never waits for another process.
 ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file);
 
-// Creates a file for writing, replacing an existing one of that name.
-ErrorNumber CreateReplacingFile(std::string_view path, FileHandle& file);
+// Opens a file for writing, creating it when it is missing. An existing
+// file keeps its bytes until TruncateFile: the caller may first check what
+// it has opened, since the name may be a link to a file it must not lose.
+ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file);
+
+// Cuts an open file to zero bytes.
+ErrorNumber TruncateFile(FileHandle file);
+
+// Whether two open handles stand for one file, under whatever names they
+// were opened (links included).
+ErrorNumber IsSameFile(FileHandle first, FileHandle second, bool& same);
 
 ErrorNumber SeekFile(FileHandle file, std::uint64_t position);
 

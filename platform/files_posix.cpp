@@ -39,10 +39,33 @@ ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file) {
   return StoreDescriptor(error, descriptor, file);
 }
 
-ErrorNumber CreateReplacingFile(std::string_view path, FileHandle& file) {
+ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file) {
   int descriptor = -1;
-  const ErrorNumber error = posix::CreateReplacingDescriptor(path, descriptor);
+  const ErrorNumber error = posix::OpenOutputDescriptor(path, descriptor);
   return StoreDescriptor(error, descriptor, file);
+}
+
+ErrorNumber TruncateFile(FileHandle file) {
+  int descriptor;
+  if (!posix::DescriptorOf(file, descriptor)) {
+    return posix::ErrorFromErrno(EBADF);
+  }
+  int result;
+  do {
+    result = ftruncate(descriptor, 0);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return posix::ErrorFromErrno(errno);
+  return kSuccess;
+}
+
+ErrorNumber IsSameFile(FileHandle first, FileHandle second, bool& same) {
+  same = false;
+  int a;
+  int b;
+  if (!posix::DescriptorOf(first, a) || !posix::DescriptorOf(second, b)) {
+    return posix::ErrorFromErrno(EBADF);
+  }
+  return posix::IsSameDescriptorFile(a, b, same);
 }
 
 ErrorNumber SeekFile(FileHandle file, std::uint64_t position) {

@@ -46,8 +46,27 @@ ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file) {
                   OPEN_EXISTING, file);
 }
 
-ErrorNumber CreateReplacingFile(std::string_view path, FileHandle& file) {
-  return OpenWith(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, file);
+ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file) {
+  // OPEN_ALWAYS keeps an existing file's bytes until TruncateFile. Writing
+  // is shared too: a name that is a link to a FastEcho file, which is open
+  // for writing, must open here so that IsSameFile can tell, rather than
+  // fail with a sharing violation. GetFileInformationByHandle, behind
+  // IsSameFile, needs the right to read attributes, which GENERIC_WRITE
+  // does not grant.
+  return OpenWith(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, file);
+}
+
+ErrorNumber TruncateFile(FileHandle file) {
+  if (SetFilePointer(ToHandle(file), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+      !SetEndOfFile(ToHandle(file))) {
+    return win32::LastErrorNumber();
+  }
+  return kSuccess;
+}
+
+ErrorNumber IsSameFile(FileHandle first, FileHandle second, bool& same) {
+  return win32::IsSameFile(ToHandle(first), ToHandle(second), same);
 }
 
 ErrorNumber SeekFile(FileHandle file, std::uint64_t position) {

@@ -13,8 +13,48 @@ namespace tavrin::platform::posix {
 
 namespace {
 
-// Windows' ERROR_GEN_FAILURE, for a call that failed without saying why.
+// Windows' ERROR_GEN_FAILURE, for a call that failed without saying why or
+// with an errno that has no Windows counterpart.
 constexpr ErrorNumber kGeneralFailure = 31;
+
+struct ErrnoNumber {
+  int error;
+  ErrorNumber number;
+};
+
+// Each errno and the number Windows gives for the same condition, so that a
+// number in an error line means the same on both builds. EINTR is missing on
+// purpose: every call that can see it is repeated.
+constexpr ErrnoNumber kErrnoNumbers[] = {
+    {ENOENT, 2},         // ERROR_FILE_NOT_FOUND
+    {ENOTDIR, 3},        // ERROR_PATH_NOT_FOUND
+    {EMFILE, 4},         // ERROR_TOO_MANY_OPEN_FILES
+    {ENFILE, 4},
+    {EACCES, 5},         // ERROR_ACCESS_DENIED
+    {EPERM, 5},
+    {EISDIR, 5},         // Windows says access denied for a directory
+    {EBADF, 6},          // ERROR_INVALID_HANDLE
+    {ENOMEM, 8},         // ERROR_NOT_ENOUGH_MEMORY
+    {EXDEV, 17},         // ERROR_NOT_SAME_DEVICE
+    {EROFS, 19},         // ERROR_WRITE_PROTECT
+    {ENXIO, 21},         // ERROR_NOT_READY
+    {ENODEV, 21},
+    {ETXTBSY, 32},       // ERROR_SHARING_VIOLATION
+    {ESTALE, 59},        // ERROR_UNEXP_NET_ERR
+    {EEXIST, 80},        // ERROR_FILE_EXISTS
+    {EINVAL, 87},        // ERROR_INVALID_PARAMETER
+    {EOVERFLOW, 87},
+    {ENOSPC, 112},       // ERROR_DISK_FULL
+    {EDQUOT, 112},
+    {ESPIPE, 132},       // ERROR_SEEK_ON_DEVICE
+    {EBUSY, 170},        // ERROR_BUSY
+    {EAGAIN, 170},
+    {ENAMETOOLONG, 206}, // ERROR_FILENAME_EXCED_RANGE
+    {EFBIG, 223},        // ERROR_FILE_TOO_LARGE
+    {EPIPE, 232},        // ERROR_NO_DATA: the pipe is being closed
+    {EIO, 1117},         // ERROR_IO_DEVICE
+    {ELOOP, 1921},       // ERROR_CANT_RESOLVE_FILENAME
+};
 
 // Keeps each read or write below SSIZE_MAX on any build.
 constexpr std::size_t kMaxTransferChunk = std::size_t{1} << 30;
@@ -90,26 +130,10 @@ ErrorNumber ErrorForName(int error, const std::string& name) {
 }  // namespace
 
 ErrorNumber ErrorFromErrno(int error) {
-  switch (error) {
-    case 0:
-      return kGeneralFailure;
-    case ENOENT:
-      return kFileNotFound;
-    case ENOTDIR:
-      return kPathNotFound;
-    case EMFILE:
-      return kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:  // Windows says access denied for a directory
-      return kAccessDenied;
-    case EBADF:
-      return kInvalidHandle;
-    case ENOSPC:
-      return kDiskFull;
-    default:
-      return static_cast<ErrorNumber>(error);
+  for (const ErrnoNumber& entry : kErrnoNumbers) {
+    if (entry.error == error) return entry.number;
   }
+  return kGeneralFailure;
 }
 
 std::string NativeName(std::string_view path) {
@@ -129,7 +153,9 @@ bool DescriptorOf(FileHandle file, int& descriptor) {
 ErrorNumber OpenExistingFile(std::string_view path, bool forWriting,
                              int& descriptor) {
   descriptor = -1;
-  const int flags = (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
+  // Non-blocking, so that a FIFO without a writer cannot hold the run in
+  // open; a regular file ignores the flag.
+  const int flags = (forWriting ? O_RDWR : O_RDONLY | O_NONBLOCK) | O_CLOEXEC | O_NOCTTY;
   const std::string name = NativeName(path);
   int opened = OpenRetrying(name, flags);
   int error = errno;
@@ -150,8 +176,10 @@ ErrorNumber OpenExistingFile(std::string_view path, bool forWriting,
     close(opened);
     return ErrorFromErrno(error);
   }
-  // A directory opens fine for reading here, but never on Windows.
-  if (S_ISDIR(status.st_mode) || (forWriting && GrantsNoWrite(status.st_mode))) {
+  // A directory opens fine for reading here, but never on Windows. A file
+  // that is only read must hold bytes that end: no pipe, no /dev/zero.
+  if (S_ISDIR(status.st_mode) || (forWriting && GrantsNoWrite(status.st_mode)) ||
+      (!forWriting && !S_ISREG(status.st_mode))) {
     close(opened);
     return kAccessDenied;
   }
@@ -159,7 +187,7 @@ ErrorNumber OpenExistingFile(std::string_view path, bool forWriting,
   return kSuccess;
 }
 
-ErrorNumber CreateReplacingDescriptor(std::string_view path, int& descriptor) {
+ErrorNumber OpenOutputDescriptor(std::string_view path, int& descriptor) {
   descriptor = -1;
   const std::string name = NativeName(path);
   struct stat status;
@@ -175,10 +203,18 @@ ErrorNumber CreateReplacingDescriptor(std::string_view path, int& descriptor) {
     }
   }
   const int opened =
-      OpenRetrying(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
-                   0666);
+      OpenRetrying(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (opened < 0) return ErrorForName(errno, name);
   descriptor = opened;
+  return kSuccess;
+}
+
+ErrorNumber IsSameDescriptorFile(int first, int second, bool& same) {
+  same = false;
+  struct stat a;
+  struct stat b;
+  if (fstat(first, &a) != 0 || fstat(second, &b) != 0) return ErrorFromErrno(errno);
+  same = a.st_dev == b.st_dev && a.st_ino == b.st_ino;
   return kSuccess;
 }
 

@@ -22,17 +22,23 @@ std::string NativeName(std::string_view path);
 // The descriptor behind a handle; false when the value cannot be one.
 bool DescriptorOf(FileHandle file, int& descriptor);
 
-// Opens an existing regular file. When the exact name is missing, the last
+// Opens an existing file. When the exact name is missing, the last
 // component is matched without regard to ASCII case, as Windows would find
 // it. With forWriting, a file that grants nobody write access is refused
-// even to root, so that a read-only file behaves the same for every user.
+// even to root, so that a read-only file behaves the same for every user;
+// without, anything but a regular file is refused. A directory is always
+// refused (kAccessDenied).
 ErrorNumber OpenExistingFile(std::string_view path, bool forWriting,
                              int& descriptor);
 
-// Creates or truncates a file under its exact name. A read-only existing
-// file, a directory, or a new name in a directory that grants nobody write
-// access is refused with kAccessDenied, for root too.
-ErrorNumber CreateReplacingDescriptor(std::string_view path, int& descriptor);
+// Opens a file for writing under its exact name, creating it when missing
+// and leaving an existing one's bytes alone. A read-only existing file, a
+// directory, or a new name in a directory that grants nobody write access is
+// refused with kAccessDenied, for root too.
+ErrorNumber OpenOutputDescriptor(std::string_view path, int& descriptor);
+
+// Whether two descriptors stand for one file (device and inode).
+ErrorNumber IsSameDescriptorFile(int first, int second, bool& same);
 
 // Loop over partial transfers and EINTR until count bytes have gone, the end
 // of the file is reached (read) or nothing more is taken (write).

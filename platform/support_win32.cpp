@@ -19,4 +19,16 @@ ErrorNumber LastErrorNumber() {
   return static_cast<ErrorNumber>(code);
 }
 
+ErrorNumber IsSameFile(void* first, void* second, bool& same) {
+  same = false;
+  BY_HANDLE_FILE_INFORMATION a;
+  BY_HANDLE_FILE_INFORMATION b;
+  if (!GetFileInformationByHandle(first, &a) || !GetFileInformationByHandle(second, &b)) {
+    return LastErrorNumber();
+  }
+  same = a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  return kSuccess;
+}
+
 }  // namespace tavrin::platform::win32

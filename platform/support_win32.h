@@ -12,6 +12,10 @@ namespace tavrin::platform::win32 {
 // right after the failed call, before anything else can overwrite it.
 ErrorNumber LastErrorNumber();
 
+// Whether two open handles stand for one file: the same volume serial
+// number and file index. The handles are HANDLEs, passed as void*.
+ErrorNumber IsSameFile(void* first, void* second, bool& same);
+
 }  // namespace tavrin::platform::win32
 
 #endif  // TAVRIN_PLATFORM_SUPPORT_WIN32_H_

@@ -93,9 +93,10 @@ void BuildLinkList(FastEchoFiles& files, LinkList& list) {
   if (count > 0) SortLinkList(list, 1, static_cast<std::uint16_t>(count));
 }
 
-void WriteLinkReport(const LinkList& list, std::string_view reportDir) {
-  ReportTable table;
-  table.Open(Text(reportDir) + "nodes.fst");
+void WriteLinkReport(const FastEchoFiles& files, const LinkList& list,
+                     std::string_view reportDir) {
+  ReportTable table(files);
+  table.Open(Concat(reportDir, "nodes.fst"));
   table.TitleBox(static_cast<std::uint8_t>(list.widestAddress + 48), " Links");  table.SetColumns({12, 23, 23});
   table.TopLine();
   table.EmptyCell();

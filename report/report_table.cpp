@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fastecho/fastecho_files.h"
 #include "platform/files.h"
 #include "base/failure.h"
 #include "base/failure_sites.h"
@@ -18,7 +19,13 @@ constexpr std::string_view kLineEnd = "\r\n";
 }  // namespace
 
 void ReportTable::Open(std::string_view fileName) {
-  FailOnError(platform::CreateReplacingFile(fileName, file_), sites::kReportCreate);
+  FailOnError(platform::OpenOutputFile(fileName, file_), sites::kReportCreate);
+  // A report name that is a link to fastecho.cfg or fastecho.dat must not
+  // empty it: refused as a file that cannot be replaced.
+  if (inputs_.IsOpenFastEchoFile(file_, sites::kReportIdentity)) {
+    FailWithRunTimeError(platform::kAccessDenied, sites::kReportCreate);
+  }
+  FailOnError(platform::TruncateFile(file_), sites::kReportTruncate);
   columnCount_ = 1;
   cellIndex_ = 0;
   lineCount_ = 0;

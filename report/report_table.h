@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "base/text_helpers.h"
+#include "fastecho/fastecho_files.h"
 
 namespace tavrin {
 
@@ -35,11 +36,15 @@ class ReportTable {
  public:
   static constexpr int kMaxColumns = 81;
 
-  ReportTable() = default;
+  // inputs are the FastEcho files the report is made from, which no report
+  // may overwrite.
+  explicit ReportTable(const FastEchoFiles& inputs) : inputs_(inputs) {}
   ReportTable(const ReportTable&) = delete;
   ReportTable& operator=(const ReportTable&) = delete;
 
-  // Creates or replaces the file; fileName is the full path.
+  // Creates or replaces the file; fileName is the full path. A name that is
+  // a link to one of the open FastEcho files is refused as a file that
+  // cannot be replaced, before anything is cut.
   void Open(std::string_view fileName);
   // Open for a report that lists rowCount rows. With none to list, the file
   // gets the not-found title box alone and is closed again, and the result
@@ -70,6 +75,7 @@ class ReportTable {
   void EndLine();
   void WritePending();
 
+  const FastEchoFiles& inputs_;
   platform::FileHandle file_;
   std::int16_t columnCount_ = 1;
   std::int16_t widths_[kMaxColumns] = {};

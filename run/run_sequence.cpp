@@ -1,11 +1,15 @@
 #include "run/run_sequence.h"
 
 #include <cstdint>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "areas/area_reports.h"
 #include "areas/area_tables.h"
+#include "base/failure.h"
+#include "base/failure_sites.h"
 #include "base/text_helpers.h"
 #include "fastecho/fastecho_files.h"
 #include "fastecho/statistics_reset.h"
@@ -105,45 +109,84 @@ void ReportStage(bool enabled, std::string_view name, const MakeReport& makeRepo
   if (enabled) makeReport();
 }
 
+// The standard library throws when a request for memory cannot be met,
+// wherever in a step it was made, the platform's calls included. The step
+// then ends the run with error 203 and its own site, as a work array does
+// whose memory cannot be had.
+template <typename Step>
+void RunStep(std::uint32_t memorySite, const Step& step) {
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    FailWithRunTimeError(kOutOfMemory, memorySite);
+  }
+}
+
 }  // namespace
 
 void RunSequence() {
-  platform::PrepareConsole();
-  const BuildStamp stamp = StoreBuildStamp();
-  ShowTitle(stamp);
+  // The run's state; none of it asks for memory before its step fills it.
+  BuildStamp stamp;
   Settings settings;
-  LoadSettings(settings);
   FastEchoFiles files;
-  OpenFastEchoFiles(files, settings.fastEchoDir);
-
   AreaTables tables;
-  const PairedAreas paired = BuildAreaTables(files, tables);
-  ReportStage(settings.reportZeroTraffic, "zero traffic", [&] {
-    WriteZeroTrafficReport(files, paired, settings.reportDir, settings.daysForDeadArea);
-  });
-  const RankedAreas ranked = RankAreas(files, paired);
-  ReportStage(settings.reportImport, "import", [&] {
-    WriteImportReport(files, SortByImports(files, ranked), settings.reportDir,
-                      settings.includeHidden);
-  });
-  ReportStage(settings.reportExport, "export", [&] {
-    WriteExportReport(files, SortByExports(files, ranked), settings.reportDir);
-  });
-  ReleaseAreaTables(ranked);
-
   LinkList links;
-  ReportStage(settings.reportLinkSystems, "link systems", [&] {
-    BuildLinkList(files, links);
-    WriteLinkReport(links, settings.reportDir);
-    FreeLinkList(links);
-  });
-  ReportStage(settings.reportDeadAreas, "dead areas",
-              [&] { WriteDeadAreasReport(files, settings.reportDir); });
-  if (settings.resetData) ResetStatistics(files, settings.fastEchoDir);
 
-  files.Close();
-  platform::SetConsoleForeground(platform::kLightGrey);
-  WriteStatusLine("Finished.");
+  RunStep(sites::kTitleMemory, [&] {
+    // Before anything is opened: a file must not land on a standard stream
+    // that was closed at start.
+    FailOnError(platform::PrepareConsole(), sites::kConsolePrepare);
+    stamp = StoreBuildStamp();
+    ShowTitle(stamp);
+  });
+  RunStep(sites::kSettingsMemory, [&] { LoadSettings(settings); });
+  RunStep(sites::kOpenFilesMemory, [&] { OpenFastEchoFiles(files, settings.fastEchoDir); });
+
+  std::optional<PairedAreas> paired;
+  RunStep(sites::kAreaTablesBuildMemory, [&] { paired.emplace(BuildAreaTables(files, tables)); });
+  RunStep(sites::kZeroTrafficReportMemory, [&] {
+    ReportStage(settings.reportZeroTraffic, "zero traffic", [&] {
+      WriteZeroTrafficReport(files, *paired, settings.reportDir, settings.daysForDeadArea);
+    });
+  });
+  std::optional<RankedAreas> ranked;
+  RunStep(sites::kTagWidthMemory, [&] { ranked.emplace(RankAreas(files, *paired)); });
+  RunStep(sites::kImportReportMemory, [&] {
+    ReportStage(settings.reportImport, "import", [&] {
+      WriteImportReport(files, SortByImports(files, *ranked), settings.reportDir,
+                        settings.includeHidden);
+    });
+  });
+  RunStep(sites::kExportReportMemory, [&] {
+    ReportStage(settings.reportExport, "export", [&] {
+      WriteExportReport(files, SortByExports(files, *ranked), settings.reportDir);
+    });
+  });
+  ReleaseAreaTables(*ranked);
+
+  RunStep(sites::kLinkReportMemory, [&] {
+    ReportStage(settings.reportLinkSystems, "link systems", [&] {
+      BuildLinkList(files, links);
+      WriteLinkReport(files, links, settings.reportDir);
+      FreeLinkList(links);
+    });
+  });
+  RunStep(sites::kDeadAreasReportMemory, [&] {
+    ReportStage(settings.reportDeadAreas, "dead areas",
+                [&] { WriteDeadAreasReport(files, settings.reportDir); });
+  });
+  RunStep(sites::kResetMemory, [&] {
+    if (!settings.resetData) return;
+    if (const FileFault fault = ResetStatistics(files); fault != FileFault::kNone) {
+      EndWithMessage(fault, files);
+    }
+  });
+
+  RunStep(sites::kFinishMemory, [&] {
+    files.Close();
+    platform::SetConsoleForeground(platform::kLightGrey);
+    WriteStatusLine("Finished.");
+  });
   platform::EndProcess(0);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/files.h"
+#include "platform/text_file.h"
 #include "base/failure.h"
 #include "base/failure_sites.h"
 #include "run/console_output.h"
@@ -21,11 +22,13 @@ constexpr char kLineFeed = '\n';
 constexpr char kEndOfFile = '\x1A';  // DOS editors end text files with Ctrl-Z
 
 // Reads a text file line by line the way DOS text files are read: a line
-// ends at CR, one LF right after a CR is skipped, a lone LF is part of the
-// line, Ctrl-Z ends the file, and only 255 characters of a line are kept.
+// ends at CR, one LF right after a CR is skipped, Ctrl-Z ends the file, and
+// only 255 characters of a line are kept. A lone LF ends a line where the
+// system's own text files do so, and is part of the line elsewhere.
 class SettingsFileReader {
  public:
-  explicit SettingsFileReader(platform::FileHandle file) : file_(file) {}
+  explicit SettingsFileReader(platform::FileHandle file)
+      : file_(file), loneLineFeedEnds_(platform::LoneLineFeedEndsLine()) {}
 
   bool AtEnd() {
     if (!Fill()) return true;
@@ -42,6 +45,7 @@ class SettingsFileReader {
         if (Fill() && buffer_[position_] == kLineFeed) ++position_;
         break;
       }
+      if (ch == kLineFeed && loneLineFeedEnds_) break;
       if (line.size() < kMaxTextLength) line.push_back(ch);
     }
     return line;
@@ -62,6 +66,7 @@ class SettingsFileReader {
   }
 
   platform::FileHandle file_;
+  bool loneLineFeedEnds_;
   std::uint8_t buffer_[512];
   std::size_t position_ = 0;
   std::size_t size_ = 0;
@@ -97,11 +102,10 @@ Text FindIniValue(SettingsFileReader& reader, std::string_view section,
   return Text();
 }
 
+// Appended even to a value of the full 127 characters: without it a report
+// name would run straight on from the directory's last character.
 void AppendBackslash(Text& directory) {
-  if (!directory.empty() && directory.back() != '\\' &&
-      directory.size() < kMaxDirectoryLength) {
-    directory += '\\';
-  }
+  if (!directory.empty() && directory.back() != '\\') directory += '\\';
 }
 
 // NO and YES in any case of letters; any other answer keeps the field.

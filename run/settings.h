@@ -11,7 +11,7 @@ namespace tavrin {
 inline constexpr std::size_t kMaxDirectoryLength = 127;
 
 struct Settings {
-  Text fastEchoDir;  // empty, or ends with a backslash
+  Text fastEchoDir;  // empty, or ends with a backslash; at most 128 characters
   Text reportDir;    // likewise
   bool reportImport = false;
   bool reportExport = false;

@@ -392,5 +392,64 @@ TEST(AreaReports, AreTheSameWithoutMemoryForTheConfigurationImage) {
   }
 }
 
+// Forty links and forty areas, thirty of them pass-through, linked so that
+// some have no link, some one, some more; traffic for the other reports.
+FastEchoFixture ManyLinks(std::size_t extensionBytes) {
+  FastEchoFixture f;
+  f.maxAreas = 512;
+  for (std::uint16_t a = 0; a < 40; ++a) {
+    f.areas.push_back(Area("AREA." + std::to_string(a), static_cast<std::uint16_t>(a * 11),
+                           a < 30 ? kPassThrough : 2));
+    f.areaStats.push_back(Stat(static_cast<std::uint16_t>(a * 11), a % 7, a % 5));
+  }
+  for (std::uint16_t n = 0; n < 40; ++n) {
+    ConfigLink link;
+    for (std::uint16_t a = 0; a < 40; ++a) {
+      if ((a * 7 + n) % 41 < a % 4) link.areas.push_back(static_cast<std::uint16_t>(a * 11));
+    }
+    f.links.push_back(link);
+  }
+  f.nodeStats = LinkReportExample().nodeStats;
+  f.extension.assign(extensionBytes, '\x5A');
+  return f;
+}
+
+// Above 16 MiB no image is taken of fastecho.cfg, whatever memory there is:
+// every record is read from the file, the reports come out the same, and the
+// dead-area test reads each link record once, not once per area.
+TEST(AreaReports, ALargeConfigurationIsReadFromTheFileToTheSameEnd) {
+  const std::size_t large = std::size_t{16} << 20;
+  const char* reports[] = {"empty.fst", "Import.fst", "export.fst", "nodes.fst", "dead.fst"};
+  MemoryPlatform::Reset();
+  InstallFastEchoFiles(ManyLinks(0));
+  ASSERT_EQ(0, RunToEnd().exitCode);
+  std::vector<std::string> expected;
+  for (const char* report : reports) expected.push_back(MemoryPlatform::FileBytes(report));
+  ASSERT_NE(std::string::npos, expected.back().find("AREA.0"));
+
+  MemoryPlatform::Reset();
+  InstallFastEchoFiles(ManyLinks(large));
+  const RunResult result = RunToEnd();
+  EXPECT_EQ(0, result.exitCode) << result.standardError;
+  for (std::size_t r = 0; r < expected.size(); ++r) {
+    EXPECT_TRUE(SameBytes(expected[r], MemoryPlatform::FileBytes(reports[r]))) << reports[r];
+  }
+
+  // Only the dead areas report: each of the 40 area records is read five
+  // times from the file (the run's tables, the tag width, the report's own
+  // table and its two passes), each link record and its bitmap once, and a
+  // few reads of headers and settings; with the links read for every area
+  // it would be thousands.
+  MemoryPlatform::Reset();
+  InstallFastEchoFiles(ManyLinks(large));
+  InstallSettings({"[main]", "MakeReport=D"});
+  EXPECT_EQ(0, RunToEnd().exitCode);
+  const std::vector<Operation> log = MemoryPlatform::OperationLog();
+  const auto reads = std::count(log.begin(), log.end(), Operation::kRead);
+  EXPECT_GE(reads, 2 * 40 + 5 * 40);
+  EXPECT_LE(reads, 2 * 40 + 5 * 40 + 20);
+  EXPECT_FALSE(MemoryPlatform::FileBytes("dead.fst").empty());
+}
+
 }  // namespace
 }  // namespace tavrin

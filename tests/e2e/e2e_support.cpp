@@ -95,6 +95,10 @@ std::string ScratchFolder::InWork(const std::string& relative) const {
   return relative.empty() ? work_ : work_ + "/" + relative;
 }
 
+std::string ScratchFolder::Beside(const std::string& relative) const {
+  return root_ + "/" + relative;
+}
+
 void ScratchFolder::WriteFastEchoFiles(const FastEchoFixture& fixture,
                                        const std::string& subfolder) {
   WriteFixtureFiles(fixture, InWork(subfolder));
@@ -150,8 +154,10 @@ FileTree ScratchFolder::Snapshot() const {
   return tree;
 }
 
-ProgramResult ScratchFolder::Run() const {
-  return RunProgram(work_, root_ + "/stdout", root_ + "/stderr");
+ProgramResult ScratchFolder::Run() const { return Run(RunOptions{}); }
+
+ProgramResult ScratchFolder::Run(const RunOptions& options) const {
+  return RunProgram(work_, root_ + "/stdout", root_ + "/stderr", options);
 }
 
 void ExpectSameTree(const FileTree& expected, const FileTree& actual) {

@@ -37,6 +37,8 @@ class ScratchFolder {
   // "/" separators.
   const std::string& Work() const { return work_; }
   std::string InWork(const std::string& relative) const;
+  // Absolute path of a name beside the working folder, outside it.
+  std::string Beside(const std::string& relative) const;
 
   // Writes fastecho.cfg and fastecho.dat into the subfolder ("" for the
   // working folder itself).
@@ -59,6 +61,7 @@ class ScratchFolder {
 
   // Runs the program under test in the working folder.
   ProgramResult Run() const;
+  ProgramResult Run(const RunOptions& options) const;
 
  private:
   std::string root_;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/e2e_support.h"
 #include "fixture/fastecho_fixture.h"
@@ -199,6 +200,54 @@ TEST(StatisticsReset, ReadOnlyWorkingFolderGetsNoBackup) {
   if (TheProgram().IgnoresReadOnly()) GTEST_SKIP() << kReadOnlySkip;
   ExpectResetWithBackup({"read-only working folder", [](ScratchFolder& s) { s.MakeReadOnly(""); },
                          false});
+}
+
+// A report or the backup whose name is a link to a FastEcho file: the report
+// is refused with access denied before anything is emptied; the backup is
+// not made and the reset goes on. fastecho.cfg keeps every byte.
+TEST(LinkedOutputs, NeverEmptyAFastEchoFile) {
+  struct Case {
+    std::string output;  // in the working folder
+    std::string target;  // in fe/
+    bool hard;
+  };
+  std::vector<Case> cases;
+  for (const char* output : {"rep/Import.fst", "fastecho.$$$"}) {
+    for (const char* target : {"fastecho.cfg", "fastecho.dat"}) {
+      for (const bool hard : {false, true}) cases.push_back({output, target, hard});
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output + (c.hard ? " hard link to " : " symbolic link to ") + c.target);
+    ScratchFolder scratch;
+    const FastEchoFixture f = ResetFixture();
+    scratch.WriteFastEchoFiles(f, "fe");
+    scratch.MakeFolder("rep");
+    scratch.WriteSettings({"[main]", "FastEchoDir=fe", "ReportDir=rep", "ResetData=YES"});
+    const std::string target = scratch.InWork("fe/" + c.target);
+    if (c.hard) {
+      std::filesystem::create_hard_link(target, scratch.InWork(c.output));
+    } else {
+      std::filesystem::create_symlink(target, scratch.InWork(c.output));
+    }
+    const ProgramResult result = scratch.Run();
+    ASSERT_TRUE(RanToItsEnd(result));
+    const FileTree after = scratch.Snapshot();
+    EXPECT_TRUE(SameBytes(f.ConfigBytes(), after.at("fe/fastecho.cfg")));
+    if (c.output != "fastecho.$$$") {
+      EXPECT_EQ(5, result.exitCode);
+      EXPECT_EQ("Runtime error 5 at 00030010 TID=1.\r\n", result.standardError);
+      EXPECT_TRUE(SameBytes(f.StatBytes(), after.at("fe/fastecho.dat")));
+    } else {
+      EXPECT_EQ(0, result.exitCode);
+      EXPECT_EQ("", result.standardError);
+      EXPECT_NE(std::string::npos, result.standardOutput.find(StatusLine("Finished.")));
+      EXPECT_TRUE(SameBytes(ResetStatBytes(f), after.at("fe/fastecho.dat")));
+    }
+    EXPECT_EQ(c.hard, std::filesystem::is_regular_file(
+                          std::filesystem::symlink_status(scratch.InWork(c.output))))
+        << "the link itself is left in place";
+  }
 }
 
 }  // namespace

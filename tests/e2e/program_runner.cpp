@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,7 +62,88 @@ struct ChildFailure {
 
 const char* const kStageNames[] = {"chdir to the scratch folder", "open /dev/null",
                                    "create the output file", "create the error file",
-                                   "redirect a stream", "exec"};
+                                   "redirect a stream", "exec", "set the file-size limit"};
+constexpr int kStageCount = 7;
+
+extern "C" char** environ;
+
+// The environment the program gets: ours with the changes applied.
+std::vector<std::string> ChangedEnvironment(const std::vector<std::string>& changes) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) entries.push_back(*entry);
+  for (const std::string& change : changes) {
+    const std::string name = change.substr(0, change.find('='));
+    std::erase_if(entries, [&](const std::string& e) {
+      return e.compare(0, name.size() + 1, name + "=") == 0;
+    });
+    if (change.find('=') != std::string::npos) entries.push_back(change);
+  }
+  return entries;
+}
+
+// The streams the parent prepares for the child's standard output.
+struct OutputEnds {
+  int pipeWrite = -1;        // outputToClosedPipe: the only end left
+  int terminalMaster = -1;   // outputToTerminal
+  int terminalSlave = -1;
+  std::string failure;
+};
+
+OutputEnds PrepareOutput(const RunOptions& options) {
+  OutputEnds ends;
+  if (options.outputToClosedPipe) {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+      ends.failure = std::string("pipe2: ") + std::strerror(errno);
+      return ends;
+    }
+    close(pipeEnds[0]);  // gone before the program writes anything
+    ends.pipeWrite = pipeEnds[1];
+  }
+  if (options.outputToTerminal) {
+    ends.terminalMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128];
+    if (ends.terminalMaster < 0 || grantpt(ends.terminalMaster) != 0 ||
+        unlockpt(ends.terminalMaster) != 0 ||
+        ptsname_r(ends.terminalMaster, name, sizeof name) != 0) {
+      ends.failure = std::string("pseudo-terminal: ") + std::strerror(errno);
+      return ends;
+    }
+    ends.terminalSlave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios settings;
+    if (ends.terminalSlave < 0 || tcgetattr(ends.terminalSlave, &settings) != 0) {
+      ends.failure = std::string("pseudo-terminal slave: ") + std::strerror(errno);
+      return ends;
+    }
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // bytes as written
+    tcsetattr(ends.terminalSlave, TCSANOW, &settings);
+    fcntl(ends.terminalMaster, F_SETFL, O_NONBLOCK);
+  }
+  return ends;
+}
+
+void CloseOutputEnds(OutputEnds& ends) {
+  for (int* end : {&ends.pipeWrite, &ends.terminalMaster, &ends.terminalSlave}) {
+    if (*end >= 0) close(*end);
+    *end = -1;
+  }
+}
+
+// Whatever the terminal has shown so far.
+void DrainTerminal(int master, std::string& shown) {
+  if (master < 0) return;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got > 0) {
+      shown.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // EAGAIN: nothing now; EIO: no writer is left
+    }
+  }
+}
 
 [[noreturn]] void FailInChild(int pipeEnd, int stage) {
   const ChildFailure failure{stage, errno};
@@ -100,20 +184,45 @@ const ProgramUnderTest& TheProgram() {
 
 ProgramResult RunProgram(const std::string& workingDirectory, const std::string& outputFile,
                          const std::string& errorFile, std::chrono::milliseconds timeout) {
+  RunOptions options;
+  options.timeout = timeout;
+  return RunProgram(workingDirectory, outputFile, errorFile, options);
+}
+
+ProgramResult RunProgram(const std::string& workingDirectory, const std::string& outputFile,
+                         const std::string& errorFile, const RunOptions& options) {
   ProgramResult result;
   const ProgramUnderTest& under = TheProgram();
+  const std::chrono::milliseconds timeout = options.timeout;
 
   // Everything the child needs is prepared before the fork.
-  std::vector<std::string> words = under.runner;
+  std::vector<std::string> words = options.prefix;
+  words.insert(words.end(), under.runner.begin(), under.runner.end());
   words.push_back(under.program);
   const std::string executable = FindExecutable(words.front());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = ChangedEnvironment(options.environment);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  rlimit sizeLimit{};
+  if (options.fileSizeLimit) {
+    sizeLimit.rlim_cur = sizeLimit.rlim_max = static_cast<rlim_t>(*options.fileSizeLimit);
+  }
+
+  OutputEnds ends = PrepareOutput(options);
+  if (!ends.failure.empty()) {
+    result.failure = ends.failure;
+    CloseOutputEnds(ends);
+    return result;
+  }
 
   int failurePipe[2];
   if (pipe2(failurePipe, O_CLOEXEC) != 0) {
     result.failure = std::string("pipe2: ") + std::strerror(errno);
+    CloseOutputEnds(ends);
     return result;
   }
 
@@ -122,6 +231,7 @@ ProgramResult RunProgram(const std::string& workingDirectory, const std::string&
     result.failure = std::string("fork: ") + std::strerror(errno);
     close(failurePipe[0]);
     close(failurePipe[1]);
+    CloseOutputEnds(ends);
     return result;
   }
   if (child == 0) {
@@ -129,21 +239,31 @@ ProgramResult RunProgram(const std::string& workingDirectory, const std::string&
     if (chdir(workingDirectory.c_str()) != 0) FailInChild(failurePipe[1], 0);
     const int input = open("/dev/null", O_RDONLY);
     if (input < 0) FailInChild(failurePipe[1], 1);
-    const int output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int output = ends.pipeWrite >= 0 ? ends.pipeWrite : ends.terminalSlave;
+    if (output < 0) output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (output < 0) FailInChild(failurePipe[1], 2);
     const int error = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (error < 0) FailInChild(failurePipe[1], 3);
     if (dup2(input, 0) < 0 || dup2(output, 1) < 0 || dup2(error, 2) < 0) {
       FailInChild(failurePipe[1], 4);
     }
-    close(input);
-    close(output);
-    close(error);
-    execv(executable.c_str(), argv.data());
+    if (input > 2) close(input);
+    if (output > 2) close(output);
+    if (error > 2) close(error);
+    if (options.fileSizeLimit && setrlimit(RLIMIT_FSIZE, &sizeLimit) != 0) {
+      FailInChild(failurePipe[1], 6);
+    }
+    // Last, so that the program starts with these numbers free.
+    for (int descriptor : options.closedDescriptors) close(descriptor);
+    execve(executable.c_str(), argv.data(), envp.data());
     FailInChild(failurePipe[1], 5);
   }
 
   close(failurePipe[1]);
+  // The program holds its own copies; the terminal's master stays to read.
+  const int terminal = ends.terminalMaster;
+  ends.terminalMaster = -1;
+  CloseOutputEnds(ends);
   ChildFailure failure{};
   ssize_t got;
   do {
@@ -165,17 +285,21 @@ ProgramResult RunProgram(const std::string& workingDirectory, const std::string&
       kill(child, SIGKILL);  // only the process started here
       killed = true;
     }
+    DrainTerminal(terminal, result.standardOutput);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  DrainTerminal(terminal, result.standardOutput);
+  if (terminal >= 0) close(terminal);
 
   if (got == static_cast<ssize_t>(sizeof failure)) {
-    const int stage = failure.stage >= 0 && failure.stage < 6 ? failure.stage : 5;
+    const int stage =
+        failure.stage >= 0 && failure.stage < kStageCount ? failure.stage : 5;
     result.failure = std::string("cannot start ") + under.Describe() + ": " +
                      kStageNames[stage] + ": " + std::strerror(failure.error);
     return result;
   }
   result.started = true;
-  result.standardOutput = ReadWholeFile(outputFile);
+  if (!options.outputToTerminal) result.standardOutput = ReadWholeFile(outputFile);
   result.standardError = ReadWholeFile(errorFile);
   if (killed) {
     result.failure = "still running after " + std::to_string(timeout.count()) +

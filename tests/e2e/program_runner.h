@@ -10,6 +10,8 @@
 //   TAVRIN_RUNNER   optional command prefix, split at blanks (e.g. "wine")
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,10 +41,32 @@ struct ProgramResult {
   std::string failure;    // why it did not start or finish, for the test log
 };
 
+// How the program's process is set up beyond the usual, for the conditions
+// that a system gives a program: closed streams, limits, terminals.
+struct RunOptions {
+  std::chrono::milliseconds timeout = std::chrono::seconds(60);
+  // Standard descriptors (0, 1, 2) that are closed when the program starts.
+  std::vector<int> closedDescriptors;
+  // Standard output is a pipe whose reading end is already closed.
+  bool outputToClosedPipe = false;
+  // Standard output is a pseudo-terminal that passes bytes unchanged (no
+  // CR added before LF); what it shows is the standard output.
+  bool outputToTerminal = false;
+  // RLIMIT_FSIZE in bytes.
+  std::optional<std::uint64_t> fileSizeLimit;
+  // Changes to the environment: "NAME=value" sets, a bare "NAME" removes.
+  std::vector<std::string> environment;
+  // Words in front of the runner and the program (say, a command that runs
+  // it in a namespace of its own); the first is searched in PATH.
+  std::vector<std::string> prefix;
+};
+
 // Runs the program with workingDirectory as its current directory, standard
 // input from /dev/null, and standard output and error into the two named
 // files, which must lie outside workingDirectory. The program is killed when
-// it has not ended after timeout.
+// it has not ended after the timeout.
+ProgramResult RunProgram(const std::string& workingDirectory, const std::string& outputFile,
+                         const std::string& errorFile, const RunOptions& options);
 ProgramResult RunProgram(const std::string& workingDirectory, const std::string& outputFile,
                          const std::string& errorFile,
                          std::chrono::milliseconds timeout = std::chrono::seconds(60));

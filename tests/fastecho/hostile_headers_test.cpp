@@ -83,16 +83,22 @@ TEST(HostileHeaders, LinkRecordsOfSizeZeroAllReadTheSameBytes) {
 // into the next record, and the last link's runs past the end of the file,
 // which ends the run with error 100 at the bitmap read.
 TEST(HostileHeaders, BitmapLongerThanWhatIsLeftOfTheFile) {
-  FastEchoFixture f;
-  f.maxAreas = 65535;  // 8191 bytes of bitmap
-  f.nodeRecordSize = 100;
-  f.links = {{{}, 0}, {{}, 0}};
-  f.areas = {{"PT.ONLY", 5, kPassThrough, 0}};
-  const RunResult result = RunAllReports(f);
-  EXPECT_EQ(100, result.exitCode);
-  EXPECT_EQ("Runtime error 100 at 00020150 TID=1.\r\n", result.standardError);
-  EXPECT_TRUE(Contains(result.console, StatusLine("Making dead areas report.")));
-  EXPECT_FALSE(Contains(result.console, "Finished."));
+  // The same end with the file too large for an image of it, when the links
+  // are read from the file for the first pass-through area.
+  for (std::size_t extension : {std::size_t{0}, std::size_t{16} << 20}) {
+    SCOPED_TRACE("extension block of " + std::to_string(extension) + " bytes");
+    FastEchoFixture f;
+    f.maxAreas = 65535;  // 8191 bytes of bitmap
+    f.nodeRecordSize = 100;
+    f.links = {{{}, 0}, {{}, 0}};
+    f.areas = {{"PT.ONLY", 5, kPassThrough, 0}};
+    f.extension.assign(extension, '\0');
+    const RunResult result = RunAllReports(f);
+    EXPECT_EQ(100, result.exitCode);
+    EXPECT_EQ("Runtime error 100 at 00020150 TID=1.\r\n", result.standardError);
+    EXPECT_TRUE(Contains(result.console, StatusLine("Making dead areas report.")));
+    EXPECT_FALSE(Contains(result.console, "Finished."));
+  }
 }
 
 // The largest bitmap fits the buffer: area 65527 is the last with a bit,

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "fixture/fastecho_fixture.h"
 #include "tests/support/memory_platform.h"
@@ -113,6 +116,129 @@ TEST(StatisticsReset, BackupComesFromTheFastEchoDirectoryIntoTheWorkingOne) {
   RunToEnd();
   EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
   EXPECT_FALSE(MemoryPlatform::HasFile("fe/fastecho.$$$"));
+}
+
+// A fastecho.$$$ that is a link to a FastEcho file gets no copy: the file
+// behind it keeps its bytes, and the reset goes on without a word.
+TEST(StatisticsReset, NoBackupOntoALinkToAFastEchoFile) {
+  const FastEchoFixture f = Traffic();
+  struct Case {
+    const char* target;
+    std::string bytesAfter;  // of the file behind the link
+  };
+  const Case cases[] = {
+      {"fe/fastecho.cfg", f.ConfigBytes()},
+      {"fe/fastecho.dat", AfterReset(f).StatBytes()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    MemoryPlatform::Reset();
+    InstallFastEchoFiles(f, "fe/");
+    InstallSettings({"[main]", "MakeReport=X", "ResetData=YES", "FastEchoDir=fe"});
+    MemoryPlatform::LinkFile(c.target, "fastecho.$$$");
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ("", result.standardError);
+    EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
+    EXPECT_EQ(f.ConfigBytes(), MemoryPlatform::FileBytes("fe/fastecho.cfg"));
+    EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fe/fastecho.dat"));
+    EXPECT_EQ(c.bytesAfter, MemoryPlatform::FileBytes("fastecho.$$$"));
+  }
+}
+
+// Under Windows' sharing rules a second open of fastecho.dat by name, as
+// the system's file copy makes it, is refused while the run holds the file
+// open for writing; the backup reads through the run's own handle instead.
+TEST(StatisticsReset, BackupIsMadeUnderWindowsSharingRules) {
+  const FastEchoFixture f = Traffic();
+  MemoryPlatform::Reset();
+  MemoryPlatform::UseWindowsSharing(true);
+  InstallFastEchoFiles(f);
+  InstallSettings({"[main]", "MakeReport=IENZD", "ResetData=YES"});
+  MemoryPlatform::SetFile("fastecho.$$$", "an older copy");
+  const RunResult result = RunToEnd();
+  EXPECT_EQ(0, result.exitCode);
+  EXPECT_EQ("", result.standardError);
+  EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+  EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+}
+
+// The operation that copies fastecho.dat to fastecho.$$$ in a clean run of
+// the installed world, counted from 1.
+std::uint64_t BackupOperation() {
+  const RunResult clean = RunToEnd();
+  EXPECT_EQ(0, clean.exitCode);
+  const std::vector<Operation> log = MemoryPlatform::OperationLog();
+  const auto copy = std::find(log.begin(), log.end(), Operation::kCopyFile);
+  EXPECT_NE(log.end(), copy);
+  return static_cast<std::uint64_t>(copy - log.begin()) + 1;
+}
+
+// FastEcho rewrites fastecho.dat after the backup, before the first record
+// is written back. With other counts or another size the records have moved
+// and nothing may be written; other header bytes and the counters may change
+// freely, and the reset then clears what the file holds now.
+TEST(StatisticsReset, WritesNothingWhenTheFileChangedItsLayout) {
+  struct Case {
+    const char* name;
+    std::function<void(FastEchoFixture&)> change;
+    bool layoutChanged;
+    const char* appended = "";
+  };
+  const Case cases[] = {
+      {"one link fewer", [](FastEchoFixture& f) { f.nodeStats.pop_back(); }, true},
+      {"one area more", [](FastEchoFixture& f) { f.areaStats.push_back(f.areaStats[0]); },
+       true},
+      {"other counts of the same size",
+       [](FastEchoFixture& f) {
+         f.statNodeCount = static_cast<std::int16_t>(f.nodeStats.size() + 13);
+         f.statAreaCount = static_cast<std::int16_t>(f.areaStats.size() - 18);
+       },
+       true},
+      {"one byte appended", [](FastEchoFixture&) {}, true, "x"},
+      {"new traffic in the same layout",
+       [](FastEchoFixture& f) { f.areaStats[2].importCount = 77; }, false},
+  };
+  FastEchoFixture original = Traffic();
+  original.areaStats.resize(20, original.areaStats[2]);  // room for 18 areas fewer
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FastEchoFixture changed = original;
+    c.change(changed);
+    std::string changedBytes = changed.StatBytes() + c.appended;
+    changedBytes[3] = '\x42';  // a header byte the reset does not look at
+    ASSERT_NE(original.StatBytes(), changedBytes);
+
+    MemoryPlatform::Reset();
+    InstallFastEchoFiles(original);
+    InstallSettings({"[main]", "MakeReport=D", "ResetData=YES"});
+    const std::uint64_t copy = BackupOperation();
+    MemoryPlatform::Reset();
+    InstallFastEchoFiles(original);
+    InstallSettings({"[main]", "MakeReport=D", "ResetData=YES"});
+    MemoryPlatform::BeforeOperation(copy + 1, [&] {
+      MemoryPlatform::SetFile("fastecho.dat", changedBytes);
+    });
+    const RunResult result = RunToEnd();
+
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ("", result.standardError);
+    EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
+    EXPECT_EQ(original.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+    const std::string lastStage = StatusLine("Making dead areas report.");
+    const std::size_t stage = result.console.find(lastStage);
+    ASSERT_NE(std::string::npos, stage);
+    const std::string tail = result.console.substr(stage + lastStage.size());
+    if (c.layoutChanged) {
+      EXPECT_EQ("Number of nodes/areas does not match original.\r\n", tail);
+      EXPECT_EQ(changedBytes, MemoryPlatform::FileBytes("fastecho.dat"));
+    } else {
+      EXPECT_EQ(StatusLine("Finished."), tail);
+      std::string expected = AfterReset(changed).StatBytes();
+      expected[3] = '\x42';
+      EXPECT_EQ(expected, MemoryPlatform::FileBytes("fastecho.dat"));
+    }
+  }
 }
 
 }  // namespace

@@ -49,6 +49,13 @@ class PlatformContract : public ::testing::Test {
   void MakeReadOnlyDirectory(const std::string& name) {
     MemoryPlatform::SetReadOnlyDirectory(name);
   }
+  // Both kinds of link give a second name for the same bytes.
+  void MakeSymbolicLink(const std::string& target, const std::string& link) {
+    MemoryPlatform::LinkFile(target, link);
+  }
+  void MakeHardLink(const std::string& target, const std::string& link) {
+    MemoryPlatform::LinkFile(target, link);
+  }
   bool Exists(const std::string& name) { return MemoryPlatform::HasFile(name); }
   std::string BytesOf(const std::string& name) {
     return MemoryPlatform::FileBytes(name);
@@ -99,6 +106,12 @@ class PlatformContract : public ::testing::Test {
                               fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
   }
+  void MakeSymbolicLink(const std::string& target, const std::string& link) {
+    fs::create_symlink(fs::absolute(target), link);
+  }
+  void MakeHardLink(const std::string& target, const std::string& link) {
+    fs::create_hard_link(target, link);
+  }
   bool Exists(const std::string& name) { return fs::is_regular_file(name); }
   std::string BytesOf(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -143,6 +156,25 @@ std::uint64_t SizeOf(FileHandle file) {
 std::string WholeFile(FileHandle file) {
   EXPECT_EQ(kSuccess, SeekFile(file, 0));
   return Read(file, static_cast<std::size_t>(SizeOf(file)) + 1);
+}
+
+// What a report does to replace a file: open it keeping its bytes, then
+// empty it.
+ErrorNumber CreateReplacingFile(const std::string& path, FileHandle& file) {
+  const ErrorNumber error = OpenOutputFile(path, file);
+  if (error != kSuccess) return error;
+  return TruncateFile(file);
+}
+
+// The copy from a handle opened on source here.
+ErrorNumber CopyFileReplacing(const std::string& source, const std::string& target,
+                              FileHandle keep = {}) {
+  FileHandle from;
+  ErrorNumber error = OpenReadOnlyFile(source, from);
+  if (error != kSuccess) return error;
+  error = CopyOpenFile(from, target, keep);
+  EXPECT_EQ(kSuccess, CloseFileHandle(from));
+  return error;
 }
 
 enum class Opener { kShared, kReadOnly, kCreate, kCopyFrom, kCopyTo };
@@ -364,6 +396,63 @@ TEST_F(PlatformContract, CopyOntoItselfIsRefusedAndKeepsTheFile) {
   EXPECT_EQ(kAccessDenied, CopyFileReplacing("fastecho.dat", "fastecho.dat"));
   EXPECT_EQ(kAccessDenied, CopyFileReplacing("FASTECHO.DAT", "fastecho.dat"));
   EXPECT_EQ("statistics", BytesOf("fastecho.dat"));
+}
+
+TEST_F(PlatformContract, OutputKeepsItsBytesUntilTruncated) {
+  MakeFile("nodes.fst", "an older report");
+  FileHandle file;
+  ASSERT_EQ(kSuccess, OpenOutputFile("nodes.fst", file));
+  EXPECT_EQ(15u, SizeOf(file));
+  EXPECT_EQ("an older report", BytesOf("nodes.fst"));
+  ASSERT_EQ(kSuccess, TruncateFile(file));
+  EXPECT_EQ(0u, SizeOf(file));
+  ASSERT_EQ(kSuccess, CloseFileHandle(file));
+  EXPECT_EQ("", BytesOf("nodes.fst"));
+}
+
+// Links of either kind are seen through: the name of a report or of the
+// backup may lead to a file the run must not lose.
+TEST_F(PlatformContract, LinksAreTheSameFileAndAreNotCopiedOnto) {
+  MakeDirectory("fe");
+  MakeFile("fe/fastecho.cfg", "config");
+  MakeFile("fe/fastecho.dat", "statistics");
+  MakeFile("other.fst", "other");
+  MakeSymbolicLink("fe/fastecho.cfg", "symbolic.fst");
+  MakeHardLink("fe/fastecho.dat", "hard.fst");
+  FileHandle config;
+  FileHandle statistics;
+  ASSERT_EQ(kSuccess, OpenSharedFile("fe\\fastecho.cfg", config));
+  ASSERT_EQ(kSuccess, OpenSharedFile("fe\\fastecho.dat", statistics));
+
+  struct Case {
+    const char* name;
+    FileHandle with;
+    bool same;
+  };
+  const Case cases[] = {
+      {"symbolic.fst", config, true},   {"symbolic.fst", statistics, false},
+      {"hard.fst", statistics, true},   {"hard.fst", config, false},
+      {"other.fst", config, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileHandle output;
+    ASSERT_EQ(kSuccess, OpenOutputFile(c.name, output));
+    bool same = !c.same;
+    EXPECT_EQ(kSuccess, IsSameFile(output, c.with, same));
+    EXPECT_EQ(c.same, same);
+    EXPECT_EQ(kSuccess, CloseFileHandle(output));
+  }
+
+  EXPECT_EQ(kAccessDenied, CopyOpenFile(statistics, "hard.fst", config));
+  EXPECT_EQ(kAccessDenied, CopyOpenFile(statistics, "symbolic.fst", config));
+  EXPECT_EQ(kSuccess, CopyOpenFile(statistics, "other.fst", config));
+  EXPECT_EQ(kSuccess, CloseFileHandle(config));
+  EXPECT_EQ(kSuccess, CloseFileHandle(statistics));
+  EXPECT_EQ("config", BytesOf("fe/fastecho.cfg"));
+  EXPECT_EQ("statistics", BytesOf("fe/fastecho.dat"));
+  EXPECT_EQ("statistics", BytesOf("other.fst"));
+  EXPECT_TRUE(Exists("hard.fst")) << "a refused copy removes nothing";
 }
 
 TEST_F(PlatformContract, SharedHandlesSeeEachOthersWrites) {

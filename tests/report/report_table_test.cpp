@@ -19,6 +19,9 @@ using testing::ProcessEnded;
 using testing::ReadGoldenFile;
 using testing::SameBytes;
 
+// A table written outside a run: no FastEcho file is open to keep.
+const FastEchoFiles kNoInputs;
+
 class ReportTableTest : public ::testing::Test {
  protected:
   void SetUp() override { MemoryPlatform::Reset(); }
@@ -27,7 +30,7 @@ class ReportTableTest : public ::testing::Test {
 };
 
 TEST_F(ReportTableTest, WritesTheSampleTableExactly) {
-  ReportTable table;
+  ReportTable table(kNoInputs);
   table.Open("out.fst");
   table.TitleBox(12, " Sample");
   table.SetColumns({6, 5});
@@ -49,7 +52,7 @@ TEST_F(ReportTableTest, WritesTheSampleTableExactly) {
 }
 
 TEST_F(ReportTableTest, TitleBoxOfWidthZeroFramesItsTitle) {
-  ReportTable table;
+  ReportTable table(kNoInputs);
   table.Open("out.fst");
   table.TitleBox(0, "X");
   table.Close();
@@ -62,7 +65,7 @@ TEST_F(ReportTableTest, TitleBoxOfWidthZeroFramesItsTitle) {
 }
 
 TEST_F(ReportTableTest, WideCellsPushTheRowAndZeroWidthColumnsHaveNoFill) {
-  ReportTable table;
+  ReportTable table(kNoInputs);
   table.Open("out.fst");
   table.SetColumns({0, 5});
   table.TopLine();
@@ -90,7 +93,7 @@ TEST_F(ReportTableTest, WideCellsPushTheRowAndZeroWidthColumnsHaveNoFill) {
 
 TEST_F(ReportTableTest, OpenReplacesAnExistingReport) {
   MemoryPlatform::SetFile("out.fst", std::string(5000, 'z'));
-  ReportTable table;
+  ReportTable table(kNoInputs);
   table.Open("out.fst");
   table.TitleBox(1, "");
   table.Close();
@@ -106,7 +109,7 @@ TEST_F(ReportTableTest, FailedWriteEndsTheRunWithTheRunTimeError) {
     const char* line;
   };
   const Case cases[] = {
-      {"create", Operation::kCreateReplacing, 5, "Runtime error 5 at 00030010 TID=1.\r\n"},
+      {"create", Operation::kOpenOutput, 5, "Runtime error 5 at 00030010 TID=1.\r\n"},
       {"disk full", Operation::kWrite, 112, "Runtime error 112 at 00030020 TID=1.\r\n"},
       {"short write", Operation::kWrite, 0, "Runtime error 101 at 00030020 TID=1.\r\n"},
       {"close", Operation::kClose, 6, "Runtime error 6 at 00030030 TID=1.\r\n"},
@@ -117,7 +120,7 @@ TEST_F(ReportTableTest, FailedWriteEndsTheRunWithTheRunTimeError) {
     MemoryPlatform::FailEvery(c.operation, c.error);
     int exitCode = -1;
     try {
-      ReportTable table;
+      ReportTable table(kNoInputs);
       table.Open("out.fst");
       table.TitleBox(3, "abc");
       table.Close();
@@ -131,7 +134,7 @@ TEST_F(ReportTableTest, FailedWriteEndsTheRunWithTheRunTimeError) {
 
 // A table of some 70 KB, written in more than one go.
 void WriteLongTable() {
-  ReportTable table;
+  ReportTable table(kNoInputs);
   table.Open("out.fst");
   table.TitleBox(20, " Long");
   table.SetColumns({6, 10});
@@ -151,6 +154,13 @@ TEST_F(ReportTableTest, WriteThatFailsAfterTheFirstChunkLeavesWholeLinesWritten)
   WriteLongTable();
   const std::string whole = Written();
   ASSERT_GT(whole.size(), 65536u);
+  // The operation that writes the second chunk.
+  const std::vector<Operation> clean = MemoryPlatform::OperationLog();
+  std::uint64_t secondWrite = 0;
+  for (std::size_t k = 0, writes = 0; k < clean.size() && secondWrite == 0; ++k) {
+    if (clean[k] == Operation::kWrite && ++writes == 2) secondWrite = k + 1;
+  }
+  ASSERT_NE(0u, secondWrite);
   struct Case {
     const char* name;
     platform::ErrorNumber error;
@@ -164,8 +174,7 @@ TEST_F(ReportTableTest, WriteThatFailsAfterTheFirstChunkLeavesWholeLinesWritten)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryPlatform::Reset();
-    // Operation 1 creates the file, 2 writes the first chunk.
-    MemoryPlatform::FailOperation(3, c.error);
+    MemoryPlatform::FailOperation(secondWrite, c.error);
     int exitCode = -1;
     try {
       WriteLongTable();

@@ -198,7 +198,9 @@ const char* OperationName(Operation op) {
     case Operation::kWriteStandardError: return "WriteStandardError";
     case Operation::kOpenShared: return "OpenShared";
     case Operation::kOpenReadOnly: return "OpenReadOnly";
-    case Operation::kCreateReplacing: return "CreateReplacing";
+    case Operation::kOpenOutput: return "OpenOutput";
+    case Operation::kTruncate: return "Truncate";
+    case Operation::kSameFile: return "SameFile";
     case Operation::kSeek: return "Seek";
     case Operation::kRead: return "Read";
     case Operation::kWrite: return "Write";
@@ -216,15 +218,23 @@ const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
   using namespace sites;
   static const std::map<Operation, std::set<std::uint32_t>> table = {
       {Operation::kWriteConsole, {kConsoleWrite}},
-      {Operation::kCreateReplacing, {kReportCreate}},
-      {Operation::kQuerySize, {kConfigSize, kStatSize}},
+      {Operation::kPrepareConsole, {kConsolePrepare}},
+      {Operation::kOpenOutput, {kReportCreate}},
+      // A report is opened without emptying it and compared with both
+      // FastEcho files first, since its name may be a link to one of them.
+      {Operation::kSameFile, {kReportIdentity}},
+      {Operation::kTruncate, {kReportTruncate}},
+      // The reset reads the statistics header and size again before it
+      // writes anything: the file may have changed its layout since.
+      {Operation::kQuerySize, {kConfigSize, kStatSize, kStatRecheckSize}},
       {Operation::kSeek,
        {kConfigHeaderSeek, kStatHeaderSeek, kAreaRecordSeek, kNodeRecordSeek,
         kConfigImageSeek, kNodeStatSeek, kNodeStatWriteSeek, kAreaStatSeek,
-        kAreaStatWriteSeek, kStatImageSeek}},
+        kAreaStatWriteSeek, kStatImageSeek, kStatHeaderRecheckSeek}},
       {Operation::kRead,
        {kSettingsRead, kConfigHeaderRead, kStatHeaderRead, kAreaRecordRead, kNodeRecordRead,
-        kAreaBitmapRead, kConfigImageRead, kNodeStatRead, kAreaStatRead, kStatImageRead}},
+        kAreaBitmapRead, kConfigImageRead, kNodeStatRead, kAreaStatRead, kStatImageRead,
+        kStatHeaderRecheckRead}},
       {Operation::kWrite, {kReportWrite, kNodeStatWrite, kAreaStatWrite}},
       {Operation::kClose,
        {kSettingsClose, kSettingsProbeClose, kConfigClose, kStatClose, kReportClose}},
@@ -311,7 +321,7 @@ CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
         break;
       case Operation::kOpenShared: clean.sharedOpens.push_back(i); break;
       case Operation::kCopyFile: clean.copy = i; break;
-      case Operation::kCreateReplacing: clean.creates.push_back(i); break;
+      case Operation::kOpenOutput: clean.creates.push_back(i); break;
       default: break;
     }
   }
@@ -513,7 +523,8 @@ class FailureSweep {
                    OperationName(op) + " fails with error " + std::to_string(kInjectedError));
       const Snapshot run = RunWith(scenario_, {}, base_, std::make_pair(i + 1, kInjectedError));
       switch (op) {
-        case Operation::kPrepareConsole:
+        // Preparing the console may fail since it makes the closed standard
+        // streams safe; it then ends the run like any failed call (default).
         case Operation::kClearConsole:
         case Operation::kSetForeground:
         case Operation::kSetBackground:
@@ -682,8 +693,9 @@ TEST(FailureSweep, EveryFailedOperationEndsTheRunAsItShould) {
   }
 }
 
-// The reset treats links before areas, and the sites say which record kind
-// a failed read or write belongs to.
+// The reset reads the statistics header again, then treats links before
+// areas, and the sites say which record kind a failed read or write belongs
+// to.
 TEST(FailureSweep, TheResetReadsAndWritesLinksFirst) {
   FailureSweep sweep(CompleteRun());
   const std::map<std::size_t, std::uint32_t> sites = sweep.SweepErrors();
@@ -692,7 +704,7 @@ TEST(FailureSweep, TheResetReadsAndWritesLinksFirst) {
   for (std::size_t i = *sweep.clean().copy + 1; i < log.size(); ++i) {
     if (log[i] == Operation::kRead || log[i] == Operation::kWrite) transfers.push_back(sites.at(i));
   }
-  std::vector<std::uint32_t> expected;
+  std::vector<std::uint32_t> expected = {sites::kStatHeaderRecheckRead};
   for (std::size_t n = 0; n < SweepFixture().nodeStats.size(); ++n) {
     expected.push_back(sites::kNodeStatRead);
     expected.push_back(sites::kNodeStatWrite);

@@ -366,5 +366,40 @@ TEST_F(RunSequenceTest, SettingsReadErrorEndsTheRun) {
   EXPECT_EQ(ExpectedTitleScreen() + " \xFE Reading TAVRIN.INI...", result.console);
 }
 
+// The standard streams are made safe before anything else; when that
+// fails, the run ends there, before any file is opened.
+TEST_F(RunSequenceTest, StartThatCannotSecureTheStandardStreamsOpensNothing) {
+  InstallFastEchoFiles(SmallFixture());
+  MemoryPlatform::FailOperation(1, 4);
+  const RunResult result = RunToEnd();
+  EXPECT_EQ("Runtime error 4 at 00010020 TID=1.\r\n", result.standardError);
+  EXPECT_EQ(4, result.exitCode);
+  EXPECT_EQ("", result.console);
+  const std::vector<Operation> expected = {Operation::kPrepareConsole,
+                                           Operation::kWriteStandardError};
+  EXPECT_EQ(expected, MemoryPlatform::OperationLog());
+}
+
+// A report whose name is a link to a FastEcho file ends the run with access
+// denied before it empties anything; the reports before it are made.
+TEST_F(RunSequenceTest, ReportLinkedToAFastEchoFileIsRefusedUntouched) {
+  const FastEchoFixture f = SmallFixture();
+  for (const char* target : {"fe/fastecho.cfg", "fe/fastecho.dat"}) {
+    SCOPED_TRACE(target);
+    MemoryPlatform::Reset();
+    InstallFastEchoFiles(f, "fe/");
+    InstallSettings({"[main]", "FastEchoDir=fe", "ReportDir=rep"});
+    MemoryPlatform::AddDirectory("rep");
+    MemoryPlatform::LinkFile(target, "rep/Import.fst");
+    const RunResult result = RunToEnd();
+    EXPECT_EQ("Runtime error 5 at 00030010 TID=1.\r\n", result.standardError);
+    EXPECT_EQ(5, result.exitCode);
+    EXPECT_TRUE(MemoryPlatform::HasFile("rep/empty.fst"));
+    EXPECT_FALSE(MemoryPlatform::HasFile("rep/export.fst"));
+    EXPECT_EQ(f.ConfigBytes(), MemoryPlatform::FileBytes("fe/fastecho.cfg"));
+    EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fe/fastecho.dat"));
+  }
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -22,8 +22,9 @@ std::string ReportLetters(const Settings& s) {
   return letters;
 }
 
-Settings LoadFrom(const std::string& iniBytes) {
+Settings LoadFrom(const std::string& iniBytes, bool loneLineFeedEndsLine = false) {
   MemoryPlatform::Reset();
+  MemoryPlatform::SetLoneLineFeedEndsLine(loneLineFeedEndsLine);
   MemoryPlatform::SetFile("tavrin.ini", iniBytes);
   Settings settings;
   LoadSettings(settings);
@@ -68,6 +69,7 @@ TEST(SettingsFile, KeepsTheQuirksOfItsFormat) {
     bool resetData;
     std::int32_t days;
     std::string fastEchoDir;
+    bool loneLineFeedEnds = false;  // the POSIX rule; the others use the DOS rule
   };
   const Case cases[] = {
       {"no main section", "[other]\r\nMakeReport=I\r\n", "IEZND", false, false, 1, ""},
@@ -125,16 +127,35 @@ TEST(SettingsFile, KeepsTheQuirksOfItsFormat) {
       {"directory of 126 characters", "[main]\r\nFastEchoDir=" + std::string(126, 'd'),
        "IEZND", false, false, 1, std::string(126, 'd') + "\\"},
       {"directory of 127 characters", "[main]\r\nFastEchoDir=" + std::string(127, 'd'),
-       "IEZND", false, false, 1, std::string(127, 'd')},
+       "IEZND", false, false, 1, std::string(127, 'd') + "\\"},
       {"directory cut to 127", "[main]\r\nFastEchoDir=" + std::string(200, 'd'), "IEZND",
-       false, false, 1, std::string(127, 'd')},
+       false, false, 1, std::string(127, 'd') + "\\"},
+      {"directory of 127 with its backslash", "[main]\r\nFastEchoDir=" + std::string(126, 'd') + "\\",
+       "IEZND", false, false, 1, std::string(126, 'd') + "\\"},
       {"only 255 characters of a line",
        "[main]\r\nDaysForDeadArea=" + std::string(237, '0') + "123\r\n", "IEZND", false,
        false, 12, ""},
+      {"LF rule: LF alone ends a line", "[main]\nMakeReport=I\nResetData=YES\n", "I", false,
+       true, 1, "", true},
+      {"LF rule: CR LF is one line end", "[main]\r\nMakeReport=I\r\n", "I", false, false, 1, "",
+       true},
+      {"LF rule: LF after CR LF is an empty line", "[main]\r\n\nMakeReport=I\r\n", "I", false,
+       false, 1, "", true},
+      {"LF rule: LF then CR are two line ends", "[main]\n\rMakeReport=E\n", "E", false, false,
+       1, "", true},
+      {"LF rule: CR alone ends a line", "[main]\rMakeReport=I\r", "I", false, false, 1, "",
+       true},
+      {"LF rule: Ctrl-Z ends the file", "[main]\n\x1AMakeReport=I\n", "IEZND", false, false,
+       1, "", true},
+      {"LF rule: a directory line", "[main]\nFastEchoDir=FE\n", "IEZND", false, false, 1,
+       "FE\\", true},
+      {"LF rule: only 255 characters of a line",
+       "[main]\nDaysForDeadArea=" + std::string(237, '0') + "123\n", "IEZND", false, false,
+       12, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Settings& s = LoadFrom(c.ini);
+    const Settings& s = LoadFrom(c.ini, c.loneLineFeedEnds);
     EXPECT_EQ(c.letters, ReportLetters(s));
     EXPECT_EQ(c.includeHidden, s.includeHidden);
     EXPECT_EQ(c.resetData, s.resetData);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/process.h"
+#include "platform/text_file.h"
 #include "tests/support/memory_platform_internal.h"
 
 namespace tavrin {
@@ -33,10 +35,11 @@ using testing::MemoryFile;
 using testing::Operation;
 
 // The numbers the POSIX layer gives where our named ones do not cover it:
-// EINVAL for a seek past 2^63, and Windows' "device not ready" for a drive
-// whose free space cannot be told.
-constexpr ErrorNumber kInvalidArgument = 22;
+// EINVAL (Windows' invalid parameter) for a seek past 2^63, and Windows'
+// "device not ready" for a drive whose free space cannot be told.
+constexpr ErrorNumber kInvalidArgument = 87;
 constexpr ErrorNumber kDeviceNotReady = 21;
+constexpr ErrorNumber kSharingViolation = 32;
 
 // Writes that would grow a file past this fail as on a full disk, instead of
 // exhausting the test's memory.
@@ -54,6 +57,7 @@ struct OpenFile {
   std::uint64_t position = 0;
   bool canRead = false;
   bool canWrite = false;
+  bool sharesWrite = true;  // reading is shared by every open there is
 };
 
 struct World {
@@ -63,12 +67,15 @@ struct World {
   std::set<std::string> readOnlyDirectories;
   std::map<std::intptr_t, OpenFile> handles;
   std::intptr_t nextHandle = kFirstHandle;
+  bool windowsSharing = false;
 
   platform::CalendarDate date = kDefaultDate;
+  bool loneLineFeedEndsLine = false;
   std::optional<std::int64_t> freeSpace = kDefaultFreeSpace;
 
   std::map<std::uint64_t, ErrorNumber> failAt;
   std::map<Operation, ErrorNumber> failEvery;
+  std::map<std::uint64_t, std::function<void()>> changes;
   std::uint64_t operationCount = 0;
   std::vector<Operation> log;
 
@@ -76,6 +83,32 @@ struct World {
   std::string standardError;
   std::vector<ConsoleColourChange> colourChanges;
   std::vector<FileRead> reads;
+};
+
+// Requests for memory by the program under test, counted and failed as
+// planned. Plain values only: operator new reads them, also while the world
+// itself is being built.
+struct AllocationPlan {
+  bool counting = false;
+  int pauses = 0;             // inside a platform call: the system's memory
+  std::uint64_t count = 0;
+  std::uint64_t failAt = 0;   // 0: none
+  bool alsoAfter = false;
+};
+
+AllocationPlan& ThePlan() {
+  static constinit AllocationPlan plan;
+  return plan;
+}
+
+// The platform stands for the operating system, whose own memory is not the
+// program's: its bookkeeping is neither counted nor failed.
+class OperatingSystemCall {
+ public:
+  OperatingSystemCall() { ++ThePlan().pauses; }
+  ~OperatingSystemCall() { --ThePlan().pauses; }
+  OperatingSystemCall(const OperatingSystemCall&) = delete;
+  OperatingSystemCall& operator=(const OperatingSystemCall&) = delete;
 };
 
 World& TheWorld() {
@@ -88,6 +121,9 @@ std::optional<ErrorNumber> BeginOperation(Operation operation) {
   World& world = TheWorld();
   ++world.operationCount;
   world.log.push_back(operation);
+  if (auto change = world.changes.find(world.operationCount); change != world.changes.end()) {
+    change->second();
+  }
   if (auto at = world.failAt.find(world.operationCount);
       at != world.failAt.end()) {
     return at->second;
@@ -220,15 +256,30 @@ ErrorNumber FindExisting(std::string_view path,
   return MissingError(name);
 }
 
-// Creation keeps the exact name: an existing file of that name is emptied
-// in place, so handles already open on it see the truncation.
-ErrorNumber CreateOrEmpty(std::string_view path,
-                          std::shared_ptr<MemoryFile>& created) {
+// An open by name that asks for writing, or does not share it, must not
+// meet a handle that does not share writing, or writes, on the same file.
+ErrorNumber CheckSharing(const std::shared_ptr<MemoryFile>& file, bool write,
+                         bool sharesWrite) {
+  const World& world = TheWorld();
+  if (!world.windowsSharing) return platform::kSuccess;
+  for (const auto& [value, open] : world.handles) {
+    if (open.file != file) continue;
+    if ((write && !open.sharesWrite) || (open.canWrite && !sharesWrite)) {
+      return kSharingViolation;
+    }
+  }
+  return platform::kSuccess;
+}
+
+// Output keeps the exact name: an existing file of that name is opened as
+// it is, with its bytes, and emptied only by TruncateFile.
+ErrorNumber CreateOrOpen(std::string_view path,
+                         std::shared_ptr<MemoryFile>& created) {
   World& world = TheWorld();
   const std::string name = NormalName(path);
   if (auto existing = world.files.find(name); existing != world.files.end()) {
     if (existing->second->readOnly) return platform::kAccessDenied;
-    existing->second->bytes.clear();
+    if (ErrorNumber error = CheckSharing(existing->second, true, true)) return error;
     created = existing->second;
     return platform::kSuccess;
   }
@@ -268,6 +319,7 @@ ErrorNumber OpenExisting(Operation operation, std::string_view path,
   const ErrorNumber error = FindExisting(path, found);
   if (error != platform::kSuccess) return error;
   if (forWriting && found->readOnly) return platform::kAccessDenied;
+  if (ErrorNumber sharing = CheckSharing(found, forWriting, true)) return sharing;
   file = AddHandle(std::move(found), path, true, forWriting);
   return platform::kSuccess;
 }
@@ -276,60 +328,93 @@ ErrorNumber OpenExisting(Operation operation, std::string_view path,
 
 namespace platform {
 
-void PrepareConsole() { BeginOperation(Operation::kPrepareConsole); }
+ErrorNumber PrepareConsole() {
+  const OperatingSystemCall call;
+  if (auto error = PlannedError(Operation::kPrepareConsole)) return *error;
+  return kSuccess;
+}
 
 // Colours and clearing leave nothing in the capture, as in a pipe; the
 // operation log shows that they were asked for, and the colour changes what
 // they asked for and where.
 void ClearConsoleWindow() {
+  const OperatingSystemCall call;
   BeginOperation(Operation::kClearConsole);
   World& world = TheWorld();
   world.colourChanges.push_back({world.console.size(), Operation::kClearConsole, -1});
 }
 
 void SetConsoleForeground(int colour) {
+  const OperatingSystemCall call;
   BeginOperation(Operation::kSetForeground);
   World& world = TheWorld();
   world.colourChanges.push_back({world.console.size(), Operation::kSetForeground, colour});
 }
 
 void SetConsoleBackground(int colour) {
+  const OperatingSystemCall call;
   BeginOperation(Operation::kSetBackground);
   World& world = TheWorld();
   world.colourChanges.push_back({world.console.size(), Operation::kSetBackground, colour});
 }
 
 ErrorNumber WriteConsoleText(std::string_view text) {
+  const OperatingSystemCall call;
   if (auto error = PlannedError(Operation::kWriteConsole)) return *error;
   TheWorld().console.append(text);
   return kSuccess;
 }
 
 ErrorNumber WriteStandardError(std::string_view text) {
+  const OperatingSystemCall call;
   if (auto error = PlannedError(Operation::kWriteStandardError)) return *error;
   TheWorld().standardError.append(text);
   return kSuccess;
 }
 
 ErrorNumber OpenSharedFile(std::string_view path, FileHandle& file) {
+  const OperatingSystemCall call;
   return OpenExisting(Operation::kOpenShared, path, true, file);
 }
 
 ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file) {
+  const OperatingSystemCall call;
   return OpenExisting(Operation::kOpenReadOnly, path, false, file);
 }
 
-ErrorNumber CreateReplacingFile(std::string_view path, FileHandle& file) {
+ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file) {
+  const OperatingSystemCall call;
   file = FileHandle{};
-  if (auto error = PlannedError(Operation::kCreateReplacing)) return *error;
+  if (auto error = PlannedError(Operation::kOpenOutput)) return *error;
   std::shared_ptr<MemoryFile> created;
-  const ErrorNumber error = CreateOrEmpty(path, created);
+  const ErrorNumber error = CreateOrOpen(path, created);
   if (error != kSuccess) return error;
   file = AddHandle(std::move(created), path, false, true);
   return kSuccess;
 }
 
+ErrorNumber TruncateFile(FileHandle file) {
+  const OperatingSystemCall call;
+  if (auto error = PlannedError(Operation::kTruncate)) return *error;
+  OpenFile* open = FindHandle(file);
+  if (open == nullptr || !open->canWrite) return kInvalidHandle;
+  open->file->bytes.clear();
+  return kSuccess;
+}
+
+ErrorNumber IsSameFile(FileHandle first, FileHandle second, bool& same) {
+  const OperatingSystemCall call;
+  same = false;
+  if (auto error = PlannedError(Operation::kSameFile)) return *error;
+  const OpenFile* a = FindHandle(first);
+  const OpenFile* b = FindHandle(second);
+  if (a == nullptr || b == nullptr) return kInvalidHandle;
+  same = a->file == b->file;
+  return kSuccess;
+}
+
 ErrorNumber SeekFile(FileHandle file, std::uint64_t position) {
+  const OperatingSystemCall call;
   if (auto error = PlannedError(Operation::kSeek)) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr) return kInvalidHandle;
@@ -343,6 +428,7 @@ ErrorNumber SeekFile(FileHandle file, std::uint64_t position) {
 
 ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer,
                           std::size_t count, std::size_t& done) {
+  const OperatingSystemCall call;
   done = 0;
   // A planned error 0 is a short read of nothing.
   if (auto error = BeginOperation(Operation::kRead)) return *error;
@@ -365,6 +451,7 @@ ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer,
 
 ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer,
                            std::size_t count, std::size_t& done) {
+  const OperatingSystemCall call;
   done = 0;
   // A planned error 0 is a short write that stores nothing.
   if (auto error = BeginOperation(Operation::kWrite)) return *error;
@@ -383,6 +470,7 @@ ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer,
 }
 
 ErrorNumber QueryFileSize(FileHandle file, std::uint64_t& size) {
+  const OperatingSystemCall call;
   if (auto error = PlannedError(Operation::kQuerySize)) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr) return kInvalidHandle;
@@ -391,6 +479,7 @@ ErrorNumber QueryFileSize(FileHandle file, std::uint64_t& size) {
 }
 
 ErrorNumber CloseFileHandle(FileHandle file) {
+  const OperatingSystemCall call;
   std::optional<ErrorNumber> error = PlannedError(Operation::kClose);
   // Even a failing close releases the handle, as close(2) does.
   const bool known = TheWorld().handles.erase(file.value) != 0;
@@ -399,6 +488,7 @@ ErrorNumber CloseFileHandle(FileHandle file) {
 }
 
 ErrorNumber QueryFreeDiskSpace(std::int64_t& bytes) {
+  const OperatingSystemCall call;
   bytes = -1;
   if (auto error = PlannedError(Operation::kQueryFreeSpace)) return *error;
   const std::optional<std::int64_t>& freeSpace = TheWorld().freeSpace;
@@ -407,41 +497,56 @@ ErrorNumber QueryFreeDiskSpace(std::int64_t& bytes) {
   return kSuccess;
 }
 
-ErrorNumber CopyFileReplacing(std::string_view source,
-                              std::string_view target) {
+ErrorNumber CopyOpenFile(FileHandle source, std::string_view target,
+                         FileHandle keep) {
+  const OperatingSystemCall call;
   if (auto error = PlannedError(Operation::kCopyFile)) return *error;
-  std::shared_ptr<MemoryFile> from;
-  ErrorNumber error = FindExisting(source, from);
+  const OpenFile* from = FindHandle(source);
+  if (from == nullptr || !from->canRead) return kInvalidHandle;
+  const OpenFile* kept = FindHandle(keep);
+  std::shared_ptr<MemoryFile> to;
+  const ErrorNumber error = CreateOrOpen(target, to);
   if (error != kSuccess) return error;
-  // Emptying the target first would lose the source when both are one.
-  const World& world = TheWorld();
-  if (auto same = world.files.find(NormalName(target));
-      same != world.files.end() && same->second == from) {
+  // Emptying the target would lose the source, or the other file kept,
+  // when the target's name is a link to it.
+  if (to == from->file || (kept != nullptr && to == kept->file)) {
     return kAccessDenied;
   }
-  std::shared_ptr<MemoryFile> to;
-  error = CreateOrEmpty(target, to);
-  if (error != kSuccess) return error;
-  to->bytes = from->bytes;
+  to->bytes = from->file->bytes;
   return kSuccess;
 }
 
-CalendarDate CurrentDateUtc() { return TheWorld().date; }
+CalendarDate CurrentDateUtc() {
+  const OperatingSystemCall call;
+  return TheWorld().date;
+}
+
+bool LoneLineFeedEndsLine() {
+  const OperatingSystemCall call;
+  return TheWorld().loneLineFeedEndsLine;
+}
 
 void* ObtainMemory(std::size_t bytes) {
+  const OperatingSystemCall call;
   if (BeginOperation(Operation::kObtainMemory)) return nullptr;
   return std::malloc(bytes == 0 ? 1 : bytes);
 }
 
 void ReleaseMemory(void* block) { std::free(block); }
 
-void EndProcess(int exitCode) { throw testing::ProcessEnded{exitCode}; }
+void EndProcess(int exitCode) {
+  const OperatingSystemCall call;
+  throw testing::ProcessEnded{exitCode};
+}
 
 }  // namespace platform
 
 namespace testing {
 
-void MemoryPlatform::Reset() { TheWorld() = World{}; }
+void MemoryPlatform::Reset() {
+  TheWorld() = World{};
+  ThePlan() = AllocationPlan{};
+}
 
 void MemoryPlatform::SetFile(const std::string& path, std::string bytes,
                              bool readOnly) {
@@ -471,6 +576,20 @@ void MemoryPlatform::RemoveFile(const std::string& path) {
   TheWorld().files.erase(NormalName(path));
 }
 
+void MemoryPlatform::LinkFile(const std::string& target, const std::string& link) {
+  World& world = TheWorld();
+  world.files[NormalName(link)] = world.files.at(NormalName(target));
+}
+
+void MemoryPlatform::UseWindowsSharing(bool on) { TheWorld().windowsSharing = on; }
+
+platform::ErrorNumber MemoryPlatform::OpenAsCopySource(const std::string& path) {
+  std::shared_ptr<MemoryFile> found;
+  const ErrorNumber error = FindExisting(path, found);
+  if (error != platform::kSuccess) return error;
+  return CheckSharing(found, false, false);
+}
+
 void MemoryPlatform::AddDirectory(const std::string& path) {
   const std::string name = DirectoryName(path);
   if (!name.empty()) TheWorld().directories.insert(name);
@@ -480,6 +599,10 @@ void MemoryPlatform::SetReadOnlyDirectory(const std::string& directory) {
   const std::string name = DirectoryName(directory);
   TheWorld().readOnlyDirectories.insert(name);
   if (!name.empty()) TheWorld().directories.insert(name);
+}
+
+void MemoryPlatform::SetLoneLineFeedEndsLine(bool ends) {
+  TheWorld().loneLineFeedEndsLine = ends;
 }
 
 void MemoryPlatform::SetDate(platform::CalendarDate date) {
@@ -499,6 +622,17 @@ void MemoryPlatform::FailEvery(Operation operation,
                                platform::ErrorNumber error) {
   TheWorld().failEvery[operation] = error;
 }
+
+void MemoryPlatform::BeforeOperation(std::uint64_t k, std::function<void()> change) {
+  TheWorld().changes[k] = std::move(change);
+}
+
+void MemoryPlatform::FailAllocation(std::uint64_t k, bool alsoAfter) {
+  ThePlan().failAt = k;
+  ThePlan().alsoAfter = alsoAfter;
+}
+
+std::uint64_t MemoryPlatform::AllocationCount() { return ThePlan().count; }
 
 std::uint64_t MemoryPlatform::OperationCount() {
   return TheWorld().operationCount;
@@ -527,6 +661,7 @@ int MemoryPlatform::OpenHandleCount() {
 namespace internal {
 
 void StartRun() {
+  ThePlan().count = 0;
   World& world = TheWorld();
   world.console.clear();
   world.standardError.clear();
@@ -536,8 +671,55 @@ void StartRun() {
   world.reads.clear();
 }
 
+void CountAllocations(bool on) { ThePlan().counting = on; }
+
 }  // namespace internal
 
 }  // namespace testing
 
 }  // namespace tavrin
+
+// Replaced for the whole test program; only requests made while a run is
+// being counted can fail.
+void* operator new(std::size_t bytes) {
+  tavrin::AllocationPlan& plan = tavrin::ThePlan();
+  if (plan.counting && plan.pauses == 0) {
+    ++plan.count;
+    if (plan.failAt != 0 &&
+        (plan.count == plan.failAt || (plan.alsoAfter && plan.count > plan.failAt))) {
+      throw std::bad_alloc();
+    }
+  }
+  if (void* block = std::malloc(bytes == 0 ? 1 : bytes)) return block;
+  throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t bytes) { return operator new(bytes); }
+
+// The nothrow forms too, so that every block of these forms comes from, and
+// goes back to, the same allocator.
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(bytes);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t bytes, const std::nothrow_t& tag) noexcept {
+  return operator new(bytes, tag);
+}
+
+namespace {
+
+// Out of line, so that a compiler that inlines a delete after a new does not
+// take the std::free of a block from our operator new for a mismatch.
+[[gnu::noinline]] void FreeBlock(void* block) noexcept { std::free(block); }
+
+}  // namespace
+
+void operator delete(void* block, const std::nothrow_t&) noexcept { FreeBlock(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { FreeBlock(block); }
+void operator delete(void* block) noexcept { FreeBlock(block); }
+void operator delete[](void* block) noexcept { FreeBlock(block); }
+void operator delete(void* block, std::size_t) noexcept { FreeBlock(block); }
+void operator delete[](void* block, std::size_t) noexcept { FreeBlock(block); }

@@ -7,6 +7,7 @@
 // be made to fail, and the end of the process unwinds back to the test.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,7 +33,9 @@ enum class Operation {
   kWriteStandardError,
   kOpenShared,
   kOpenReadOnly,
-  kCreateReplacing,
+  kOpenOutput,
+  kTruncate,
+  kSameFile,
   kSeek,
   kRead,
   kWrite,
@@ -89,9 +92,24 @@ class MemoryPlatform {
   // A name that exists as a directory: opening or replacing it fails with
   // kAccessDenied.
   static void AddDirectory(const std::string& path);
+  // Makes link a second name of the existing file target, as a symbolic or
+  // hard link does: both names reach the same bytes.
+  static void LinkFile(const std::string& target, const std::string& link);
+  // Windows' sharing rules: an open by name fails with error 32 when it asks
+  // for access that a handle already open on the file does not share, or
+  // does not share the access such a handle has. The program's own opens
+  // all share reading and writing. Off after Reset, as on POSIX.
+  static void UseWindowsSharing(bool on);
+  // An open by name for reading that shares reading only, the way Windows'
+  // file copy opens its source; closed again at once. Not counted.
+  static platform::ErrorNumber OpenAsCopySource(const std::string& path);
   // Creating files in this directory ("" for the working directory) fails
   // with kAccessDenied, as in a read-only directory.
   static void SetReadOnlyDirectory(const std::string& directory);
+
+  // The line-end rule of text files: false (the default) is the DOS rule,
+  // true lets a lone LF end a line as on POSIX systems.
+  static void SetLoneLineFeedEndsLine(bool ends);
 
   static void SetDate(platform::CalendarDate date);
   // nullopt: the free space cannot be told.
@@ -104,6 +122,17 @@ class MemoryPlatform {
   static void FailOperation(std::uint64_t k, platform::ErrorNumber error);
   // Every call of this kind fails with error (0 as above), from now on.
   static void FailEvery(Operation operation, platform::ErrorNumber error);
+  // The k-th request for memory of the next run (counting from 1 every
+  // request of the program, the standard library's included, but not the
+  // platform's own) throws std::bad_alloc, and with alsoAfter every request
+  // after it too, as when the address space is full.
+  static void FailAllocation(std::uint64_t k, bool alsoAfter);
+  // The requests counted in the last run.
+  static std::uint64_t AllocationCount();
+
+  // Runs change right before operation k (numbered as for FailOperation)
+  // does anything: another process at work on the files between two calls.
+  static void BeforeOperation(std::uint64_t k, std::function<void()> change);
   static std::uint64_t OperationCount();
   static std::vector<Operation> OperationLog();
 

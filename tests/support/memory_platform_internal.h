@@ -11,6 +11,10 @@ namespace tavrin::testing::internal {
 // failures, date and free space stay as the test set them.
 void StartRun();
 
+// Whether the program's requests for memory are counted (and failed as
+// planned) from now on.
+void CountAllocations(bool on);
+
 }  // namespace tavrin::testing::internal
 
 #endif  // TAVRIN_TESTS_SUPPORT_MEMORY_PLATFORM_INTERNAL_H_

@@ -11,6 +11,7 @@
 
 #include "platform/console.h"
 #include "platform/disk_space.h"
+#include "platform/file_copy.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/process.h"
@@ -93,7 +94,7 @@ TEST_F(MemoryPlatformTest, OpenHandleCountFallsOnlyWhenHandlesClose) {
   FileHandle first;
   FileHandle second;
   ASSERT_EQ(kSuccess, platform::OpenSharedFile("a", first));
-  ASSERT_EQ(kSuccess, platform::CreateReplacingFile("b", second));
+  ASSERT_EQ(kSuccess, platform::OpenOutputFile("b", second));
   EXPECT_NE(first.value, second.value);
   EXPECT_EQ(2, MemoryPlatform::OpenHandleCount());
 
@@ -135,7 +136,7 @@ TEST_F(MemoryPlatformTest, ResetForgetsEverything) {
   EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
   EXPECT_EQ(0u, MemoryPlatform::OperationCount());
   EXPECT_EQ(kSuccess, platform::WriteConsoleText("ok"));
-  EXPECT_EQ(kSuccess, platform::CreateReplacingFile("new.fst", file));
+  EXPECT_EQ(kSuccess, platform::OpenOutputFile("new.fst", file));
   EXPECT_EQ(kSuccess, platform::CloseFileHandle(file));
   const platform::CalendarDate date = platform::CurrentDateUtc();
   EXPECT_EQ(2000, date.year);
@@ -153,6 +154,26 @@ TEST_F(MemoryPlatformTest, EndProcessUnwindsWithTheExitCode) {
   } catch (const ProcessEnded& ended) {
     EXPECT_EQ(112, ended.exitCode);
   }
+}
+
+TEST_F(MemoryPlatformTest, WindowsSharingRefusesAnOpenThatDeniesAWriter) {
+  MemoryPlatform::SetFile("fastecho.dat", "statistics");
+  FileHandle held;
+  ASSERT_EQ(kSuccess, platform::OpenSharedFile("fastecho.dat", held));
+  EXPECT_EQ(kSuccess, MemoryPlatform::OpenAsCopySource("fastecho.dat"))
+      << "POSIX has no share modes";
+
+  MemoryPlatform::UseWindowsSharing(true);
+  EXPECT_EQ(32u, MemoryPlatform::OpenAsCopySource("fastecho.dat"));
+  FileHandle other;
+  EXPECT_EQ(kSuccess, platform::OpenSharedFile("fastecho.dat", other))
+      << "opens that share writing still work";
+  EXPECT_EQ(kSuccess, platform::CloseFileHandle(other));
+  EXPECT_EQ(kSuccess, platform::CopyOpenFile(held, "fastecho.$$$", FileHandle{}));
+  EXPECT_EQ("statistics", MemoryPlatform::FileBytes("fastecho.$$$"));
+
+  EXPECT_EQ(kSuccess, platform::CloseFileHandle(held));
+  EXPECT_EQ(kSuccess, MemoryPlatform::OpenAsCopySource("fastecho.dat"));
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+/* The floor of one tavrin job: the input and output a run cannot avoid, and
+ * nothing else. It reads each input completely into one buffer of its size
+ * and writes each of tavrin's outputs with one write call: the reports, the
+ * console bytes, and after a reset the backup and the cleared statistics.
+ *
+ * The job comes from floor_job.h, which run_bench.sh writes from a tavrin run
+ * on the same inputs; the output bytes are built into this program (.incbin),
+ * so producing them costs nothing but the write. The header lists
+ *
+ *   FLOOR_BLOB(symbol, "absolute path of the bytes")
+ *   static const struct floor_input floor_inputs[] = {{path, rewritten}, ...};
+ *   static const struct floor_output floor_outputs[] = {{path, ...}, ...};
+ *
+ * An output with no path goes to standard output; one with in_place >= 0
+ * rewrites that input through its open descriptor from offset 0, as the
+ * reset does with the statistics file; one with copy_of >= 0 writes the bytes
+ * that input was read with (the backup).
+ *
+ * Ends with 0, or with 1 and a message when any call fails or falls short.
+ */
+
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+struct floor_input {
+  const char* path;
+  int rewritten; /* opened for reading and writing */
+};
+
+struct floor_output {
+  const char* path; /* NULL: standard output */
+  const unsigned char* begin;
+  const unsigned char* end;
+  int copy_of;  /* >= 0: the bytes of that input instead of begin..end */
+  int in_place; /* >= 0: written into that input's descriptor at 0 */
+};
+
+#define FLOOR_BLOB(symbol, file)                                   \
+  extern const unsigned char symbol[], symbol##_end[];             \
+  __asm__(".pushsection .rodata\n.balign 64\n" #symbol ":\n"       \
+          ".incbin \"" file "\"\n" #symbol "_end:\n.popsection\n");
+
+#include "floor_job.h"
+
+#define COUNT(a) (sizeof(a) / sizeof((a)[0]))
+
+static void fail(const char* what, const char* path) {
+  fprintf(stderr, "floor: %s %s: %s\n", what, path ? path : "standard output",
+          strerror(errno));
+  exit(1);
+}
+
+/* One call unless the kernel splits it; a short count is taken up again. */
+static void write_all(int fd, off_t offset, const unsigned char* p, size_t n,
+                      const char* path) {
+  while (n > 0) {
+    ssize_t done = offset >= 0 ? pwrite(fd, p, n, offset) : write(fd, p, n);
+    if (done <= 0) fail("cannot write", path);
+    p += done;
+    n -= (size_t)done;
+    if (offset >= 0) offset += done;
+  }
+}
+
+int main(void) {
+  int fds[COUNT(floor_inputs)];
+  unsigned char* data[COUNT(floor_inputs)];
+  size_t sizes[COUNT(floor_inputs)];
+
+  for (size_t i = 0; i < COUNT(floor_inputs); ++i) {
+    const char* path = floor_inputs[i].path;
+    int fd = open(path, floor_inputs[i].rewritten ? O_RDWR : O_RDONLY);
+    struct stat st;
+    if (fd < 0) fail("cannot open", path);
+    if (fstat(fd, &st) != 0) fail("cannot stat", path);
+    sizes[i] = (size_t)st.st_size;
+    data[i] = malloc(sizes[i] ? sizes[i] : 1);
+    if (!data[i]) fail("no memory for", path);
+    for (size_t got = 0; got < sizes[i];) {
+      ssize_t n = read(fd, data[i] + got, sizes[i] - got);
+      if (n <= 0) fail("cannot read", path);
+      got += (size_t)n;
+    }
+    if (floor_inputs[i].rewritten) {
+      fds[i] = fd;
+    } else {
+      if (close(fd) != 0) fail("cannot close", path);
+      fds[i] = -1;
+    }
+  }
+
+  for (size_t i = 0; i < COUNT(floor_outputs); ++i) {
+    const struct floor_output* o = &floor_outputs[i];
+    const unsigned char* p = o->begin;
+    size_t n = (size_t)(o->end - o->begin);
+    if (o->copy_of >= 0) {
+      p = data[o->copy_of];
+      n = sizes[o->copy_of];
+    }
+    if (o->in_place >= 0) {
+      write_all(fds[o->in_place], 0, p, n, o->path);
+    } else if (!o->path) {
+      write_all(STDOUT_FILENO, -1, p, n, o->path);
+    } else {
+      int fd = open(o->path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (fd < 0) fail("cannot create", o->path);
+      write_all(fd, -1, p, n, o->path);
+      if (close(fd) != 0) fail("cannot close", o->path);
+    }
+  }
+
+  for (size_t i = 0; i < COUNT(floor_inputs); ++i) {
+    if (fds[i] >= 0 && close(fds[i]) != 0) fail("cannot close", floor_inputs[i].path);
+  }
+  return 0;
+}

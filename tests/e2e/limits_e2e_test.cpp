@@ -1,0 +1,212 @@
+// Runs of the built program at the edges of what the system gives it: an
+// address space too small for the run, a configuration file larger than
+// any real one, a settings file written with Unix line ends, and a
+// directory value of the full length.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "tests/e2e/e2e_support.h"
+#include "fixture/fastecho_fixture.h"
+#include "fixture/worked_examples.h"
+
+namespace tavrin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool UnderWine() { return !TheProgram().runner.empty(); }
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+struct LimitedRun {
+  bool exited = false;   // false: ended by a signal, or never started
+  int exitCode = -1;
+  int signal = 0;
+  std::string standardOutput;
+  std::string standardError;
+  long peakResidentKiB = 0;
+};
+
+// Runs the native program in folder with standard input from /dev/null and,
+// when given, its address space limited to that many bytes, and measures its
+// peak resident memory.
+LimitedRun RunLimited(const std::string& folder, std::optional<rlim_t> addressSpace) {
+  LimitedRun run;
+  const std::string output = folder + "/../limited.out";
+  const std::string errors = folder + "/../limited.err";
+  std::string program = TheProgram().program;
+  char* argv[] = {program.data(), nullptr};
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0 || dup2(in, 0) < 0 ||
+        dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+      _exit(126);
+    }
+    if (addressSpace) {
+      const rlimit limit{*addressSpace, *addressSpace};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
+    execv(argv[0], argv);
+    _exit(126);
+  }
+  if (child < 0) return run;
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) return run;
+  run.exited = WIFEXITED(status);
+  run.exitCode = run.exited ? WEXITSTATUS(status) : -1;
+  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  run.peakResidentKiB = usage.ru_maxrss;
+  run.standardOutput = ReadWholeFile(output);
+  run.standardError = ReadWholeFile(errors);
+  return run;
+}
+
+bool IsOutOfMemoryLine(const std::string& line) {
+  const std::string head = "Runtime error 203 at ";
+  const std::string tail = " TID=1.\r\n";
+  if (line.size() != head.size() + 8 + tail.size()) return false;
+  if (line.compare(0, head.size(), head) != 0) return false;
+  for (std::size_t i = head.size(); i < head.size() + 8; ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(line[i])) || std::islower(line[i])) return false;
+  }
+  return line.compare(head.size() + 8, tail.size(), tail) == 0;
+}
+
+// The largest system tavrin accepts, 4096 areas and 1024 links, under
+// address-space limits around what the run needs: it either runs to its
+// end or ends with error 203 where the memory ran out, never by a signal,
+// and fastecho.cfg stays as it was. At the lowest limits the system's
+// loader may fail to map the program's libraries before it starts; such a
+// run tells nothing about the program.
+TEST(AddressSpaceLimit, EndsTheRunWithError203OrNotAtAll) {
+  if (UnderWine()) GTEST_SKIP() << "address-space limits of a wine process are wine's own";
+#ifdef TAVRIN_E2E_PROGRAM_SANITIZED
+  GTEST_SKIP() << "the program under test is built with sanitizers, whose shadow memory "
+                  "alone needs more address space than any of these limits";
+#endif
+  ScratchFolder scratch;
+  const std::string command = std::string(TAVRIN_MAKE_SAMPLE) + " " + scratch.Work() +
+                              " --areas 4096 --links 1024 >/dev/null";
+  ASSERT_EQ(0, std::system(command.c_str())) << command;
+  const std::string config = ReadWholeFile(scratch.InWork("fastecho.cfg"));
+  const LimitedRun full = RunLimited(scratch.Work(), std::nullopt);
+  ASSERT_TRUE(full.exited);
+  ASSERT_EQ(0, full.exitCode) << full.standardError;
+  ASSERT_NE(std::string::npos, full.standardOutput.find("Finished."));
+
+  int outOfMemory = 0;
+  int completed = 0;
+  for (rlim_t kib = 5632; kib <= 8192; kib += 128) {
+    SCOPED_TRACE("address space of " + std::to_string(kib) + " KiB");
+    const LimitedRun run = RunLimited(scratch.Work(), kib * 1024);
+    ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+    EXPECT_EQ(config, ReadWholeFile(scratch.InWork("fastecho.cfg")));
+    if (run.exitCode == 127 && run.standardOutput.empty() &&
+        run.standardError.rfind("Runtime error", 0) != 0) {
+      continue;  // the loader gave up before the program started
+    }
+    EXPECT_EQ(full.standardOutput.substr(0, run.standardOutput.size()), run.standardOutput);
+    if (run.exitCode == 0) {
+      ++completed;
+      EXPECT_EQ(full.standardOutput, run.standardOutput);
+      EXPECT_EQ("", run.standardError);
+    } else {
+      ++outOfMemory;
+      EXPECT_EQ(203, run.exitCode);
+      EXPECT_TRUE(IsOutOfMemoryLine(run.standardError)) << run.standardError;
+    }
+  }
+  EXPECT_GT(outOfMemory, 0) << "no limit was tight enough to be felt";
+  EXPECT_GT(completed, 0) << "no limit was wide enough for the run";
+}
+
+// A consistent header over a sparse fastecho.cfg of a gigabyte: 16384 area
+// records of 65535 bytes, all but the first four a hole in the file. The
+// records are read from the file one by one and the process stays small.
+TEST(LargeConfiguration, IsReadFromTheFileWithoutTakingItsSizeInMemory) {
+  if (UnderWine()) GTEST_SKIP() << "the peak memory of a wine process is wine's own";
+  FastEchoFixture f = DeadAreasExample();
+  f.nodeStats = LinkReportExample().nodeStats;
+  f.areaRecordSize = 65535;
+  f.configAreaCount = 16384;
+  ScratchFolder scratch;
+  scratch.WriteFastEchoFiles(f);
+  const std::uintmax_t size = kConfigHeaderSize + f.ExtensionSize() +
+                              std::uintmax_t{f.NodeRecordSize()} * f.links.size() +
+                              std::uintmax_t{65535} * 16384;
+  fs::resize_file(scratch.InWork("fastecho.cfg"), size);
+
+  const LimitedRun run = RunLimited(scratch.Work(), std::nullopt);
+  ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+  EXPECT_EQ(0, run.exitCode) << run.standardError;
+  EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + NoSettingsLine() + ExpectedValidationLines() +
+                              StageLines("ZIEND") + StatusLine("Finished."),
+                          run.standardOutput));
+  EXPECT_LT(run.peakResidentKiB, 64 * 1024) << "peak resident memory in KiB";
+}
+
+// Written by a Unix editor: lines end with LF alone. The POSIX build reads
+// them as lines; the Windows build keeps the DOS rule, so the whole file is
+// one line, no section is found and every report is made, without a reset.
+TEST(SettingsFile, LineFeedLineEndsAreLinesOnlyOnPosix) {
+  const FastEchoFixture f = LinkReportExample();
+  ScratchFolder scratch;
+  scratch.WriteFastEchoFiles(f);
+  scratch.WriteFile("tavrin.ini", "[main]\nMakeReport=N\nResetData=YES\n");
+  const ProgramResult result = scratch.Run();
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_EQ(0, result.exitCode);
+  const bool posix = !UnderWine();
+  EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
+                              StageLines(posix ? "N" : "ZIEND") + StatusLine("Finished."),
+                          result.standardOutput));
+  const FileTree after = scratch.Snapshot();
+  EXPECT_EQ(posix ? ResetStatBytes(f) : f.StatBytes(), after.at("fastecho.dat"));
+  EXPECT_EQ(posix ? 1u : 0u, after.count("fastecho.$$$"));
+  EXPECT_EQ(posix ? 0u : 1u, after.count("Import.fst"));
+}
+
+// A directory value of exactly 127 characters still gets its backslash: the
+// FastEcho files are found inside it and the reports are written there.
+TEST(SettingsFile, DirectoryOfTheFullLengthGetsItsBackslash) {
+  const std::string directory(127, 'd');
+  const FastEchoFixture f = LinkReportExample();
+  ScratchFolder scratch;
+  scratch.WriteFastEchoFiles(f, directory);
+  scratch.WriteSettings({"[main]", "FastEchoDir=" + directory, "ReportDir=" + directory,
+                         "MakeReport=N"});
+  const ProgramResult result = scratch.Run();
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
+                              StageLines("N") + StatusLine("Finished."),
+                          result.standardOutput));
+  const FileTree after = scratch.Snapshot();
+  EXPECT_EQ(1u, after.count(directory + "/nodes.fst"));
+  EXPECT_EQ(0u, after.count(directory + "nodes.fst"));
+}
+
+}  // namespace
+}  // namespace tavrin::testing

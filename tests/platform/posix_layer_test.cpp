@@ -1,0 +1,154 @@
+// What only the POSIX layer does: errno in the Windows numbering, the signals
+// a failed write would raise, files that are no regular files, and the
+// permission bits of a copy.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "platform/file_copy.h"
+#include "platform/files.h"
+#include "platform/support_posix.h"
+
+namespace tavrin::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PosixErrors, EachErrnoHasTheWindowsNumberOfItsCondition) {
+  struct Case {
+    const char* name;
+    int error;
+    ErrorNumber expected;
+  };
+  const Case cases[] = {
+      {"ENOENT", ENOENT, 2},        {"ENOTDIR", ENOTDIR, 3},
+      {"EMFILE", EMFILE, 4},        {"ENFILE", ENFILE, 4},
+      {"EACCES", EACCES, 5},        {"EPERM", EPERM, 5},
+      {"EISDIR", EISDIR, 5},        {"EBADF", EBADF, 6},
+      {"ENOMEM", ENOMEM, 8},        {"EXDEV", EXDEV, 17},
+      {"EROFS", EROFS, 19},         {"ENXIO", ENXIO, 21},
+      {"ENODEV", ENODEV, 21},       {"ETXTBSY", ETXTBSY, 32},
+      {"ESTALE", ESTALE, 59},       {"EEXIST", EEXIST, 80},
+      {"EINVAL", EINVAL, 87},       {"EOVERFLOW", EOVERFLOW, 87},
+      {"ENOSPC", ENOSPC, 112},      {"EDQUOT", EDQUOT, 112},
+      {"ESPIPE", ESPIPE, 132},      {"EBUSY", EBUSY, 170},
+      {"EAGAIN", EAGAIN, 170},      {"ENAMETOOLONG", ENAMETOOLONG, 206},
+      {"EFBIG", EFBIG, 223},        {"EPIPE", EPIPE, 232},
+      {"EIO", EIO, 1117},           {"ELOOP", ELOOP, 1921},
+      // Without a counterpart: ERROR_GEN_FAILURE, never the raw errno.
+      {"no error at all", 0, 31},   {"EDOM", EDOM, 31},
+      {"ECONNRESET", ECONNRESET, 31}, {"EINTR", EINTR, 31},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.expected, posix::ErrorFromErrno(c.error));
+  }
+}
+
+bool IsIgnored(int signal) {
+  struct sigaction action;
+  return sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
+// A reader that went away, or a file-size limit, must fail the write
+// instead of ending the process.
+TEST(PosixConsole, PreparingIgnoresTheSignalsOfFailedWrites) {
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGXFSZ, SIG_DFL);
+  ASSERT_EQ(kSuccess, PrepareConsole());
+  EXPECT_TRUE(IsIgnored(SIGPIPE));
+  EXPECT_TRUE(IsIgnored(SIGXFSZ));
+
+  int ends[2];
+  ASSERT_EQ(0, pipe(ends));
+  close(ends[0]);
+  const char byte = 'x';
+  EXPECT_EQ(-1, write(ends[1], &byte, 1));
+  EXPECT_EQ(EPIPE, errno);
+  close(ends[1]);
+}
+
+class PosixFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tavrin-posix-XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    directory_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(directory_, ignored);
+  }
+  std::string Path(const std::string& name) const { return (directory_ / name).string(); }
+
+ private:
+  fs::path directory_;
+};
+
+// Nothing that could block the open or never end counts as a file to read.
+TEST_F(PosixFiles, ReadOnlyOpenTakesRegularFilesOnly) {
+  ASSERT_EQ(0, mkfifo(Path("fifo").c_str(), 0644));
+  fs::create_symlink("/dev/zero", Path("zero"));
+  fs::create_directory(Path("folder"));
+  std::ofstream(Path("plain")) << "[main]";
+  fs::create_symlink(Path("plain"), Path("link"));
+  struct Case {
+    const char* name;
+    ErrorNumber expected;
+  };
+  const Case cases[] = {
+      {"fifo", kAccessDenied}, {"zero", kAccessDenied}, {"folder", kAccessDenied},
+      {"plain", kSuccess},     {"link", kSuccess},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileHandle file;
+    EXPECT_EQ(c.expected, OpenReadOnlyFile(Path(c.name), file));
+    if (c.expected == kSuccess) {
+      EXPECT_EQ(kSuccess, CloseFileHandle(file));
+    }
+  }
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat status;
+  EXPECT_EQ(0, stat(path.c_str(), &status));
+  return status.st_mode & 07777;
+}
+
+// The copy is no more readable than the statistics file, whatever an older
+// copy allowed.
+TEST_F(PosixFiles, CopyTakesTheSourcesPermissionBits) {
+  std::ofstream(Path("fastecho.dat")) << "statistics";
+  std::ofstream(Path("older.$$$")) << "an older copy, longer";
+  ASSERT_EQ(0, chmod(Path("older.$$$").c_str(), 0644));
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0604}}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(0, chmod(Path("fastecho.dat").c_str(), mode));
+    FileHandle source;
+    ASSERT_EQ(kSuccess, OpenSharedFile(Path("fastecho.dat"), source));
+    EXPECT_EQ(kSuccess, CopyOpenFile(source, Path("new.$$$"), FileHandle{}));
+    EXPECT_EQ(kSuccess, CopyOpenFile(source, Path("older.$$$"), FileHandle{}));
+    EXPECT_EQ(kSuccess, CloseFileHandle(source));
+    EXPECT_EQ(mode, ModeOf(Path("new.$$$")));
+    EXPECT_EQ(mode, ModeOf(Path("older.$$$")));
+    fs::remove(Path("new.$$$"));
+  }
+  std::ifstream in(Path("older.$$$"));
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ("statistics", bytes);
+}
+
+}  // namespace
+}  // namespace tavrin::platform

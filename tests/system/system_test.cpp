@@ -1,0 +1,356 @@
+// Runs of the built program under the conditions a real Linux system sets
+// for it: standard streams closed by cron, a reader that goes away, limits,
+// read-only mounts, odd files in place of the settings file, permission
+// bits, and terminals that take no escapes. Links among its files are in the
+// end-to-end suite, since the Windows build under wine sees them too.
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/e2e_support.h"
+#include "fixture/fastecho_fixture.h"
+#include "fixture/worked_examples.h"
+
+namespace tavrin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+FastEchoFixture Sample() {
+  FastEchoFixture f = ImportExportExample();
+  f.nodeStats = LinkReportExample().nodeStats;
+  return f;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ErrorLine(int number, const char* site) {
+  return "Runtime error " + std::to_string(number) + " at " + site + " TID=1.\r\n";
+}
+
+// The two FastEcho files as they lie in folder, to be compared after a run.
+FileTree FastEchoFilesIn(const ScratchFolder& scratch, const std::string& folder) {
+  const FileTree tree = scratch.Snapshot();
+  return {{folder + "fastecho.cfg", tree.at(folder + "fastecho.cfg")},
+          {folder + "fastecho.dat", tree.at(folder + "fastecho.dat")}};
+}
+
+void ExpectFastEchoFilesUnchanged(const FileTree& before, const ScratchFolder& scratch,
+                                  const std::string& folder) {
+  ExpectSameTree(before, FastEchoFilesIn(scratch, folder));
+}
+
+// A stream closed at start stays closed to the program, yet no file it opens
+// may take its number: fastecho.cfg and fastecho.dat keep their bytes, a
+// closed output ends the run at its first write, and the error line of a
+// closed error stream goes nowhere.
+TEST(ClosedStandardStreams, NeverReachTheFastEchoFiles) {
+  const std::vector<std::vector<int>> closings = {{0}, {1}, {2}, {0, 1}, {0, 2}, {1, 2}, {0, 1, 2}};
+  for (const std::vector<int>& closed : closings) {
+    for (const bool failing : {true, false}) {
+      std::string name = "closed:";
+      for (int d : closed) name += " " + std::to_string(d);
+      SCOPED_TRACE(name + (failing ? ", report folder missing" : ", complete run"));
+      ScratchFolder scratch;
+      scratch.WriteFastEchoFiles(Sample());
+      if (failing) scratch.WriteSettings({"[main]", "ReportDir=/nonexistent"});
+      const FileTree before = FastEchoFilesIn(scratch, "");
+      RunOptions options;
+      options.closedDescriptors = closed;
+      const ProgramResult result = scratch.Run(options);
+      ASSERT_TRUE(RanToItsEnd(result));
+      const bool outputClosed = std::count(closed.begin(), closed.end(), 1) != 0;
+      const bool errorClosed = std::count(closed.begin(), closed.end(), 2) != 0;
+      const int exitCode = outputClosed ? 6 : failing ? 3 : 0;
+      EXPECT_EQ(exitCode, result.exitCode);
+      std::string line;
+      if (outputClosed) line = ErrorLine(6, "00010010");
+      if (!outputClosed && failing) line = ErrorLine(3, "00030010");
+      EXPECT_EQ(errorClosed ? "" : line, result.standardError);
+      ExpectFastEchoFilesUnchanged(before, scratch, "");
+      if (!outputClosed && !failing) {
+        EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + NoSettingsLine() +
+                                    ExpectedValidationLines() + StageLines("ZIEND") +
+                                    StatusLine("Finished."),
+                                result.standardOutput));
+      }
+    }
+  }
+}
+
+// A reader that is gone (tavrin | head) fails the first console write with
+// EPIPE instead of killing the process with SIGPIPE.
+TEST(BrokenPipe, FirstConsoleWriteEndsTheRunWithItsError) {
+  ScratchFolder scratch;
+  scratch.WriteFastEchoFiles(Sample());
+  scratch.WriteSettings({"[main]", "ResetData=YES"});
+  const FileTree before = scratch.Snapshot();
+  RunOptions options;
+  options.outputToClosedPipe = true;
+  const ProgramResult result = scratch.Run(options);
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_EQ(232, result.exitCode);
+  EXPECT_EQ(ErrorLine(232, "00010010"), result.standardError);
+  ExpectSameTree(before, scratch.Snapshot());
+}
+
+// A file-size limit fails the write that crosses it with EFBIG instead of
+// killing the process with SIGXFSZ.
+TEST(FileSizeLimit, ReportPastTheLimitEndsTheRunWithItsError) {
+  FastEchoFixture f = Sample();
+  for (std::uint16_t n = 1; n <= 200; ++n) {
+    f.areas.push_back({"BIG.AREA." + std::to_string(n), static_cast<std::uint16_t>(1000 + n), 2, 0});
+    f.areaStats.push_back(AreaStatOf(static_cast<std::uint16_t>(1000 + n), n, n));
+  }
+  ScratchFolder scratch;
+  scratch.WriteFastEchoFiles(f);
+  scratch.WriteSettings({"[main]", "MakeReport=I"});
+  const FileTree before = FastEchoFilesIn(scratch, "");
+  RunOptions options;
+  options.fileSizeLimit = 4096;  // above the console text, below the report
+  const ProgramResult result = scratch.Run(options);
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_EQ(223, result.exitCode);
+  EXPECT_EQ(ErrorLine(223, "00030020"), result.standardError);
+  EXPECT_EQ(4096u, fs::file_size(scratch.InWork("Import.fst")));
+  ExpectFastEchoFilesUnchanged(before, scratch, "");
+}
+
+// "unshare -m" as root, else "unshare -rm" (in a user namespace), whichever
+// can make a private read-only bind mount on this system; empty when
+// neither can. Nothing mounted inside is seen outside.
+const std::vector<std::string>& MountNamespace() {
+  static const std::vector<std::string> command = [] {
+    std::string folder = "/tmp/tavrin-mount-probe-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) return std::vector<std::string>{};
+    std::vector<std::vector<std::string>> ways;
+    if (geteuid() == 0) ways.push_back({"unshare", "-m"});
+    ways.push_back({"unshare", "-rm"});
+    std::vector<std::string> found;
+    for (const std::vector<std::string>& way : ways) {
+      const std::string probe = way[0] + " " + way[1] +
+                                " sh -c 'mount --bind -o ro \"$0\" \"$0\" && ! touch \"$0/x\"' '" +
+                                folder + "' >/dev/null 2>&1";
+      if (std::system(probe.c_str()) == 0) {
+        found = way;
+        break;
+      }
+    }
+    fs::remove_all(folder);
+    return found;
+  }();
+  return command;
+}
+
+constexpr char kNoMountNamespace[] =
+    "neither 'unshare -m' (as root) nor 'unshare -rm' can make a private bind mount here";
+
+// The words that run the program in a mount namespace of its own once the
+// shell commands in script have succeeded; they see arguments as $1, $2...
+std::vector<std::string> AfterMounting(const std::string& script,
+                                       const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = MountNamespace();
+  const std::string shift = std::to_string(arguments.size());
+  words.insert(words.end(),
+               {"sh", "-c", "{ " + script + "; } || exit 97; shift " + shift + "; exec \"$@\"",
+                "sh"});
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return words;
+}
+
+// Where /dev/null cannot be opened (here a socket is mounted over it, which
+// open refuses with ENXIO), a start with a closed stream ends at once with
+// that open's error, before any file is opened.
+TEST(ClosedStandardStreams, WithoutDevNullTheRunEndsBeforeOpeningAnything) {
+  if (MountNamespace().empty()) GTEST_SKIP() << kNoMountNamespace;
+  ScratchFolder scratch;
+  scratch.WriteFastEchoFiles(Sample());
+  scratch.WriteSettings({"[main]", "ResetData=YES"});
+  const std::string socketPath = scratch.Beside("null.sock");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  const int bound = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_LE(0, bound);
+  ASSERT_EQ(0, bind(bound, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+  close(bound);  // the socket file stays
+  const FileTree before = scratch.Snapshot();
+  RunOptions options;
+  options.closedDescriptors = {0};
+  options.prefix = AfterMounting("mount --bind \"$1\" /dev/null", {socketPath});
+  const ProgramResult result = scratch.Run(options);
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_EQ(21, result.exitCode);  // ENXIO: Windows' device not ready
+  EXPECT_EQ(ErrorLine(21, "00010020"), result.standardError);
+  EXPECT_EQ("", result.standardOutput);
+  ExpectSameTree(before, scratch.Snapshot());
+}
+
+// A read-only file system, as a mount gives it: EROFS, which the program
+// reports as Windows' write-protect error 19, and otherwise as the rules
+// for unwritable places say.
+TEST(ReadOnlyMount, EachPlaceFailsAsItsRulesSay) {
+  if (MountNamespace().empty()) GTEST_SKIP() << kNoMountNamespace;
+  struct Case {
+    const char* name;
+    const char* readOnly;  // "work", or a folder beside it
+    int exitCode;
+    std::string standardError;
+    bool finished;
+    bool backup;
+  };
+  const Case cases[] = {
+      {"report folder", "rep", 19, ErrorLine(19, "00030010"), false, false},
+      {"FastEcho folder", "fe", 0, "", false, false},
+      {"working folder", "work", 0, "", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    const FastEchoFixture f = Sample();
+    WriteFixtureFiles(f, scratch.Beside("fe"));
+    fs::create_directories(scratch.Beside("rep"));
+    scratch.WriteSettings({"[main]", "FastEchoDir=" + scratch.Beside("fe"),
+                           "ReportDir=" + scratch.Beside("rep"), "ResetData=YES"});
+    const std::string folder =
+        std::string(c.readOnly) == "work" ? scratch.Work() : scratch.Beside(c.readOnly);
+    RunOptions options;
+    // The program must start in the read-only working folder, not in the
+    // one it covered.
+    options.prefix = AfterMounting(
+        "mount --bind -o ro \"$1\" \"$1\" && cd \"$2\"", {folder, scratch.Work()});
+    const ProgramResult result = scratch.Run(options);
+    ASSERT_TRUE(RanToItsEnd(result));
+    EXPECT_EQ(c.exitCode, result.exitCode) << result.standardError;
+    EXPECT_EQ(c.standardError, result.standardError);
+    EXPECT_EQ(c.finished, result.standardOutput.find("Finished.") != std::string::npos);
+    if (std::string(c.readOnly) == "fe") {
+      EXPECT_NE(std::string::npos,
+                result.standardOutput.find("file...FastEcho config file not found.\r\n"));
+    }
+    EXPECT_FALSE(fs::exists(scratch.InWork("fastecho.$$$")));
+    EXPECT_EQ(f.ConfigBytes(), ReadFileBytes(scratch.Beside("fe/fastecho.cfg")));
+    EXPECT_EQ(c.finished ? ResetStatBytes(f) : f.StatBytes(),
+              ReadFileBytes(scratch.Beside("fe/fastecho.dat")));
+  }
+}
+
+// Only a regular file counts as tavrin.ini; a pipe without a writer or an
+// endless device must neither hold the run nor feed it.
+TEST(SettingsFile, AnythingButARegularFileCountsAsMissing) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"FIFO", [](const std::string& p) { ASSERT_EQ(0, mkfifo(p.c_str(), 0644)); }},
+      {"link to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+      {"folder", [](const std::string& p) { fs::create_directory(p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    scratch.WriteFastEchoFiles(Sample());
+    c.make(scratch.InWork("tavrin.ini"));
+    RunOptions options;
+    options.timeout = std::chrono::seconds(10);
+    const ProgramResult result = scratch.Run(options);
+    ASSERT_TRUE(RanToItsEnd(result));
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + NoSettingsLine() +
+                                ExpectedValidationLines() + StageLines("ZIEND") +
+                                StatusLine("Finished."),
+                            result.standardOutput));
+  }
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat status;
+  EXPECT_EQ(0, stat(path.c_str(), &status)) << path;
+  return status.st_mode & 07777;
+}
+
+// The backup is as private as the statistics file, also where it replaces
+// an older copy that everyone could read.
+TEST(Backup, KeepsThePermissionBitsOfTheStatisticsFile) {
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0664}}) {
+    for (const bool older : {false, true}) {
+      SCOPED_TRACE(std::to_string(mode) + (older ? ", replacing an older copy" : ""));
+      ScratchFolder scratch;
+      const FastEchoFixture f = Sample();
+      scratch.WriteFastEchoFiles(f);
+      scratch.WriteSettings({"[main]", "MakeReport=X", "ResetData=YES"});
+      fs::permissions(scratch.InWork("fastecho.dat"), static_cast<fs::perms>(mode));
+      if (older) {
+        scratch.WriteFile("fastecho.$$$", "an older copy");
+        fs::permissions(scratch.InWork("fastecho.$$$"), static_cast<fs::perms>(0644));
+      }
+      const ProgramResult result = scratch.Run();
+      ASSERT_TRUE(RanToItsEnd(result));
+      EXPECT_EQ(0, result.exitCode);
+      EXPECT_EQ(f.StatBytes(), ReadFileBytes(scratch.InWork("fastecho.$$$")));
+      EXPECT_EQ(mode, ModeOf(scratch.InWork("fastecho.$$$")));
+    }
+  }
+}
+
+std::string WithoutEscapes(const std::string& text) {
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\x1b') {
+      plain += text[i];
+      continue;
+    }
+    // CSI: ESC [ parameters, then one final byte from @ to ~.
+    i += 2;
+    while (i < text.size() && !(text[i] >= '@' && text[i] <= '~')) ++i;
+  }
+  return plain;
+}
+
+// A terminal that is dumb, or does not say what it is, gets the same text
+// with no clearing and no colours.
+TEST(Terminal, DumbOrUnknownGetsNoEscapeSequences) {
+  const auto runOn = [](const std::string& term) {
+    ScratchFolder scratch;
+    scratch.WriteFastEchoFiles(Sample());
+    RunOptions options;
+    options.outputToTerminal = true;
+    options.environment = {"LC_ALL=C", term};
+    ProgramResult result = scratch.Run(options);
+    EXPECT_TRUE(RanToItsEnd(result)) << term;
+    EXPECT_EQ(0, result.exitCode) << term;
+    return result.standardOutput;
+  };
+  const std::string capable = runOn("TERM=xterm");
+  ASSERT_NE(std::string::npos, capable.find("\x1b[2J")) << "a terminal that takes them";
+  const std::string text = WithoutEscapes(capable);
+  EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + NoSettingsLine() + ExpectedValidationLines() +
+                              StageLines("ZIEND") + StatusLine("Finished."),
+                          text));
+  for (const char* term : {"TERM=dumb", "TERM", "TERM="}) {
+    SCOPED_TRACE(term);
+    const std::string shown = runOn(term);
+    EXPECT_EQ(std::string::npos, shown.find('\x1b'));
+    EXPECT_EQ(text, shown);
+  }
+}
+
+}  // namespace
+}  // namespace tavrin::testing
