@@ -35,19 +35,18 @@ for folder in "${layers[@]}"; do
   done
 done
 
-# A folder beside the layers: the folders it may include.
+# A folder beside the layers: the folders it may include. A bare name that
+# ends in .inc is made by the build into a folder of its own (tools' sample
+# settings) and may be included too.
 check_beside() {
   local folder=$1 allowed=$2 file included
   for file in "$folder"/*.h "$folder"/*.cpp; do
     [ -e "$file" ] || continue
     while IFS= read -r included; do
-      case " $allowed " in
-        *" ${included%%/*} "*) ;;
-        *)
-          echo "$file includes \"$included\": $folder may include only $allowed"
-          status=1
-          ;;
-      esac
+      if [[ $included != */* && $included == *.inc ]]; then continue; fi
+      if [[ " $allowed " == *" ${included%%/*} "* && $included == */* ]]; then continue; fi
+      echo "$file includes \"$included\": $folder may include only $allowed"
+      status=1
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
   done
 }

@@ -1,11 +1,12 @@
 // Writes a FastEcho directory to try tavrin on: fastecho.cfg, fastecho.dat
-// and a tavrin.ini.
+// and the sample tavrin.ini (packaging/tavrin.ini, built in).
 //
 //   make_sample DIR
 //       a small hand-made system: a few dozen echo areas, six links
 //   make_sample DIR [--areas N] [--links N] [--all-pass-through] [--seed S]
 //       a generated system for timing runs; by default the largest one that
 //       tavrin accepts (4096 areas, 1024 links)
+//   make_sample --help
 //
 // Everything is fixed except the last-updated dates, which count back from
 // today's UTC date so that the zero-traffic report always has something to
@@ -39,12 +40,11 @@ constexpr std::uint16_t kExcluded = 0x10;   // one of the exclusion bits 4-7
 constexpr int kMaxAreas = 4096;             // tavrin's limits
 constexpr int kMaxLinks = 1024;
 
-const char kSettings[] =
-    "[main]\r\n"
-    "MakeReport=IENZD\r\n"
-    "IncludeHidden=NO\r\n"
-    "ResetData=NO\r\n"
-    "DaysForDeadArea=30\r\n";
+// The installed and packaged sample, byte for byte, so that what a user
+// copies behaves as the sample did.
+const char kSettings[] = {
+#include "sample_settings.inc"
+};
 
 // The last-updated date of a statistics record, some days before today (UTC).
 void SetDaysAgo(AreaStatRecord& stat, int days) {
@@ -209,13 +209,14 @@ FastEchoFixture GeneratedSample(const GeneratedOptions& o) {
   return f;
 }
 
-int Usage() {
-  std::fprintf(stderr,
+// To standard output when asked for, else to standard error with exit code 2.
+int Usage(bool asked = false) {
+  std::fprintf(asked ? stdout : stderr,
                "usage: make_sample DIR\n"
                "       make_sample DIR [--areas N] [--links N] [--all-pass-through] [--seed S]\n"
                "       (areas 1 to %d, links 0 to %d)\n",
                kMaxAreas, kMaxLinks);
-  return 2;
+  return asked ? 0 : 2;
 }
 
 // A whole decimal number from low to high, or false.
@@ -230,12 +231,16 @@ bool ParseCount(const char* text, long low, long high, long& value) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string directory = argv[1];
+  if (directory == "--help" || directory == "-h") return Usage(true);
+  // An option where the folder belongs is a mistake, not a folder named --areas.
+  if (directory.empty() || directory[0] == '-') return Usage();
   bool generated = false;
   GeneratedOptions options;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
     long value = 0;
+    if (arg == "--help" || arg == "-h") return Usage(true);
     if (arg == "--all-pass-through") {
       options.allPassThrough = true;
     } else if (arg == "--areas" && hasValue && ParseCount(argv[++i], 1, kMaxAreas, value)) {
@@ -254,7 +259,7 @@ int main(int argc, char** argv) {
     const FastEchoFixture fixture = generated ? GeneratedSample(options) : HandMadeSample();
     tavrin::testing::WriteFixtureFiles(fixture, directory);
     tavrin::testing::WriteBinaryFile((std::filesystem::path(directory) / "tavrin.ini").string(),
-                                     kSettings);
+                                     std::string(kSettings, sizeof kSettings));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_sample: %s\n", e.what());
     return 1;

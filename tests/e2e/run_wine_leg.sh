@@ -9,6 +9,11 @@
 #   TAVRIN_WIN32_BUILD   cross build, default build-win32
 #   TAVRIN_NATIVE_BUILD  native build that holds tavrin_e2e, default build-e2e
 #                        (the wine prefix lives in it, as wineprefix/)
+#
+# Under wine, root may write to read-only files and folders, so two cases
+# cannot run as root. Started as root with TAVRIN_WINE_USER naming an
+# ordinary user, the leg runs as that user on a copy of the source tree in a
+# scratch folder of its own (CI does this).
 set -euo pipefail
 
 if ! command -v i686-w64-mingw32-g++ >/dev/null 2>&1 || ! command -v wine >/dev/null 2>&1; then
@@ -17,6 +22,21 @@ if ! command -v i686-w64-mingw32-g++ >/dev/null 2>&1 || ! command -v wine >/dev/
 fi
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+
+if [ "$(id -u)" -eq 0 ] && [ -n "${TAVRIN_WINE_USER:-}" ]; then
+  scratch=$(mktemp -d /tmp/tavrin-wine-leg.XXXXXX)
+  trap 'rm -rf "$scratch"' EXIT
+  mkdir "$scratch/src" "$scratch/home"
+  tar -C "$source_dir" --exclude='./build*' --exclude=./.git --exclude=./sample -cf - . |
+    tar -C "$scratch/src" -xf -
+  chown -R "$TAVRIN_WINE_USER": "$scratch"
+  echo "== as $TAVRIN_WINE_USER in $scratch/src"
+  status=0
+  runuser -u "$TAVRIN_WINE_USER" -- env -i PATH="$PATH" HOME="$scratch/home" \
+    LANG="${LANG:-C.UTF-8}" CI="${CI:-}" "$scratch/src/tests/e2e/run_wine_leg.sh" "$@" || status=$?
+  exit "$status"
+fi
+
 absolute() {
   case "$1" in
     /*) printf '%s\n' "$1" ;;
@@ -32,19 +52,11 @@ cmake -S "$source_dir" -B "$win32_build" \
   -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-i686.cmake" -DTAVRIN_BUILD_TESTS=OFF
 cmake --build "$win32_build" --target tavrin -j "$jobs"
 
-# A prefix of our own, so that the user's ~/.wine is neither needed nor
-# touched. Mono and Gecko are not wanted by a console program.
 prefix="$native_build/wineprefix"
-if [ ! -f "$prefix/system.reg" ]; then
-  echo "== wine prefix: $prefix"
-  mkdir -p "$native_build"
-  WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init
-  # The registry files are written when the server ends.
-  WINEPREFIX="$prefix" wineserver -w
-fi
+"$source_dir/tests/wine_prefix.sh" "$prefix"
 
 echo "== native build with the wine leg: $native_build"
-cmake -S "$source_dir" -B "$native_build" \
+cmake -S "$source_dir" -B "$native_build" -DTAVRIN_BUILD_TESTS=ON \
   -DTAVRIN_WINDOWS_PROGRAM="$win32_build/tavrin.exe" -DTAVRIN_WINEPREFIX="$prefix"
 cmake --build "$native_build" --target tavrin_e2e -j "$jobs"
 

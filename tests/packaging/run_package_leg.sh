@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Builds the three packages as a release is made, checks their names and
+# contents, and runs the packaged programs on the sample: tavrin from the
+# .deb, extracted into a scratch root, and tavrin.exe from the zip under
+# wine. Their reports must be those of the built program, made on the same
+# date (the zero-traffic report counts days up to today).
+#
+#   tests/packaging/run_package_leg.sh
+#
+# Folders: build-package (Release), build-package-win32 (mingw-w64 Release,
+# with its own wine prefix); the runs go to build-package/package-check.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+native=$root/build-package
+win32=$root/build-package-win32
+check=$native/package-check
+jobs=$(nproc)
+
+fail() { echo "run_package_leg.sh: $*" >&2; exit 1; }
+
+echo "== Release build and cpack: $native"
+cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release -DTAVRIN_BUILD_TESTS=OFF >/dev/null
+cmake --build "$native" -j"$jobs"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$native/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in $native/CMakeCache.txt"
+rm -f "$native"/tavrin[-_]*.deb "$native"/tavrin-*.tar.gz
+(cd "$native" && cpack >/dev/null)
+
+echo "== cross Release build and cpack: $win32"
+cmake -S "$root" -B "$win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DTAVRIN_BUILD_TESTS=OFF >/dev/null
+cmake --build "$win32" -j"$jobs" --target tavrin
+rm -f "$win32"/tavrin-*.zip
+(cd "$win32" && cpack >/dev/null)
+
+deb=$native/tavrin_${version}_$(dpkg --print-architecture).deb
+tgz=$native/tavrin-$version-linux-$(uname -m).tar.gz
+zip=$win32/tavrin-$version-win32.zip
+for package in "$deb" "$tgz" "$zip"; do
+  [ -f "$package" ] || fail "cpack made no $(basename "$package")"
+done
+
+# The files of each package, folders left out, in sorted order.
+expect_files() {
+  local what=$1 expected=$2 actual=$3
+  if [ "$expected" != "$actual" ]; then
+    echo "$what holds:" >&2
+    printf '%s\n' "$actual" >&2
+    echo "expected:" >&2
+    printf '%s\n' "$expected" >&2
+    fail "$what has the wrong files"
+  fi
+}
+linux_files="bin/tavrin
+share/doc/tavrin/CHANGELOG.md
+share/doc/tavrin/README.md
+share/doc/tavrin/tavrin.ini
+share/man/man1/tavrin.1"
+expect_files "$(basename "$deb")" "$(sed 's|^|usr/|' <<<"$linux_files")" \
+  "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort)"
+expect_files "$(basename "$tgz")" "$(sed "s|^|tavrin-$version-linux-$(uname -m)/|" <<<"$linux_files")" \
+  "$(tar tzf "$tgz" | grep -v '/$' | sort)"
+expect_files "$(basename "$zip")" "$(printf '%s\n' FILE_ID.DIZ README.TXT TAVRIN.INI tavrin.exe)" \
+  "$(unzip -Z1 "$zip" | LC_ALL=C sort)"
+
+echo "== package fields"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the .deb's version is not $version"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libstdc++6; do
+  grep -q "$library" <<<"$depends" || fail "the .deb does not depend on $library: $depends"
+done
+[ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "the .deb has no description"
+
+rm -rf "$check"
+mkdir -p "$check/deb-root" "$check/zip"
+dpkg-deb -x "$deb" "$check/deb-root"
+(cd "$check/zip" && unzip -q "$zip")
+docs=$check/deb-root/usr/share/doc/tavrin
+
+echo "== man page"
+grep -q "^\.TH TAVRIN 1 .*\"tavrin $version\"" "$check/deb-root/usr/share/man/man1/tavrin.1" ||
+  fail "the man page does not name version $version"
+warnings=$(groff -man -ww -Tutf8 -z "$check/deb-root/usr/share/man/man1/tavrin.1" 2>&1)
+[ -z "$warnings" ] || fail "groff warns about the man page: $warnings"
+
+echo "== the sample settings are one file everywhere"
+for copy in "$docs/tavrin.ini" "$check/zip/TAVRIN.INI"; do
+  cmp "$root/packaging/tavrin.ini" "$copy" || fail "$copy differs from packaging/tavrin.ini"
+done
+
+echo "== the zip's text files"
+for name in README.TXT FILE_ID.DIZ TAVRIN.INI; do
+  file=$check/zip/$name
+  # Every line ends with CR LF: no LF without its CR, no CR without its LF.
+  if [ "$(tr -cd '\n' <"$file" | wc -c)" != "$(grep -c $'\r$' "$file")" ] ||
+     [ "$(tr -cd '\r' <"$file" | wc -c)" != "$(tr -cd '\n' <"$file" | wc -c)" ] ||
+     [ "$(tail -c 1 "$file" | od -An -c | tr -d ' ')" != '\n' ]; then
+    fail "$name does not end every line with CR LF"
+  fi
+done
+diz=$check/zip/FILE_ID.DIZ
+[ "$(wc -l <"$diz")" -le 10 ] || fail "FILE_ID.DIZ has more than 10 lines"
+longest=$(tr -d '\r' <"$diz" | awk '{ if (length($0) > m) m = length($0) } END { print m + 0 }')
+[ "$longest" -le 45 ] || fail "FILE_ID.DIZ has a line of $longest characters"
+grep -q "$version" "$diz" || fail "FILE_ID.DIZ does not name version $version"
+grep -q "$version" "$check/zip/README.TXT" || fail "README.TXT does not name version $version"
+
+echo "== tavrin.exe: stripped, with its version resource"
+exe=$check/zip/tavrin.exe
+if i686-w64-mingw32-objdump -h "$exe" | grep -q '\.debug' ||
+   ! i686-w64-mingw32-nm "$exe" 2>&1 | grep -q 'no symbols'; then
+  fail "tavrin.exe is not stripped"
+fi
+resource=$(i686-w64-mingw32-windres -i "$exe" -O rc)
+IFS=. read -r major minor patch <<<"$version"
+for wanted in "FILEVERSION $major, $minor, $patch, 0" "PRODUCTVERSION $major, $minor, $patch, 0" \
+  "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\"" \
+  'VALUE "FileDescription", "'; do
+  grep -qF "$wanted" <<<"$resource" || fail "tavrin.exe's version resource lacks: $wanted"
+done
+
+echo "== the packaged programs on the sample"
+prefix=$win32/wineprefix
+"$root/tests/wine_prefix.sh" "$prefix"
+reports=(empty.fst Import.fst export.fst nodes.fst dead.fst)
+"$native/make_sample" "$check/sample" >/dev/null
+for run in built deb wine; do cp -r "$check/sample" "$check/$run"; done
+# The sample's own settings replaced by the packaged copies.
+cp "$docs/tavrin.ini" "$check/deb/tavrin.ini"
+rm "$check/wine/tavrin.ini"
+cp "$check/zip/TAVRIN.INI" "$check/wine/TAVRIN.INI"
+day=$(date -u +%F)
+(cd "$check/built" && "$native/tavrin" >../built.out)
+(cd "$check/deb" && "$check/deb-root/usr/bin/tavrin" >../deb.out)
+(cd "$check/wine" && WINEPREFIX="$prefix" WINEDEBUG=-all wine "$exe" >../wine.out)
+[ "$(date -u +%F)" = "$day" ] || fail "the date changed during the runs; run the leg again"
+
+for report in "${reports[@]}"; do
+  [ -s "$check/built/$report" ] || fail "the built tavrin made no $report"
+  for run in deb wine; do
+    cmp "$check/built/$report" "$check/$run/$report" ||
+      fail "$run's $report differs from the built program's"
+  done
+done
+cmp "$check/built.out" "$check/deb.out" || fail "the packaged tavrin's console output differs"
+# Another build: the same console output but for the time it was compiled.
+without_stamp() { grep -av '^Compiled at: ' "$1"; }
+diff <(without_stamp "$check/built.out") <(without_stamp "$check/wine.out") >/dev/null ||
+  fail "tavrin.exe's console output differs from the built program's"
+
+echo "run_package_leg.sh: $(basename "$deb"), $(basename "$tgz") and $(basename "$zip") are good"
