@@ -25,8 +25,7 @@ void IndexFirstPositions(const Table& table, std::uint16_t* firstPosition) {
 
 // Counters add in 32 bits and wrap around like FastEcho's own.
 std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) +
-                                   static_cast<std::uint32_t>(b));
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
 template <typename Table>
@@ -52,8 +51,7 @@ void FillStatAreaTable(FastEchoFiles& files, AreaTables& tables) {
   }
 }
 
-void FillKeys(FastEchoFiles& files, AreaTables& tables,
-              std::int32_t (AreaStat::*count)() const) {
+void FillKeys(FastEchoFiles& files, AreaTables& tables, std::int32_t (AreaStat::*count)() const) {
   for (int i = 1; i <= files.statHeader().areaCount; ++i) {
     files.ReadAreaStat(tables.statAreas.at(i).statRecordNo);
     tables.sortKeys.at(i) = (files.currentAreaStat().*count)();
@@ -71,8 +69,8 @@ void ObtainConfigAreaTable(FastEchoFiles& files, ConfigAreaTable& table, std::ui
   ObtainTable(table, static_cast<std::size_t>(count), site);
   for (int i = 1; i <= count; ++i) {
     const std::uint16_t recordNo = static_cast<std::uint16_t>(i);
-    table.at(i) = ConfigAreaEntry{recordNo, files.ReadAreaRecord(recordNo).areaNumber(),
-                                  kNoStatRecord};
+    table.at(i) =
+        ConfigAreaEntry{recordNo, files.ReadAreaRecord(recordNo).areaNumber(), kNoStatRecord};
   }
 }
 

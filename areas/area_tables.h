@@ -20,7 +20,7 @@ inline constexpr std::uint16_t kNoConfigRecord = 0;
 inline constexpr std::uint16_t kNoStatRecord = 0;
 
 struct ConfigAreaEntry {
-  std::uint16_t recordNo;      // the entry's own position
+  std::uint16_t recordNo;  // the entry's own position
   std::uint16_t areaNumber;
   std::uint16_t statRecordNo;  // set by MapConfigToStat, or kNoStatRecord
 };

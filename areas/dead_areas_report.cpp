@@ -26,8 +26,7 @@ AreaSelection CountDeadAreas(FastEchoFiles& files, const ConfigAreaTable& deadAr
   for (int i = 1; i <= count; ++i) {
     if (!IsDeadArea(files, deadAreaTable, static_cast<std::uint16_t>(i))) continue;
     ++selection.count;
-    selection.longest =
-        std::max(selection.longest, TagLength(files.currentAreaRecord().areaTag()));
+    selection.longest = std::max(selection.longest, TagLength(files.currentAreaRecord().areaTag()));
   }
   return selection;
 }

@@ -3,10 +3,10 @@
 
 #include "areas/area_reports.h"
 #include "areas/area_tables.h"
+#include "base/text_helpers.h"
 #include "fastecho/config_records.h"
 #include "fastecho/fastecho_files.h"
 #include "report/report_table.h"
-#include "base/text_helpers.h"
 
 namespace tavrin {
 namespace {
@@ -69,8 +69,8 @@ std::int64_t Percent(std::int64_t part, std::int64_t whole) {
   return RoundedQuotient(part * 100, whole);
 }
 
-void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables,
-                        std::string_view reportDir, const RankingLayout& layout) {
+void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables, std::string_view reportDir,
+                        const RankingLayout& layout) {
   ReportTable table(files);
   if (!table.OpenWithRows(Concat(reportDir, layout.fileName), layout.areaCount, 72,
                           layout.notFoundTitle)) {
@@ -130,36 +130,38 @@ void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables,
 
 }  // namespace
 
-void WriteImportReport(FastEchoFiles& files, const SortedAreas& sorted,
-                       std::string_view reportDir, bool includeHidden) {
+void WriteImportReport(FastEchoFiles& files, const SortedAreas& sorted, std::string_view reportDir,
+                       bool includeHidden) {
   const AreaTraffic& traffic = sorted.tables().traffic;
-  WriteRankingReport(files, sorted.tables(), reportDir, RankingLayout{
-      .fileName = "Import.fst",
-      .notFoundTitle = " Imported areas not found",
-      .title = " Imported areas",
-      .countTitle = "Import",
-      .importSide = true,
-      .includeHidden = includeHidden,
-      .areaCount = traffic.importAreaCount,
-      .total = traffic.importTotal,
-      .tagWidth = traffic.tagWidth,
-  });
+  WriteRankingReport(files, sorted.tables(), reportDir,
+                     RankingLayout{
+                         .fileName = "Import.fst",
+                         .notFoundTitle = " Imported areas not found",
+                         .title = " Imported areas",
+                         .countTitle = "Import",
+                         .importSide = true,
+                         .includeHidden = includeHidden,
+                         .areaCount = traffic.importAreaCount,
+                         .total = traffic.importTotal,
+                         .tagWidth = traffic.tagWidth,
+                     });
 }
 
 void WriteExportReport(FastEchoFiles& files, const SortedAreas& sorted,
                        std::string_view reportDir) {
   const AreaTraffic& traffic = sorted.tables().traffic;
-  WriteRankingReport(files, sorted.tables(), reportDir, RankingLayout{
-      .fileName = "export.fst",
-      .notFoundTitle = " Exported areas not found ",
-      .title = " Exported areas",
-      .countTitle = "Export",
-      .importSide = false,
-      .includeHidden = true,
-      .areaCount = traffic.exportAreaCount,
-      .total = traffic.exportTotal,
-      .tagWidth = traffic.tagWidth,
-  });
+  WriteRankingReport(files, sorted.tables(), reportDir,
+                     RankingLayout{
+                         .fileName = "export.fst",
+                         .notFoundTitle = " Exported areas not found ",
+                         .title = " Exported areas",
+                         .countTitle = "Export",
+                         .importSide = false,
+                         .includeHidden = true,
+                         .areaCount = traffic.exportAreaCount,
+                         .total = traffic.exportTotal,
+                         .tagWidth = traffic.tagWidth,
+                     });
 }
 
 }  // namespace tavrin

@@ -12,8 +12,7 @@
 namespace tavrin {
 namespace {
 
-constexpr std::int32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30,
-                                            31, 31, 30, 31, 30, 31};
+constexpr std::int32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr std::string_view kPassThroughMark = " \xFE ";
 constexpr std::uint8_t kMinTagColumn = 9;
 
@@ -33,8 +32,8 @@ struct ZeroTrafficTest {
     const ConfigAreaRecord& area = files.ReadAreaRecord(i);
     files.ReadAreaStat(statRecordNo);
     const AreaStat& stat = files.currentAreaStat();
-    const std::int32_t lastDay = DayNumber(stat.lastUpdatedDay(), stat.lastUpdatedMonth(),
-                                           stat.lastUpdatedYear());
+    const std::int32_t lastDay =
+        DayNumber(stat.lastUpdatedDay(), stat.lastUpdatedMonth(), stat.lastUpdatedYear());
     if (area.isExcluded()) return false;
     const std::uint32_t traffic = static_cast<std::uint32_t>(stat.importCount()) +
                                   static_cast<std::uint32_t>(stat.exportCount());

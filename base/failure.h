@@ -15,8 +15,7 @@ inline constexpr platform::ErrorNumber kOutOfMemory = 203;
 // Ends the run at once: flushes nothing further to the console, writes
 // "Runtime error N at SSSSSSSS TID=1." to standard error and exits with N.
 // site names the failing call in the program; see failure_sites.h.
-[[noreturn]] void FailWithRunTimeError(platform::ErrorNumber number,
-                                       std::uint32_t site);
+[[noreturn]] void FailWithRunTimeError(platform::ErrorNumber number, std::uint32_t site);
 
 inline void FailOnError(platform::ErrorNumber number, std::uint32_t site) {
   if (number != platform::kSuccess) FailWithRunTimeError(number, site);

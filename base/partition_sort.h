@@ -12,8 +12,7 @@ namespace tavrin {
 // scanned with strict comparisons, entries are exchanged while the scans
 // have not crossed, then lo..j and i..hi are sorted in turn.
 template <typename KeyAt, typename Less, typename Exchange>
-void PartitionSort(int lo, int hi, const KeyAt& keyAt, const Less& less,
-                   const Exchange& exchange) {
+void PartitionSort(int lo, int hi, const KeyAt& keyAt, const Less& less, const Exchange& exchange) {
   if (lo > hi) return;
   const auto pivot = keyAt((lo + hi) / 2);
   int i = lo;

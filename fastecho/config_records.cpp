@@ -4,22 +4,22 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/failure.h"
+#include "base/failure_sites.h"
 #include "fastecho/fastecho_files.h"
 #include "fastecho/file_image.h"
 #include "fastecho/file_reads.h"
 #include "fastecho/little_endian.h"
 #include "platform/files.h"
-#include "base/failure.h"
-#include "base/failure_sites.h"
 
 namespace tavrin {
 
 std::string_view ConfigAreaRecord::areaTag() const {
   const char* tag = reinterpret_cast<const char*>(bytes.data() + kAreaTagOffset);
   const void* nul = std::memchr(tag, 0, kAreaTagSize);
-  return std::string_view(
-      tag, nul == nullptr ? kAreaTagSize
-                          : static_cast<std::size_t>(static_cast<const char*>(nul) - tag));
+  return std::string_view(tag, nul == nullptr
+                                   ? kAreaTagSize
+                                   : static_cast<std::size_t>(static_cast<const char*>(nul) - tag));
 }
 
 std::uint16_t ConfigAreaRecord::areaNumber() const {
@@ -62,8 +62,8 @@ void FastEchoFiles::ReadNodeRecordInto(std::uint16_t index, std::uint8_t* record
   const std::size_t bitmapSize = BitmapSize();
   if (bitmapSize == 0) return;
   if (configImage_.loaded()) {
-    ReadConfigBytes(position + kConfigNodeRecordSize, bitmap, bitmapSize,
-                    ShortRead::kEndWithError, {sites::kNodeRecordSeek, sites::kAreaBitmapRead});
+    ReadConfigBytes(position + kConfigNodeRecordSize, bitmap, bitmapSize, ShortRead::kEndWithError,
+                    {sites::kNodeRecordSeek, sites::kAreaBitmapRead});
   } else {
     // Straight on from the record, without positioning again.
     ReadBytes(configFile_, bitmap, bitmapSize, ShortRead::kEndWithError, sites::kAreaBitmapRead);

@@ -36,9 +36,7 @@ struct ConfigAreaRecord {
   std::uint16_t areaFlags() const;
   std::uint16_t areaOptions() const;
 
-  bool isPassThrough() const {
-    return (areaFlags() & kAreaTypeMask) == kPassThroughType;
-  }
+  bool isPassThrough() const { return (areaFlags() & kAreaTypeMask) == kPassThroughType; }
   bool isExcluded() const { return (areaFlags() & kExclusionMask) != 0; }
   bool isHidden() const { return (areaOptions() & kHiddenOption) != 0; }
 };

@@ -41,16 +41,14 @@ ConfigHeader DecodeConfigHeader(const std::uint8_t* bytes) {
 
 std::uint64_t ExpectedConfigSize(const ConfigHeader& header) {
   return kConfigHeaderSize + std::uint64_t{header.nodeCount} * header.nodeRecordSize +
-         std::uint64_t{header.areaCount} * header.areaRecordSize +
-         header.extensionSize;
+         std::uint64_t{header.areaCount} * header.areaRecordSize + header.extensionSize;
 }
 
 // Negative counts cannot match a file size, except through a damaged header
 // whose products happen to cancel; signed 64-bit keeps that comparison honest.
 bool StatSizeMatches(std::uint64_t size, const StatHeader& header) {
-  const std::int64_t expected = std::int64_t{64} +
-                                std::int64_t{header.nodeCount} * 36 +
-                                std::int64_t{header.areaCount} * 26;
+  const std::int64_t expected =
+      std::int64_t{64} + std::int64_t{header.nodeCount} * 36 + std::int64_t{header.areaCount} * 26;
   return expected >= 0 && static_cast<std::uint64_t>(expected) == size;
 }
 
@@ -162,8 +160,7 @@ std::uint64_t FastEchoFiles::NodeStatPosition(std::uint16_t index) const {
 
 std::uint64_t FastEchoFiles::AreaStatPosition(std::uint16_t index) const {
   // nodeCount is never negative once the files are open.
-  return kStatHeaderSize +
-         static_cast<std::uint64_t>(statHeader_.nodeCount) * kNodeStatSize +
+  return kStatHeaderSize + static_cast<std::uint64_t>(statHeader_.nodeCount) * kNodeStatSize +
          static_cast<std::uint64_t>(index - 1) * kAreaStatSize;
 }
 

@@ -27,8 +27,7 @@ void FileImage::Release() {
   loaded_ = false;
 }
 
-std::size_t FileImage::Copy(std::uint64_t position, std::uint8_t* buffer,
-                            std::size_t count) const {
+std::size_t FileImage::Copy(std::uint64_t position, std::uint8_t* buffer, std::size_t count) const {
   const std::uint64_t offset = position - start_;
   if (offset >= size()) return 0;
   const std::size_t available =

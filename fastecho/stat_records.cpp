@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "base/failure.h"
+#include "base/failure_sites.h"
 #include "fastecho/fastecho_files.h"
 #include "fastecho/file_reads.h"
 #include "fastecho/little_endian.h"
 #include "platform/files.h"
-#include "base/failure.h"
-#include "base/failure_sites.h"
 
 namespace tavrin {
 

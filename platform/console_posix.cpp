@@ -76,8 +76,7 @@ bool ContainsUtf8Name(std::string_view value) {
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return lower.find("utf-8") != std::string::npos ||
-         lower.find("utf8") != std::string::npos;
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 
 }  // namespace
@@ -161,8 +160,7 @@ void IgnoreWriteSignals() {
 ErrorNumber WriteAll(int descriptor, std::string_view bytes) {
   std::size_t done = 0;
   const ErrorNumber error = posix::WriteFully(
-      descriptor, reinterpret_cast<const std::uint8_t*>(bytes.data()),
-      bytes.size(), done);
+      descriptor, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), done);
   if (error != kSuccess) return error;
   // Nothing taken and no error: Windows' ERROR_WRITE_FAULT, as its console
   // layer says for the same.
@@ -179,8 +177,7 @@ void WriteControl(const std::string& sequence) {
 // Windows colour bits are 1 blue, 2 green, 4 red, 8 bright; ANSI numbers
 // its colours with red, green, blue as bits 1, 2, 4.
 int AnsiColourCode(int colour, int normalBase, int brightBase) {
-  const int ansi = ((colour & 4) ? 1 : 0) | ((colour & 2) ? 2 : 0) |
-                   ((colour & 1) ? 4 : 0);
+  const int ansi = ((colour & 4) ? 1 : 0) | ((colour & 2) ? 2 : 0) | ((colour & 1) ? 4 : 0);
   return ((colour & 8) ? brightBase : normalBase) + ansi;
 }
 
@@ -208,8 +205,7 @@ void SetConsoleForeground(int colour) {
 
 void SetConsoleBackground(int colour) {
   if (!IsConsoleColour(colour)) return;
-  WriteControl("\x1b[" + std::to_string(AnsiColourCode(colour, 40, 100)) +
-               "m");
+  WriteControl("\x1b[" + std::to_string(AnsiColourCode(colour, 40, 100)) + "m");
 }
 
 ErrorNumber WriteConsoleText(std::string_view text) {
@@ -217,8 +213,6 @@ ErrorNumber WriteConsoleText(std::string_view text) {
   return WriteAll(kStandardOutput, text);
 }
 
-ErrorNumber WriteStandardError(std::string_view text) {
-  return WriteAll(kStandardError, text);
-}
+ErrorNumber WriteStandardError(std::string_view text) { return WriteAll(kStandardError, text); }
 
 }  // namespace tavrin::platform

@@ -26,8 +26,8 @@ ErrorNumber IsSameFile(void* first, void* second, bool& same) {
   if (!GetFileInformationByHandle(first, &a) || !GetFileInformationByHandle(second, &b)) {
     return LastErrorNumber();
   }
-  same = a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  same = a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
   return kSuccess;
 }
 

@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "base/failure.h"
+#include "base/failure_sites.h"
 #include "base/partition_sort.h"
 #include "platform/memory.h"
 #include "report/report_table.h"
-#include "base/failure.h"
-#include "base/failure_sites.h"
 
 namespace tavrin {
 namespace {
@@ -60,11 +60,10 @@ std::uint8_t DigitCount(std::int16_t value) {
 }
 
 std::uint8_t AddressLength(const NodeStat& link) {
-  return static_cast<std::uint8_t>(
-      DigitCount(static_cast<std::int16_t>(link.zone())) +
-      DigitCount(static_cast<std::int16_t>(link.net())) +
-      DigitCount(static_cast<std::int16_t>(link.node())) +
-      DigitCount(static_cast<std::int16_t>(link.point())) + 3);
+  return static_cast<std::uint8_t>(DigitCount(static_cast<std::int16_t>(link.zone())) +
+                                   DigitCount(static_cast<std::int16_t>(link.net())) +
+                                   DigitCount(static_cast<std::int16_t>(link.node())) +
+                                   DigitCount(static_cast<std::int16_t>(link.point())) + 3);
 }
 
 int CompareAddresses(const NodeStat& a, const NodeStat& b) {
@@ -77,7 +76,8 @@ int CompareAddresses(const NodeStat& a, const NodeStat& b) {
 void SortLinkList(LinkList& list, std::uint16_t first, std::uint16_t last) {
   platform::WorkArray<NodeStat>& entries = list.entries;
   PartitionSort(
-      first, last, [&](int p) -> const NodeStat& { return entries.at(static_cast<std::size_t>(p)); },
+      first, last,
+      [&](int p) -> const NodeStat& { return entries.at(static_cast<std::size_t>(p)); },
       [](const NodeStat& a, const NodeStat& b) { return CompareAddresses(a, b) == -1; },
       [&](int p, int q) {
         std::swap(entries.at(static_cast<std::size_t>(p)), entries.at(static_cast<std::size_t>(q)));
@@ -93,11 +93,11 @@ void BuildLinkList(FastEchoFiles& files, LinkList& list) {
   if (count > 0) SortLinkList(list, 1, static_cast<std::uint16_t>(count));
 }
 
-void WriteLinkReport(const FastEchoFiles& files, const LinkList& list,
-                     std::string_view reportDir) {
+void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::string_view reportDir) {
   ReportTable table(files);
   table.Open(Concat(reportDir, "nodes.fst"));
-  table.TitleBox(static_cast<std::uint8_t>(list.widestAddress + 48), " Links");  table.SetColumns({12, 23, 23});
+  table.TitleBox(static_cast<std::uint8_t>(list.widestAddress + 48), " Links");
+  table.SetColumns({12, 23, 23});
   table.TopLine();
   table.EmptyCell();
   table.Cell("Imported");

@@ -23,8 +23,7 @@ struct LinkList {
 // messages and bytes imported from it and exported to it, and the totals.
 // The run calls BuildLinkList, WriteLinkReport and FreeLinkList in turn.
 void BuildLinkList(FastEchoFiles& files, LinkList& list);
-void WriteLinkReport(const FastEchoFiles& files, const LinkList& list,
-                     std::string_view reportDir);
+void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::string_view reportDir);
 void FreeLinkList(LinkList& list);
 
 // zone:net/node.point, each part through IntToText, so 32768 and above

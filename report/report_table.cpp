@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "fastecho/fastecho_files.h"
-#include "platform/files.h"
 #include "base/failure.h"
 #include "base/failure_sites.h"
+#include "fastecho/fastecho_files.h"
+#include "platform/files.h"
 
 namespace tavrin {
 namespace {
@@ -52,10 +52,10 @@ void ReportTable::EndLine() {
 void ReportTable::WritePending() {
   if (pending_.empty()) return;
   std::size_t done = 0;
-  FailOnError(platform::WriteFileBytes(file_,
-                                       reinterpret_cast<const std::uint8_t*>(pending_.data()),
-                                       pending_.size(), done),
-              sites::kReportWrite);
+  FailOnError(
+      platform::WriteFileBytes(file_, reinterpret_cast<const std::uint8_t*>(pending_.data()),
+                               pending_.size(), done),
+      sites::kReportWrite);
   if (done != pending_.size()) FailWithRunTimeError(kShortWrite, sites::kReportWrite);
   pending_.clear();
 }
@@ -166,8 +166,7 @@ void ReportTable::NumberCell(std::int64_t value) {
   FinishCell();
 }
 
-void ReportTable::DateCell(std::uint8_t day, std::uint8_t month,
-                           std::int16_t year) {
+void ReportTable::DateCell(std::uint8_t day, std::uint8_t month, std::int16_t year) {
   Text text = PadLeft('0', 2, IntToText(day));
   text += '.';
   text += PadLeft('0', 2, IntToText(month));

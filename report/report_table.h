@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
 #include "base/text_helpers.h"
 #include "fastecho/fastecho_files.h"
+#include "platform/files.h"
 
 namespace tavrin {
 
@@ -49,8 +49,8 @@ class ReportTable {
   // Open for a report that lists rowCount rows. With none to list, the file
   // gets the not-found title box alone and is closed again, and the result
   // is false; otherwise the table stays open for the rows.
-  bool OpenWithRows(std::string_view fileName, std::int64_t rowCount,
-                    std::uint8_t notFoundWidth, std::string_view notFoundTitle);
+  bool OpenWithRows(std::string_view fileName, std::int64_t rowCount, std::uint8_t notFoundWidth,
+                    std::string_view notFoundTitle);
   void TitleBox(std::uint8_t width, std::string_view title);
   // 1 to 81 widths. Called between rows only.
   void SetColumns(std::initializer_list<std::uint8_t> widths);

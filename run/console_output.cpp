@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/console.h"
 #include "base/failure.h"
 #include "base/failure_sites.h"
+#include "platform/console.h"
 
 namespace tavrin {
 namespace {

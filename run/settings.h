@@ -31,8 +31,8 @@ void LoadSettings(Settings& settings);
 
 // The value of key after the header of section, or defaultValue when there
 // is none or it is empty. Reads the file anew on every call.
-Text ReadIniString(std::string_view fileName, std::string_view section,
-                   std::string_view key, std::string_view defaultValue);
+Text ReadIniString(std::string_view fileName, std::string_view section, std::string_view key,
+                   std::string_view defaultValue);
 std::int32_t ReadIniInteger(std::string_view fileName, std::string_view section,
                             std::string_view key, std::int32_t defaultValue);
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "fixture/fastecho_fixture.h"
+#include "fixture/worked_examples.h"
 #include "tests/support/golden.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/run_support.h"
-#include "fixture/worked_examples.h"
 
 namespace tavrin {
 namespace {
@@ -144,15 +144,19 @@ TEST(ImportExportReports, BarsAndShares) {
   const std::vector<std::string> rows = BodyRows(report);
   ASSERT_EQ(2u, rows.size());
   // Tag column 4, bar column 46: the busiest fills it, the smallest gets one mark.
-  EXPECT_EQ(" \xBA    \xB3   1\xB3" "BIG \xB3" "1000\xB3" + std::string(46, '\xDC') +
-                "\xB3   99\xBA \xDB",
-            rows[0]);
-  EXPECT_EQ(" \xBA  \xFE \xB3   3\xB3TINY\xB3   1\xB3\xDA" + std::string(45, ' ') +
-                "\xB3    0\xBA \xDB",
-            rows[1]);
+  EXPECT_EQ(
+      " \xBA    \xB3   1\xB3"
+      "BIG \xB3"
+      "1000\xB3" +
+          std::string(46, '\xDC') + "\xB3   99\xBA \xDB",
+      rows[0]);
+  EXPECT_EQ(
+      " \xBA  \xFE \xB3   3\xB3TINY\xB3   1\xB3\xDA" + std::string(45, ' ') + "\xB3    0\xBA \xDB",
+      rows[1]);
   // One pass-through row of three areas with imports: 33; three of three: 100%.
-  EXPECT_NE(std::string::npos,
-            report.find(" \xBA  33\xB3" "100%\xB3Total:\xB3" "1008\xB3"));
+  EXPECT_NE(std::string::npos, report.find(" \xBA  33\xB3"
+                                           "100%\xB3Total:\xB3"
+                                           "1008\xB3"));
 }
 
 TEST(ImportExportReports, LongestTagsLeaveTheImportBarNoRoom) {
@@ -232,12 +236,16 @@ TEST(ZeroTrafficReport, DayNumberCountsFrom1980ByItsOwnCalendar) {
 
 TEST(ZeroTrafficReport, AgeThresholdAndSelection) {
   FastEchoFixture f;
-  f.areas = {Area("TODAY", 1), Area("YESTERDAY", 2), Area("FUTURE", 3),
-             Area("HIDDEN.OLD", 4, 2, kHidden), Area("EXCLUDED", 5, 0x0082),
-             Area("NOSTATS", 6), Area("CANCELS", 7), Area("ANCIENT.PT", 8, kPassThrough)};
-  f.areaStats = {Stat(1, 0, 0, 2000, 10, 6), Stat(2, 0, 0, 2000, 9, 6),
-                 Stat(3, 0, 0, 2000, 11, 6), Stat(4, 0, 0, 1999, 1, 1),
-                 Stat(5, 0, 0, 1999, 1, 1), Stat(7, 5, -5, 1999, 1, 1),
+  f.areas = {Area("TODAY", 1),
+             Area("YESTERDAY", 2),
+             Area("FUTURE", 3),
+             Area("HIDDEN.OLD", 4, 2, kHidden),
+             Area("EXCLUDED", 5, 0x0082),
+             Area("NOSTATS", 6),
+             Area("CANCELS", 7),
+             Area("ANCIENT.PT", 8, kPassThrough)};
+  f.areaStats = {Stat(1, 0, 0, 2000, 10, 6), Stat(2, 0, 0, 2000, 9, 6), Stat(3, 0, 0, 2000, 11, 6),
+                 Stat(4, 0, 0, 1999, 1, 1),  Stat(5, 0, 0, 1999, 1, 1), Stat(7, 5, -5, 1999, 1, 1),
                  Stat(8, 0, 0, 1975, 31, 2)};
   struct Case {
     const char* name;
@@ -246,9 +254,11 @@ TEST(ZeroTrafficReport, AgeThresholdAndSelection) {
   };
   const Case cases[] = {
       {"one day", "DaysForDeadArea=1", {"YESTERDAY", "HIDDEN.OLD", "CANCELS", "ANCIENT.PT"}},
-      {"zero days", "DaysForDeadArea=0",
+      {"zero days",
+       "DaysForDeadArea=0",
        {"TODAY", "YESTERDAY", "HIDDEN.OLD", "CANCELS", "ANCIENT.PT"}},
-      {"negative days", "DaysForDeadArea=-1",
+      {"negative days",
+       "DaysForDeadArea=-1",
        {"TODAY", "YESTERDAY", "FUTURE", "HIDDEN.OLD", "CANCELS", "ANCIENT.PT"}},
       {"a year", "DaysForDeadArea=366", {"HIDDEN.OLD", "CANCELS", "ANCIENT.PT"}},
   };
@@ -263,13 +273,18 @@ TEST(ZeroTrafficReport, AgeThresholdAndSelection) {
     ASSERT_EQ(c.tags.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
       // Every case lists a ten-letter tag: the column is 10 wide.
-      EXPECT_NE(std::string::npos, rows[i].find("\xB3" + c.tags[i] + std::string(10 - c.tags[i].size(), ' ') + "\xB3"))
+      EXPECT_NE(std::string::npos,
+                rows[i].find("\xB3" + c.tags[i] + std::string(10 - c.tags[i].size(), ' ') + "\xB3"))
           << rows[i];
     }
   }
   // A year below 1980 is shown and counted as 1980; 31 February is taken as it is.
   const std::vector<std::string> rows = BodyRows(MemoryPlatform::FileBytes("empty.fst"));
-  EXPECT_EQ(" \xBA \xFE  \xB3   3\xB3" "ANCIENT.PT\xB3" "31.02.1980 \xB3 7404\xBA \xDB", rows[2]);
+  EXPECT_EQ(
+      " \xBA \xFE  \xB3   3\xB3"
+      "ANCIENT.PT\xB3"
+      "31.02.1980 \xB3 7404\xBA \xDB",
+      rows[2]);
 }
 
 TEST(ZeroTrafficReport, ShortTagsGetAColumnOfNine) {
@@ -283,7 +298,9 @@ TEST(ZeroTrafficReport, ShortTagsGetAColumnOfNine) {
   const std::string report = MemoryPlatform::FileBytes("empty.fst");
   EXPECT_NE(std::string::npos, report.find(" \xC9" + std::string(37, '\xCD') + "\xBB\r\n"));
   EXPECT_NE(std::string::npos, report.find("\xB3 AreaTag \xB3"));
-  EXPECT_NE(std::string::npos, report.find("\xB3" "OLD      \xB3" "01.06.2000 \xB3    9\xBA"));
+  EXPECT_NE(std::string::npos, report.find("\xB3"
+                                           "OLD      \xB3"
+                                           "01.06.2000 \xB3    9\xBA"));
 }
 
 TEST(DeadAreasReport, MatchesTheExampleExactly) {
@@ -354,7 +371,6 @@ TEST(DeadAreasReport, ShortTagsPushTheHeaderRow) {
   EXPECT_NE(std::string::npos, report.find(" \xBA   1\xB3PT\xBA \xDB\r\n"));
 }
 
-
 // The first memory request of a run is the image of the configuration
 // records; without it every record is read from the file, to the same end.
 TEST(AreaReports, AreTheSameWithoutMemoryForTheConfigurationImage) {
@@ -367,9 +383,15 @@ TEST(AreaReports, AreTheSameWithoutMemoryForTheConfigurationImage) {
   };
   const Case cases[] = {
       {"dead areas", DeadAreasExample(), "dead_areas_example", "dead.fst", {"[main]"}},
-      {"imports", ImportExportExample(), "import_export_example", "Import.fst",
+      {"imports",
+       ImportExportExample(),
+       "import_export_example",
+       "Import.fst",
        {"[main]", "IncludeHidden=NO"}},
-      {"exports", ImportExportExample(), "import_export_example", "export.fst",
+      {"exports",
+       ImportExportExample(),
+       "import_export_example",
+       "export.fst",
        {"[main]", "IncludeHidden=NO"}},
   };
   for (const Case& c : cases) {

@@ -98,9 +98,8 @@ TEST_F(AreaTablesTest, WithoutStatisticsAreasEverythingIsEmpty) {
 
 TEST_F(AreaTablesTest, ExportKeysFollowTheImportOrder) {
   FastEchoFixture f;
-  f.areaStats = {{1, 3, 1, 2000, 1, 1, {}, {}},
-                 {2, 1, 1, 2000, 1, 1, {}, {}},
-                 {3, 2, 1, 2000, 1, 1, {}, {}}};
+  f.areaStats = {
+      {1, 3, 1, 2000, 1, 1, {}, {}}, {2, 1, 1, 2000, 1, 1, {}, {}}, {3, 2, 1, 2000, 1, 1, {}, {}}};
   const auto order = [](const SortedAreas& sorted) {
     std::string text;
     for (std::size_t i = 1; i <= 3; ++i) {

@@ -107,8 +107,7 @@ TEST(HostileHeaders, LargestBitmapReachesItsLastBit) {
   FastEchoFixture f;
   f.maxAreas = 65535;
   f.links = {{{65527, 65528}, 0}, {{65527, 65535}, 0}};
-  f.areas = {{"PT.LAST.BIT", 65527, kPassThrough, 0},
-             {"PT.NO.BIT", 65528, kPassThrough, 0}};
+  f.areas = {{"PT.LAST.BIT", 65527, kPassThrough, 0}, {"PT.NO.BIT", 65528, kPassThrough, 0}};
   ASSERT_EQ(95u + 8191u, f.NodeRecordSize());
   const RunResult result = RunAllReports(f);
   ExpectFinished(result);
@@ -148,11 +147,11 @@ TEST(HostileHeaders, ExtensionSizeThatOnlyFitsByWrappingAround) {
   MemoryPlatform::SetFile("fastecho.cfg", config);
   const RunResult result = RunToEnd();
   EXPECT_EQ(0, result.exitCode);
-  EXPECT_TRUE(Contains(result.console, "Reading FastEcho configuration file...Wrong config file "
-                                       "contents.\r\n"))
+  EXPECT_TRUE(Contains(result.console,
+                       "Reading FastEcho configuration file...Wrong config file "
+                       "contents.\r\n"))
       << result.console;
 }
-
 
 // The most links and areas a header can declare, every area a dead
 // pass-through area: 65535 links of size 0 all read the first 8286 bytes

@@ -132,8 +132,7 @@ TEST_P(ConfigRecords, ShortReadKeepsThePreviousRecordsTail) {
   const ConfigAreaRecord& second = files->ReadAreaRecord(2);  // only 100 bytes remain
   EXPECT_EQ("TWO", second.areaTag());
   EXPECT_EQ(2, second.areaNumber());
-  EXPECT_TRUE(std::equal(first.bytes.begin() + 100, first.bytes.end(),
-                         second.bytes.begin() + 100));
+  EXPECT_TRUE(std::equal(first.bytes.begin() + 100, first.bytes.end(), second.bytes.begin() + 100));
 
   FastEchoFixture stats;
   stats.areaStats = {AreaStatOf(10, 100, 200, 2000, 31, 2), AreaStatOf(20, 1, 2, 2000, 1, 1)};
@@ -210,8 +209,8 @@ TEST_P(ConfigRecords, CountsLinksForRecordsOfAnySize) {
   for (std::uint16_t stride : {0, 1, 2, 3, 7, 8, 13, 64, 95, 100, 200, 700}) {
     for (std::uint16_t maxAreas : {64, 100, 512}) {
       for (std::uint16_t links : {1, 2, 3, 17}) {
-        SCOPED_TRACE("stride " + std::to_string(stride) + ", maxAreas " +
-                     std::to_string(maxAreas) + ", links " + std::to_string(links));
+        SCOPED_TRACE("stride " + std::to_string(stride) + ", maxAreas " + std::to_string(maxAreas) +
+                     ", links " + std::to_string(links));
         const std::size_t bitmapSize = maxAreas / 8;
         const std::size_t records = std::size_t{links} * stride;
         const std::size_t padding = kLinkHeadSize + bitmapSize + 5;
@@ -280,9 +279,9 @@ TEST(ConfigImage, IsReadInOneGoRightAfterTheChecks) {
     MemoryPlatform::FailOperation(imageRead, c.error);
     FastEchoFiles reopened;
     EXPECT_EQ(c.line, RunTimeErrorOf([&] {
-      reopened.Open("");
-      reopened.LoadImages();
-    }));
+                reopened.Open("");
+                reopened.LoadImages();
+              }));
   }
 }
 

@@ -20,13 +20,13 @@ TEST(Cp437ToUtf8, ShowsEachByteAsItsCharacter) {
       {"ASCII", "TAVRN 1.46 az", "TAVRN 1.46 az"},
       {"line end and control bytes", std::string("\r\n\x01\x1A\x7F\0", 6),
        std::string("\r\n\x01\x1A\x7F\0", 6)},
-      {"first of the upper half", "\x80", "\xC3\x87"},           // C cedilla
-      {"peseta sign", "\x9E", "\xE2\x82\xA7"},                   // U+20A7
-      {"light shade", "\xB0", "\xE2\x96\x91"},                   // U+2591
-      {"double frame corner", "\xC9", "\xE2\x95\x94"},           // U+2554
-      {"sharp s", "\xE1", "\xC3\x9F"},                           // U+00DF
-      {"status square", "\xFE", "\xE2\x96\xA0"},                 // U+25A0
-      {"no-break space", "\xFF", "\xC2\xA0"},                    // U+00A0
+      {"first of the upper half", "\x80", "\xC3\x87"},  // C cedilla
+      {"peseta sign", "\x9E", "\xE2\x82\xA7"},          // U+20A7
+      {"light shade", "\xB0", "\xE2\x96\x91"},          // U+2591
+      {"double frame corner", "\xC9", "\xE2\x95\x94"},  // U+2554
+      {"sharp s", "\xE1", "\xC3\x9F"},                  // U+00DF
+      {"status square", "\xFE", "\xE2\x96\xA0"},        // U+25A0
+      {"no-break space", "\xFF", "\xC2\xA0"},           // U+00A0
       {"a status line", " \xFE OK.\r\n", " \xE2\x96\xA0 OK.\r\n"},
   };
   for (const Case& c : cases) {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "fixture/fastecho_fixture.h"
+#include "fixture/worked_examples.h"
 #include "tests/support/golden.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/run_support.h"
-#include "fixture/worked_examples.h"
 
 namespace tavrin {
 namespace {
@@ -42,8 +42,8 @@ std::vector<std::string> SortedLinks(const std::vector<NodeStatRecord>& links) {
 }
 
 // A link identified by its imported messages.
-NodeStatRecord Link(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
-                    std::uint16_t point, std::int32_t tag = 0) {
+NodeStatRecord Link(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point,
+                    std::int32_t tag = 0) {
   return LinkStat(zone, net, node, point, tag);
 }
 
@@ -72,7 +72,8 @@ TEST(LinkReport, SortsByZoneNetNodePointAsUnsignedNumbers) {
       {"32768 sorts last and prints negative",
        {Link(9, 32768, 1, 0), Link(9, 5, 1, 0), Link(9, 65535, 1, 0)},
        {"9:5/1.0#0", "9:-32768/1.0#0", "9:-1/1.0#0"}},
-      {"equal pair reversed", {Link(1, 1, 1, 0, 1), Link(1, 1, 1, 0, 2)},
+      {"equal pair reversed",
+       {Link(1, 1, 1, 0, 1), Link(1, 1, 1, 0, 2)},
        {"1:1/1.0#2", "1:1/1.0#1"}},
       {"one link", {Link(3, 3, 3, 3)}, {"3:3/3.3#0"}},
       {"no links", {}, {}},
@@ -101,7 +102,8 @@ TEST(LinkReport, LongAddressWidensTheTitleBoxAndPushesItsRow) {
   f.nodeStats = {Link(9, 9999, 9999, 99, 1)};
   const std::string report = LinkReportOf(f);
   EXPECT_NE(std::string::npos, report.find(" \xC9" + std::string(62, '\xCD') + "\xBB\r\n"));
-  EXPECT_NE(std::string::npos, report.find(" \xBA" "9:9999/9999.99\xB3       1\xB3"));
+  EXPECT_NE(std::string::npos, report.find(" \xBA"
+                                           "9:9999/9999.99\xB3       1\xB3"));
 }
 
 TEST(LinkReport, TotalsWrapAroundInThirtyTwoBits) {

@@ -56,12 +56,13 @@ TEST_F(ReportTableTest, TitleBoxOfWidthZeroFramesItsTitle) {
   table.Open("out.fst");
   table.TitleBox(0, "X");
   table.Close();
-  EXPECT_TRUE(SameBytes("\r\n"
-                        " \xC9\xBB\r\n"
-                        " \xBAX\xBA \xDB\r\n"
-                        " \xC8\xBC \xDB\r\n"
-                        "  \xDF\xDF\xDF\r\n",
-                        Written()));
+  EXPECT_TRUE(
+      SameBytes("\r\n"
+                " \xC9\xBB\r\n"
+                " \xBAX\xBA \xDB\r\n"
+                " \xC8\xBC \xDB\r\n"
+                "  \xDF\xDF\xDF\r\n",
+                Written()));
 }
 
 TEST_F(ReportTableTest, WideCellsPushTheRowAndZeroWidthColumnsHaveNoFill) {
@@ -80,15 +81,19 @@ TEST_F(ReportTableTest, WideCellsPushTheRowAndZeroWidthColumnsHaveNoFill) {
   table.EmptyCell();
   table.BottomLine();
   table.Close();
-  EXPECT_TRUE(SameBytes(" \xC9\xD1\xCD\xCD\xCD\xCD\xCD\xBB\r\n"    // no shadow on the top line
-                        " \xBA\xB3  ab \xBA \xDB\r\n"              // centred, odd blank left
-                        " \xCC\xD8\xCD\xCD\xCD\xCD\xCD\xB9 \xDB\r\n"
-                        " \xBAxy\xB3" "1234567\xBA \xDB\r\n"       // written whole
-                        " \xBA" "05.03.2000\xB3" "31.12.0099\xBA \xDB\r\n"
-                        " \xBA\xB3     \xBA \xDB\r\n"
-                        " \xC8\xCF\xCD\xCD\xCD\xCD\xCD\xBC \xDB\r\n"
-                        "  \xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\r\n",
-                        Written()));
+  EXPECT_TRUE(
+      SameBytes(" \xC9\xD1\xCD\xCD\xCD\xCD\xCD\xBB\r\n"  // no shadow on the top line
+                " \xBA\xB3  ab \xBA \xDB\r\n"            // centred, odd blank left
+                " \xCC\xD8\xCD\xCD\xCD\xCD\xCD\xB9 \xDB\r\n"
+                " \xBAxy\xB3"
+                "1234567\xBA \xDB\r\n"  // written whole
+                " \xBA"
+                "05.03.2000\xB3"
+                "31.12.0099\xBA \xDB\r\n"
+                " \xBA\xB3     \xBA \xDB\r\n"
+                " \xC8\xCF\xCD\xCD\xCD\xCD\xCD\xBC \xDB\r\n"
+                "  \xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\r\n",
+                Written()));
 }
 
 TEST_F(ReportTableTest, OpenReplacesAnExistingReport) {

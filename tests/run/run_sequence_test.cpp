@@ -58,19 +58,24 @@ TEST_F(RunSequenceTest, LettersDecideEachStageLineInAFixedOrder) {
     std::vector<std::string> reports;
   };
   const Case cases[] = {
-      {"only D", "D",
+      {"only D",
+       "D",
        StatusLine("Zero traffic report skipped.") + StatusLine("Import report skipped.") +
            StatusLine("Export report skipped.") + StatusLine("Link systems report skipped.") +
            StatusLine("Making dead areas report."),
        {"dead.fst"}},
-      {"none", "X",
+      {"none",
+       "X",
        StatusLine("Zero traffic report skipped.") + StatusLine("Import report skipped.") +
            StatusLine("Export report skipped.") + StatusLine("Link systems report skipped.") +
            StatusLine("Dead areas report skipped."),
        {}},
-      {"any order", "DNZEI", MakingAllLines(),
+      {"any order",
+       "DNZEI",
+       MakingAllLines(),
        {"empty.fst", "Import.fst", "export.fst", "nodes.fst", "dead.fst"}},
-      {"import and links", "NI",
+      {"import and links",
+       "NI",
        StatusLine("Zero traffic report skipped.") + StatusLine("Making import report.") +
            StatusLine("Export report skipped.") + StatusLine("Making link systems report.") +
            StatusLine("Dead areas report skipped."),
@@ -104,7 +109,8 @@ std::uint64_t FirstImageRequest() {
   RunToEnd();
   const std::vector<Operation> log = MemoryPlatform::OperationLog();
   return static_cast<std::uint64_t>(std::find(log.begin(), log.end(), Operation::kObtainMemory) -
-                                    log.begin()) + 1;
+                                    log.begin()) +
+         1;
 }
 
 TEST_F(RunSequenceTest, SkippedReportsStillReadEveryAreaRecord) {
@@ -122,14 +128,24 @@ TEST_F(RunSequenceTest, SkippedReportsStillReadEveryAreaRecord) {
   for (const FileRead& read : MemoryPlatform::FileReads()) {
     if (read.name != "tavrin.ini") reads.push_back(read);
   }
-  const auto area = [&](std::size_t i) { return FileRead{"fastecho.cfg", f.AreaRecordOffset(i), 190}; };
-  const auto stat = [&](std::size_t i) { return FileRead{"fastecho.dat", f.AreaStatOffset(i), 26}; };
+  const auto area = [&](std::size_t i) {
+    return FileRead{"fastecho.cfg", f.AreaRecordOffset(i), 190};
+  };
+  const auto stat = [&](std::size_t i) {
+    return FileRead{"fastecho.dat", f.AreaStatOffset(i), 26};
+  };
   const std::vector<FileRead> expected = {
-      {"fastecho.cfg", 0, 4644}, {"fastecho.dat", 0, 64},
+      {"fastecho.cfg", 0, 4644},
+      {"fastecho.dat", 0, 64},
       // The configuration table, then the statistics table.
-      area(1), area(2), stat(1), stat(2),
+      area(1),
+      area(2),
+      stat(1),
+      stat(2),
       // The tag width: every AreaStat, and the area record of one with traffic.
-      stat(1), area(1), stat(2)};
+      stat(1),
+      area(1),
+      stat(2)};
   EXPECT_EQ(expected, reads);
 }
 
@@ -146,9 +162,11 @@ TEST_F(RunSequenceTest, TitleAndLastLineHaveTheirColours) {
   const std::size_t line1 = std::string("TAVRN").size();
   const std::size_t line2 = line1 + 18 + std::string("Fastecho 1.46 Statistics-utility\r\n").size();
   const std::size_t line3 =
-      line2 + std::string("Traffic of FastEcho echo areas and links, read from its own files.\r\n").size();
+      line2 +
+      std::string("Traffic of FastEcho echo areas and links, read from its own files.\r\n").size();
   const std::size_t line4 =
-      line3 + std::string("Framed text reports; optionally resets the counters afterwards.\r\n").size();
+      line3 +
+      std::string("Framed text reports; optionally resets the counters afterwards.\r\n").size();
   const std::size_t last = result.console.size() - StatusLine("Finished.").size();
   struct Change {
     std::size_t at;
@@ -156,10 +174,10 @@ TEST_F(RunSequenceTest, TitleAndLastLineHaveTheirColours) {
     int colour;
   };
   const Change expected[] = {
-      {0, Operation::kClearConsole, -1},         {0, Operation::kSetBackground, 0},
-      {0, Operation::kSetForeground, 15},        {line1, Operation::kSetForeground, 11},
-      {line2, Operation::kSetForeground, 14},    {line3, Operation::kSetForeground, 10},
-      {line4, Operation::kSetForeground, 7},     {last, Operation::kSetForeground, 7},
+      {0, Operation::kClearConsole, -1},      {0, Operation::kSetBackground, 0},
+      {0, Operation::kSetForeground, 15},     {line1, Operation::kSetForeground, 11},
+      {line2, Operation::kSetForeground, 14}, {line3, Operation::kSetForeground, 10},
+      {line4, Operation::kSetForeground, 7},  {last, Operation::kSetForeground, 7},
   };
   const std::vector<ConsoleColourChange>& changes = MemoryPlatform::ConsoleColourChanges();
   ASSERT_EQ(std::size(expected), changes.size());
@@ -231,8 +249,7 @@ TEST_F(RunSequenceTest, ValidationFaultsEndWithTheirMessage) {
          MemoryPlatform::SetFile("fastecho.cfg", bytes);
        },
        reading + "Wrong config file contents.\r\n"},
-      {"data of 63 bytes",
-       [] { MemoryPlatform::SetFile("fastecho.dat", std::string(63, '\0')); },
+      {"data of 63 bytes", [] { MemoryPlatform::SetFile("fastecho.dat", std::string(63, '\0')); },
        reading + "Wrong or corrupted data file.\r\n"},
       {"data one byte long",
        [&] {
@@ -335,11 +352,9 @@ TEST_F(RunSequenceTest, UnexpectedFailuresEndWithTheRunTimeErrorLine) {
     int exitCode;
   };
   const Case cases[] = {
-      {"console write", Operation::kWriteConsole, 6, "Runtime error 6 at 00010010 TID=1.\r\n",
-       6},
+      {"console write", Operation::kWriteConsole, 6, "Runtime error 6 at 00010010 TID=1.\r\n", 6},
       {"header read", Operation::kRead, 5, "Runtime error 5 at 00020030 TID=1.\r\n", 5},
-      {"short header read", Operation::kRead, 0, "Runtime error 100 at 00020030 TID=1.\r\n",
-       100},
+      {"short header read", Operation::kRead, 0, "Runtime error 100 at 00020030 TID=1.\r\n", 100},
       {"size query", Operation::kQuerySize, 5, "Runtime error 5 at 00020010 TID=1.\r\n", 5},
       {"table memory", Operation::kObtainMemory, 8, "Runtime error 203 at 00040010 TID=1.\r\n",
        203},

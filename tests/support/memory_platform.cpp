@@ -90,9 +90,9 @@ struct World {
 // itself is being built.
 struct AllocationPlan {
   bool counting = false;
-  int pauses = 0;             // inside a platform call: the system's memory
+  int pauses = 0;  // inside a platform call: the system's memory
   std::uint64_t count = 0;
-  std::uint64_t failAt = 0;   // 0: none
+  std::uint64_t failAt = 0;  // 0: none
   bool alsoAfter = false;
 };
 
@@ -124,12 +124,10 @@ std::optional<ErrorNumber> BeginOperation(Operation operation) {
   if (auto change = world.changes.find(world.operationCount); change != world.changes.end()) {
     change->second();
   }
-  if (auto at = world.failAt.find(world.operationCount);
-      at != world.failAt.end()) {
+  if (auto at = world.failAt.find(world.operationCount); at != world.failAt.end()) {
     return at->second;
   }
-  if (auto every = world.failEvery.find(operation);
-      every != world.failEvery.end()) {
+  if (auto every = world.failEvery.find(operation); every != world.failEvery.end()) {
     return every->second;
   }
   return std::nullopt;
@@ -167,13 +165,10 @@ std::string LastPart(const std::string& name) {
 }
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
-  return text.size() > prefix.size() &&
-         text.compare(0, prefix.size(), prefix) == 0;
+  return text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -198,9 +193,7 @@ bool DirectoryExists(const std::string& directory) {
   return false;
 }
 
-bool IsDirectory(const std::string& name) {
-  return !name.empty() && DirectoryExists(name);
-}
+bool IsDirectory(const std::string& name) { return !name.empty() && DirectoryExists(name); }
 
 // The names directly inside directory, as a listing of it would show them.
 std::set<std::string> EntriesOf(const std::string& directory) {
@@ -232,8 +225,7 @@ ErrorNumber MissingError(const std::string& name) {
 
 // The file an open finds: the exact name, else the smallest entry of the
 // same directory whose last component matches but for ASCII case.
-ErrorNumber FindExisting(std::string_view path,
-                         std::shared_ptr<MemoryFile>& found) {
+ErrorNumber FindExisting(std::string_view path, std::shared_ptr<MemoryFile>& found) {
   const World& world = TheWorld();
   const std::string name = NormalName(path);
   if (auto exact = world.files.find(name); exact != world.files.end()) {
@@ -258,8 +250,7 @@ ErrorNumber FindExisting(std::string_view path,
 
 // An open by name that asks for writing, or does not share it, must not
 // meet a handle that does not share writing, or writes, on the same file.
-ErrorNumber CheckSharing(const std::shared_ptr<MemoryFile>& file, bool write,
-                         bool sharesWrite) {
+ErrorNumber CheckSharing(const std::shared_ptr<MemoryFile>& file, bool write, bool sharesWrite) {
   const World& world = TheWorld();
   if (!world.windowsSharing) return platform::kSuccess;
   for (const auto& [value, open] : world.handles) {
@@ -273,8 +264,7 @@ ErrorNumber CheckSharing(const std::shared_ptr<MemoryFile>& file, bool write,
 
 // Output keeps the exact name: an existing file of that name is opened as
 // it is, with its bytes, and emptied only by TruncateFile.
-ErrorNumber CreateOrOpen(std::string_view path,
-                         std::shared_ptr<MemoryFile>& created) {
+ErrorNumber CreateOrOpen(std::string_view path, std::shared_ptr<MemoryFile>& created) {
   World& world = TheWorld();
   const std::string name = NormalName(path);
   if (auto existing = world.files.find(name); existing != world.files.end()) {
@@ -286,8 +276,7 @@ ErrorNumber CreateOrOpen(std::string_view path,
   if (IsDirectory(name)) return platform::kAccessDenied;
   const std::string directory = DirectoryPart(name);
   if (LastPart(name).empty()) {
-    return DirectoryExists(directory) ? platform::kAccessDenied
-                                      : MissingError(name);
+    return DirectoryExists(directory) ? platform::kAccessDenied : MissingError(name);
   }
   if (!DirectoryExists(directory)) return MissingError(name);
   if (world.readOnlyDirectories.count(directory) != 0) {
@@ -311,8 +300,8 @@ OpenFile* FindHandle(FileHandle file) {
   return open == TheWorld().handles.end() ? nullptr : &open->second;
 }
 
-ErrorNumber OpenExisting(Operation operation, std::string_view path,
-                         bool forWriting, FileHandle& file) {
+ErrorNumber OpenExisting(Operation operation, std::string_view path, bool forWriting,
+                         FileHandle& file) {
   file = FileHandle{};
   if (auto error = PlannedError(operation)) return *error;
   std::shared_ptr<MemoryFile> found;
@@ -418,16 +407,15 @@ ErrorNumber SeekFile(FileHandle file, std::uint64_t position) {
   if (auto error = PlannedError(Operation::kSeek)) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr) return kInvalidHandle;
-  if (position > static_cast<std::uint64_t>(
-                     std::numeric_limits<std::int64_t>::max())) {
+  if (position > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
     return kInvalidArgument;
   }
   open->position = position;
   return kSuccess;
 }
 
-ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer,
-                          std::size_t count, std::size_t& done) {
+ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer, std::size_t count,
+                          std::size_t& done) {
   const OperatingSystemCall call;
   done = 0;
   // A planned error 0 is a short read of nothing.
@@ -438,8 +426,7 @@ ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer,
   TheWorld().reads.push_back(FileRead{open->name, open->position, count});
   const std::string& bytes = open->file->bytes;
   if (open->position >= bytes.size()) return kSuccess;
-  const std::size_t available =
-      bytes.size() - static_cast<std::size_t>(open->position);
+  const std::size_t available = bytes.size() - static_cast<std::size_t>(open->position);
   const std::size_t taken = count < available ? count : available;
   if (taken > 0) {
     std::memcpy(buffer, bytes.data() + open->position, taken);
@@ -449,8 +436,8 @@ ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer,
   return kSuccess;
 }
 
-ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer,
-                           std::size_t count, std::size_t& done) {
+ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer, std::size_t count,
+                           std::size_t& done) {
   const OperatingSystemCall call;
   done = 0;
   // A planned error 0 is a short write that stores nothing.
@@ -497,8 +484,7 @@ ErrorNumber QueryFreeDiskSpace(std::int64_t& bytes) {
   return kSuccess;
 }
 
-ErrorNumber CopyOpenFile(FileHandle source, std::string_view target,
-                         FileHandle keep) {
+ErrorNumber CopyOpenFile(FileHandle source, std::string_view target, FileHandle keep) {
   const OperatingSystemCall call;
   if (auto error = PlannedError(Operation::kCopyFile)) return *error;
   const OpenFile* from = FindHandle(source);
@@ -548,8 +534,7 @@ void MemoryPlatform::Reset() {
   ThePlan() = AllocationPlan{};
 }
 
-void MemoryPlatform::SetFile(const std::string& path, std::string bytes,
-                             bool readOnly) {
+void MemoryPlatform::SetFile(const std::string& path, std::string bytes, bool readOnly) {
   std::shared_ptr<MemoryFile>& file = TheWorld().files[NormalName(path)];
   // Refilled in place, so that handles open on it see the new bytes.
   if (!file) file = std::make_shared<MemoryFile>();
@@ -601,25 +586,19 @@ void MemoryPlatform::SetReadOnlyDirectory(const std::string& directory) {
   if (!name.empty()) TheWorld().directories.insert(name);
 }
 
-void MemoryPlatform::SetLoneLineFeedEndsLine(bool ends) {
-  TheWorld().loneLineFeedEndsLine = ends;
-}
+void MemoryPlatform::SetLoneLineFeedEndsLine(bool ends) { TheWorld().loneLineFeedEndsLine = ends; }
 
-void MemoryPlatform::SetDate(platform::CalendarDate date) {
-  TheWorld().date = date;
-}
+void MemoryPlatform::SetDate(platform::CalendarDate date) { TheWorld().date = date; }
 
 void MemoryPlatform::SetFreeSpace(std::optional<std::int64_t> bytes) {
   TheWorld().freeSpace = bytes;
 }
 
-void MemoryPlatform::FailOperation(std::uint64_t k,
-                                   platform::ErrorNumber error) {
+void MemoryPlatform::FailOperation(std::uint64_t k, platform::ErrorNumber error) {
   TheWorld().failAt[k] = error;
 }
 
-void MemoryPlatform::FailEvery(Operation operation,
-                               platform::ErrorNumber error) {
+void MemoryPlatform::FailEvery(Operation operation, platform::ErrorNumber error) {
   TheWorld().failEvery[operation] = error;
 }
 
@@ -634,13 +613,9 @@ void MemoryPlatform::FailAllocation(std::uint64_t k, bool alsoAfter) {
 
 std::uint64_t MemoryPlatform::AllocationCount() { return ThePlan().count; }
 
-std::uint64_t MemoryPlatform::OperationCount() {
-  return TheWorld().operationCount;
-}
+std::uint64_t MemoryPlatform::OperationCount() { return TheWorld().operationCount; }
 
-std::vector<Operation> MemoryPlatform::OperationLog() {
-  return TheWorld().log;
-}
+std::vector<Operation> MemoryPlatform::OperationLog() { return TheWorld().log; }
 
 const std::string& MemoryPlatform::Console() { return TheWorld().console; }
 
@@ -650,13 +625,9 @@ const std::vector<ConsoleColourChange>& MemoryPlatform::ConsoleColourChanges() {
 
 const std::vector<FileRead>& MemoryPlatform::FileReads() { return TheWorld().reads; }
 
-const std::string& MemoryPlatform::StandardError() {
-  return TheWorld().standardError;
-}
+const std::string& MemoryPlatform::StandardError() { return TheWorld().standardError; }
 
-int MemoryPlatform::OpenHandleCount() {
-  return static_cast<int>(TheWorld().handles.size());
-}
+int MemoryPlatform::OpenHandleCount() { return static_cast<int>(TheWorld().handles.size()); }
 
 namespace internal {
 

@@ -83,8 +83,7 @@ class MemoryPlatform {
   // Resets everything: no files, empty console, date 2000-06-10, 1 GiB free.
   static void Reset();
 
-  static void SetFile(const std::string& path, std::string bytes,
-                      bool readOnly = false);
+  static void SetFile(const std::string& path, std::string bytes, bool readOnly = false);
   static bool HasFile(const std::string& path);
   static std::string FileBytes(const std::string& path);  // empty if none
   static std::vector<std::string> FileNames();

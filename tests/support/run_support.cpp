@@ -37,13 +37,13 @@ std::string ExpectedTitleScreen() {
          "Fastecho 1.46 Statistics-utility\r\n"
          "Traffic of FastEcho echo areas and links, read from its own files.\r\n"
          "Framed text reports; optionally resets the counters afterwards.\r\n"
-         "Compiled at: " + CompiledDate() + " " + CompiledTime() + "\r\n"
+         "Compiled at: " +
+         CompiledDate() + " " + CompiledTime() +
+         "\r\n"
          "\r\n";
 }
 
-std::string StatusLine(std::string_view text) {
-  return " \xFE " + std::string(text) + "\r\n";
-}
+std::string StatusLine(std::string_view text) { return " \xFE " + std::string(text) + "\r\n"; }
 
 std::string ExpectedValidationLines() {
   return " \xFE Checking free space...  OK. \r\n"

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "fastecho/fastecho_files.h"
-
 #include "fixture/fastecho_fixture.h"
 #include "tests/support/memory_platform.h"
 
@@ -17,8 +16,7 @@ namespace tavrin::testing {
 
 // Writes fastecho.cfg and fastecho.dat into directory ("" for the working
 // directory, else a name ending in "/").
-void InstallFastEchoFiles(const FastEchoFixture& fixture,
-                          const std::string& directory = "");
+void InstallFastEchoFiles(const FastEchoFixture& fixture, const std::string& directory = "");
 
 // Opens the FastEcho files of the working directory as a run does, without
 // its console lines, ready for record reads: a fresh object each time.

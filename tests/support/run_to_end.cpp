@@ -1,6 +1,5 @@
-#include "tests/support/memory_platform.h"
-
 #include "run/run_sequence.h"
+#include "tests/support/memory_platform.h"
 #include "tests/support/memory_platform_internal.h"
 
 namespace tavrin::testing {
