@@ -120,6 +120,7 @@ std::uint8_t FindTagWidth(FastEchoFiles& files, const AreaTables& tables) {
 RankedAreas RankAreas(FastEchoFiles& files, const PairedAreas& paired) {
   AreaTables& tables = paired.tables_;
   MapStatToConfig(tables);
+  tables.firstPosition.reset();
   tables.traffic.tagWidth = FindTagWidth(files, tables);
   tables.configAreas.Release();
   ObtainTable(tables.sortKeys, static_cast<std::size_t>(files.statHeader().areaCount),

@@ -55,10 +55,10 @@ struct AreaTables {
   AreaTraffic traffic;
   // For every area number, the position of the first entry of a table that
   // carries it, 0 for none: what a straight search from position 1 would
-  // find, in one pass instead of one search per entry. 128 KiB, taken once
-  // by BuildAreaTables from the free store rather than the stack, which a
-  // 32-bit Windows program has 1 MiB of; a failed request is the step's
-  // error 203.
+  // find, in one pass instead of one search per entry. 128 KiB, taken by
+  // BuildAreaTables from the free store rather than the stack, which a
+  // 32-bit Windows program has 1 MiB of, and given back by RankAreas; a
+  // failed request is the step's error 203.
   std::unique_ptr<std::uint16_t[]> firstPosition;
 };
 
