@@ -2,36 +2,33 @@
 #define TAVRIN_AREAS_AREA_REPORTS_H_
 
 #include <cstdint>
+#include <string_view>
+
+#include "areas/area_tables.h"
+#include "fastecho/fastecho_files.h"
 
 namespace tavrin {
 
-// Import.fst and export.fst: the areas ranked by imported and by exported
-// messages, busiest first, each after its keys were filled and sorted.
-void WriteImportReport();
-void WriteExportReport();
+// Import.fst and export.fst in reportDir: the areas ranked by imported and
+// by exported messages, busiest first. includeHidden keeps hidden areas in
+// the import ranking.
+void WriteImportReport(FastEchoFiles& files, const SortedAreas& sorted, std::string_view reportDir,
+                       bool includeHidden);
+void WriteExportReport(FastEchoFiles& files, const SortedAreas& sorted, std::string_view reportDir);
 
-// empty.fst: areas without traffic whose last update lies at least
-// daysForDeadArea days back. Runs while the configuration table is mapped to
-// statistics record numbers.
-void WriteZeroTrafficReport();
+// empty.fst in reportDir: areas without traffic whose last update lies at
+// least daysForDeadArea days back.
+void WriteZeroTrafficReport(FastEchoFiles& files, const PairedAreas& paired,
+                            std::string_view reportDir, std::int32_t daysForDeadArea);
 
 // Days since 1 January 1980 (day 1) by the report's own calendar: every
 // fourth year is a leap year, whose leap day is counted at the start of the
 // next year, and February always has 28 days.
 std::int32_t DayNumber(std::uint8_t day, std::uint8_t month, std::uint16_t year);
 
-struct AreaSelection {
-  std::int32_t count = 0;
-  std::uint8_t longest = 0;  // longest tag among the selected areas
-};
-
-// The zero-traffic test of configuration area i (from 1); loads the area's
-// records when it has statistics. today is a DayNumber.
-bool IsZeroTrafficArea(std::uint16_t i, std::int32_t today);
-AreaSelection CountZeroTrafficAreas(std::int32_t today);
-
-// dead.fst: pass-through areas that fewer than two links are connected to.
-void WriteDeadAreasReport();
+// dead.fst in reportDir: pass-through areas that fewer than two links are
+// connected to. The report obtains and releases a table of its own.
+void WriteDeadAreasReport(FastEchoFiles& files, std::string_view reportDir);
 
 }  // namespace tavrin
 

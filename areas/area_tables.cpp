@@ -4,28 +4,20 @@
 #include <cstring>
 #include <utility>
 
+#include "base/failure.h"
+#include "base/failure_sites.h"
+#include "base/partition_sort.h"
 #include "fastecho/config_records.h"
-#include "fastecho/fastecho_files.h"
 #include "fastecho/stat_records.h"
-#include "run/failure.h"
-#include "run/failure_sites.h"
 
 namespace tavrin {
 namespace {
 
-ConfigAreaTable configAreaTable;
-StatAreaTable statAreaTable;
-SortKeys sortKeys;
-AreaTraffic areaTraffic;
-
-// For every area number, the position of the first table entry that carries
-// it, 0 for none: what a straight search from position 1 would find, in one
-// pass instead of one search per entry. Fixed, so it needs no memory request.
-std::uint16_t firstPosition[65536];
+constexpr std::size_t kAreaNumbers = 65536;
 
 template <typename Table>
-void IndexFirstPositions(const Table& table) {
-  std::memset(firstPosition, 0, sizeof firstPosition);
+void IndexFirstPositions(const Table& table, std::uint16_t* firstPosition) {
+  std::memset(firstPosition, 0, kAreaNumbers * sizeof *firstPosition);
   for (std::size_t position = table.count(); position >= 1; --position) {
     firstPosition[table.at(position).areaNumber] = static_cast<std::uint16_t>(position);
   }
@@ -33,143 +25,136 @@ void IndexFirstPositions(const Table& table) {
 
 // Counters add in 32 bits and wrap around like FastEcho's own.
 std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) +
-                                   static_cast<std::uint32_t>(b));
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
-
-int StatAreaCount() { return LoadedStatHeader().areaCount; }
 
 template <typename Table>
 void ObtainTable(Table& table, std::size_t count, std::uint32_t site) {
   if (!table.Obtain(count)) FailWithRunTimeError(kOutOfMemory, site);
 }
 
-void FillKeys(std::int32_t (AreaStat::*count)() const) {
-  for (int i = 1; i <= StatAreaCount(); ++i) {
-    ReadAreaStat(statAreaTable.at(i).statRecordNo);
-    sortKeys.at(i) = (CurrentAreaStat().*count)();
+void FillStatAreaTable(FastEchoFiles& files, AreaTables& tables) {
+  AreaTraffic& traffic = tables.traffic;
+  for (int i = 1; i <= files.statHeader().areaCount; ++i) {
+    const std::uint16_t recordNo = static_cast<std::uint16_t>(i);
+    files.ReadAreaStat(recordNo);
+    const AreaStat& stat = files.currentAreaStat();
+    tables.statAreas.at(i) = StatAreaEntry{kNoConfigRecord, recordNo, stat.areaNumber()};
+    if (stat.importCount() > 0) {
+      ++traffic.importAreaCount;
+      traffic.importTotal = WrappingAdd(traffic.importTotal, stat.importCount());
+    }
+    if (stat.exportCount() > 0) {
+      ++traffic.exportAreaCount;
+      traffic.exportTotal = WrappingAdd(traffic.exportTotal, stat.exportCount());
+    }
+  }
+}
+
+void FillKeys(FastEchoFiles& files, AreaTables& tables, std::int32_t (AreaStat::*count)() const) {
+  for (int i = 1; i <= files.statHeader().areaCount; ++i) {
+    files.ReadAreaStat(tables.statAreas.at(i).statRecordNo);
+    tables.sortKeys.at(i) = (files.currentAreaStat().*count)();
   }
 }
 
 }  // namespace
 
-void ObtainStatAreaTable() {
-  ObtainTable(statAreaTable, static_cast<std::size_t>(StatAreaCount()),
-              sites::kStatAreaTableMemory);
-}
-
-void ObtainConfigAreaTable() {
-  ObtainTable(configAreaTable, LoadedConfigHeader().areaCount,
-              sites::kConfigAreaTableMemory);
-}
-
-void ObtainSortKeys() {
-  ObtainTable(sortKeys, static_cast<std::size_t>(StatAreaCount()),
-              sites::kSortKeysMemory);
-}
-
-void ReleaseConfigAreaTable() { configAreaTable.Release(); }
-void ReleaseSortKeys() { sortKeys.Release(); }
-void ReleaseStatAreaTable() { statAreaTable.Release(); }
-
-ConfigAreaTable& TheConfigAreaTable() { return configAreaTable; }
-StatAreaTable& TheStatAreaTable() { return statAreaTable; }
-SortKeys& TheSortKeys() { return sortKeys; }
-
-const AreaTraffic& TheAreaTraffic() { return areaTraffic; }
-void SetTagWidth(std::uint8_t width) { areaTraffic.tagWidth = width; }
-
 std::uint8_t TagLength(std::string_view areaTag) {
   return static_cast<std::uint8_t>(std::min(areaTag.size(), kAreaTagSize));
 }
 
-void FillConfigAreaTable(ConfigAreaTable& table) {
-  const int count = LoadedConfigHeader().areaCount;
+void ObtainConfigAreaTable(FastEchoFiles& files, ConfigAreaTable& table, std::uint32_t site) {
+  const int count = files.configHeader().areaCount;
+  ObtainTable(table, static_cast<std::size_t>(count), site);
   for (int i = 1; i <= count; ++i) {
-    ReadAreaRecord(static_cast<std::uint16_t>(i));
-    table.at(i) = ConfigAreaEntry{static_cast<std::uint16_t>(i),
-                                  CurrentAreaRecord().areaNumber()};
-  }
-}
-
-void BuildAreaTables() {
-  areaTraffic = AreaTraffic{};
-  FillConfigAreaTable(configAreaTable);
-  for (int i = 1; i <= StatAreaCount(); ++i) {
     const std::uint16_t recordNo = static_cast<std::uint16_t>(i);
-    ReadAreaStat(recordNo);
-    const AreaStat& stat = CurrentAreaStat();
-    statAreaTable.at(i) = StatAreaEntry{kNoConfigRecord, recordNo, stat.areaNumber()};
-    if (stat.importCount() > 0) {
-      ++areaTraffic.importAreaCount;
-      areaTraffic.importTotal = WrappingAdd(areaTraffic.importTotal, stat.importCount());
-    }
-    if (stat.exportCount() > 0) {
-      ++areaTraffic.exportAreaCount;
-      areaTraffic.exportTotal = WrappingAdd(areaTraffic.exportTotal, stat.exportCount());
-    }
+    table.at(i) =
+        ConfigAreaEntry{recordNo, files.ReadAreaRecord(recordNo).areaNumber(), kNoStatRecord};
   }
 }
 
-void MapConfigToStat() {
-  IndexFirstPositions(statAreaTable);
-  for (std::size_t i = 1; i <= configAreaTable.count(); ++i) {
-    ConfigAreaEntry& entry = configAreaTable.at(i);
-    const std::uint16_t s = firstPosition[entry.areaNumber];
-    entry.recordNo = s == 0 ? 0 : statAreaTable.at(s).statRecordNo;
+PairedAreas BuildAreaTables(FastEchoFiles& files, AreaTables& tables) {
+  tables.traffic = AreaTraffic{};
+  ObtainTable(tables.statAreas, static_cast<std::size_t>(files.statHeader().areaCount),
+              sites::kStatAreaTableMemory);
+  ObtainConfigAreaTable(files, tables.configAreas, sites::kConfigAreaTableMemory);
+  FillStatAreaTable(files, tables);
+  tables.firstPosition.reset(new std::uint16_t[kAreaNumbers]);
+  MapConfigToStat(tables);
+  return PairedAreas(tables);
+}
+
+void MapConfigToStat(AreaTables& tables) {
+  IndexFirstPositions(tables.statAreas, tables.firstPosition.get());
+  for (std::size_t i = 1; i <= tables.configAreas.count(); ++i) {
+    ConfigAreaEntry& entry = tables.configAreas.at(i);
+    const std::uint16_t s = tables.firstPosition[entry.areaNumber];
+    entry.statRecordNo = s == 0 ? kNoStatRecord : tables.statAreas.at(s).statRecordNo;
   }
 }
 
-void RestoreConfigRecordNos() {
-  for (std::size_t i = 1; i <= configAreaTable.count(); ++i) {
-    configAreaTable.at(i).recordNo = static_cast<std::uint16_t>(i);
+void MapStatToConfig(AreaTables& tables) {
+  IndexFirstPositions(tables.configAreas, tables.firstPosition.get());
+  for (std::size_t s = 1; s <= tables.statAreas.count(); ++s) {
+    StatAreaEntry& entry = tables.statAreas.at(s);
+    const std::uint16_t i = tables.firstPosition[entry.areaNumber];
+    entry.configRecordNo = i == 0 ? kNoConfigRecord : tables.configAreas.at(i).recordNo;
   }
 }
 
-void MapStatToConfig() {
-  IndexFirstPositions(configAreaTable);
-  for (std::size_t s = 1; s <= statAreaTable.count(); ++s) {
-    StatAreaEntry& entry = statAreaTable.at(s);
-    const std::uint16_t i = firstPosition[entry.areaNumber];
-    entry.configRecordNo = i == 0 ? kNoConfigRecord : configAreaTable.at(i).recordNo;
-  }
-}
-
-std::uint8_t FindTagWidth() {
+std::uint8_t FindTagWidth(FastEchoFiles& files, const AreaTables& tables) {
   std::uint8_t best = 0;
-  for (std::size_t s = 1; s <= statAreaTable.count(); ++s) {
-    const StatAreaEntry& entry = statAreaTable.at(s);
-    ReadAreaStat(entry.statRecordNo);
-    const AreaStat& stat = CurrentAreaStat();
+  for (std::size_t s = 1; s <= tables.statAreas.count(); ++s) {
+    const StatAreaEntry& entry = tables.statAreas.at(s);
+    files.ReadAreaStat(entry.statRecordNo);
+    const AreaStat& stat = files.currentAreaStat();
     if (WrappingAdd(stat.importCount(), stat.exportCount()) <= 0) continue;
     // Reading record 0 would read some other record's bytes.
     if (entry.configRecordNo == kNoConfigRecord) continue;
-    ReadAreaRecord(entry.configRecordNo);
-    best = std::max(best, TagLength(CurrentAreaRecord().areaTag()));
+    best = std::max(best, TagLength(files.ReadAreaRecord(entry.configRecordNo).areaTag()));
   }
   return best;
 }
 
-void FillImportKeys() { FillKeys(&AreaStat::importCount); }
-void FillExportKeys() { FillKeys(&AreaStat::exportCount); }
+RankedAreas RankAreas(FastEchoFiles& files, const PairedAreas& paired) {
+  AreaTables& tables = paired.tables_;
+  MapStatToConfig(tables);
+  tables.firstPosition.reset();
+  tables.traffic.tagWidth = FindTagWidth(files, tables);
+  tables.configAreas.Release();
+  ObtainTable(tables.sortKeys, static_cast<std::size_t>(files.statHeader().areaCount),
+              sites::kSortKeysMemory);
+  return RankedAreas(tables);
+}
 
-void SortStatAreas(int lo, int hi) {
-  if (lo > hi) return;
-  const std::int32_t x = sortKeys.at(static_cast<std::size_t>((lo + hi) / 2));
-  int i = lo;
-  int j = hi;
-  do {
-    while (sortKeys.at(i) < x) ++i;
-    while (x < sortKeys.at(j)) --j;
-    if (i <= j) {
-      std::swap(statAreaTable.at(i), statAreaTable.at(j));
-      std::swap(sortKeys.at(i), sortKeys.at(j));
-      ++i;
-      --j;
-    }
-  } while (i <= j);
-  if (lo < j) SortStatAreas(lo, j);
-  if (i < hi) SortStatAreas(i, hi);
+SortedAreas SortByImports(FastEchoFiles& files, const RankedAreas& ranked) {
+  FillKeys(files, ranked.tables(), &AreaStat::importCount);
+  SortStatAreas(ranked.tables(), 1, files.statHeader().areaCount);
+  return SortedAreas(ranked.tables());
+}
+
+SortedAreas SortByExports(FastEchoFiles& files, const RankedAreas& ranked) {
+  FillKeys(files, ranked.tables(), &AreaStat::exportCount);
+  SortStatAreas(ranked.tables(), 1, files.statHeader().areaCount);
+  return SortedAreas(ranked.tables());
+}
+
+void ReleaseAreaTables(const RankedAreas& ranked) {
+  ranked.tables().sortKeys.Release();
+  ranked.tables().statAreas.Release();
+}
+
+void SortStatAreas(AreaTables& tables, int lo, int hi) {
+  SortKeys& keys = tables.sortKeys;
+  StatAreaTable& areas = tables.statAreas;
+  PartitionSort(
+      lo, hi, [&](int p) { return keys.at(static_cast<std::size_t>(p)); },
+      [](std::int32_t a, std::int32_t b) { return a < b; },
+      [&](int p, int q) {
+        std::swap(areas.at(static_cast<std::size_t>(p)), areas.at(static_cast<std::size_t>(q)));
+        std::swap(keys.at(static_cast<std::size_t>(p)), keys.at(static_cast<std::size_t>(q)));
+      });
 }
 
 }  // namespace tavrin

@@ -2,8 +2,10 @@
 #define TAVRIN_AREAS_AREA_TABLES_H_
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
+#include "fastecho/fastecho_files.h"
 #include "platform/memory.h"
 
 namespace tavrin {
@@ -13,15 +15,15 @@ namespace tavrin {
 // areaNumber pairs them. These tables hold record numbers, area numbers and
 // sort keys, nothing else: every other value is read again from the files.
 
-struct ConfigAreaEntry {
-  // The entry's own position, except while the zero-traffic report runs:
-  // then the number of the area's AreaStat, or 0 when it has none.
-  std::uint16_t recordNo;
-  std::uint16_t areaNumber;
-};
-
-// No configuration area carries the statistics area's number.
+// No record of the other file carries the area's number.
 inline constexpr std::uint16_t kNoConfigRecord = 0;
+inline constexpr std::uint16_t kNoStatRecord = 0;
+
+struct ConfigAreaEntry {
+  std::uint16_t recordNo;  // the entry's own position
+  std::uint16_t areaNumber;
+  std::uint16_t statRecordNo;  // set by MapConfigToStat, or kNoStatRecord
+};
 
 struct StatAreaEntry {
   std::uint16_t configRecordNo;  // or kNoConfigRecord
@@ -33,21 +35,7 @@ using ConfigAreaTable = platform::WorkArray<ConfigAreaEntry>;
 using StatAreaTable = platform::WorkArray<StatAreaEntry>;
 using SortKeys = platform::WorkArray<std::int32_t>;
 
-// The run's tables, obtained and released by the run sequence. A memory
-// request that fails ends the run with error 203.
-void ObtainStatAreaTable();
-void ObtainConfigAreaTable();
-void ObtainSortKeys();
-void ReleaseConfigAreaTable();
-void ReleaseSortKeys();
-void ReleaseStatAreaTable();
-
-ConfigAreaTable& TheConfigAreaTable();
-StatAreaTable& TheStatAreaTable();
-SortKeys& TheSortKeys();
-
-// Traffic counters and the width of the tag column, set by BuildAreaTables
-// and FindTagWidth.
+// Traffic counters and the width of the tag column.
 struct AreaTraffic {
   std::uint16_t importAreaCount = 0;
   std::int32_t importTotal = 0;
@@ -55,24 +43,107 @@ struct AreaTraffic {
   std::int32_t exportTotal = 0;
   std::uint8_t tagWidth = 0;
 };
-const AreaTraffic& TheAreaTraffic();
-void SetTagWidth(std::uint8_t width);
+
+// The run's area work tables, on the run sequence's stack. Their memory is
+// obtained and released by the steps below, each at its fixed place in the
+// order of platform calls; a memory request that fails ends the run with
+// error 203. Nothing is released by the destructor.
+struct AreaTables {
+  StatAreaTable statAreas;
+  ConfigAreaTable configAreas;
+  SortKeys sortKeys;
+  AreaTraffic traffic;
+  // For every area number, the position of the first entry of a table that
+  // carries it, 0 for none: what a straight search from position 1 would
+  // find, in one pass instead of one search per entry. 128 KiB, taken by
+  // BuildAreaTables from the free store rather than the stack, which a
+  // 32-bit Windows program has 1 MiB of, and given back by RankAreas; a
+  // failed request is the step's error 203.
+  std::unique_ptr<std::uint16_t[]> firstPosition;
+};
+
+// The steps hand on what they built as a view that only they make, so a
+// report cannot be written before the tables it reads are ready:
+//   BuildAreaTables -> PairedAreas   (zero traffic report)
+//   RankAreas       -> RankedAreas
+//   SortByImports / SortByExports -> SortedAreas  (import, export report)
+//   ReleaseAreaTables(RankedAreas)
+
+class RankedAreas;
+
+// Both tables filled and paired, and the traffic counted.
+class PairedAreas {
+ public:
+  const AreaTables& tables() const { return tables_; }
+
+ private:
+  friend PairedAreas BuildAreaTables(FastEchoFiles& files, AreaTables& tables);
+  friend RankedAreas RankAreas(FastEchoFiles& files, const PairedAreas& paired);
+  explicit PairedAreas(AreaTables& tables) : tables_(tables) {}
+  AreaTables& tables_;
+};
+
+// The statistics table with its configuration record numbers and the tag
+// width, the configuration table released and the sort keys obtained.
+class RankedAreas {
+ public:
+  AreaTables& tables() const { return tables_; }
+
+ private:
+  friend RankedAreas RankAreas(FastEchoFiles& files, const PairedAreas& paired);
+  explicit RankedAreas(AreaTables& tables) : tables_(tables) {}
+  AreaTables& tables_;
+};
+
+// The statistics table sorted by the keys of one count, smallest first.
+class SortedAreas {
+ public:
+  const AreaTables& tables() const { return tables_; }
+
+ private:
+  friend SortedAreas SortByImports(FastEchoFiles& files, const RankedAreas& ranked);
+  friend SortedAreas SortByExports(FastEchoFiles& files, const RankedAreas& ranked);
+  explicit SortedAreas(AreaTables& tables) : tables_(tables) {}
+  AreaTables& tables_;
+};
+
+// Obtains the statistics table, then the configuration table, fills both
+// from the files, counts the traffic and maps the configuration areas to
+// their statistics records.
+PairedAreas BuildAreaTables(FastEchoFiles& files, AreaTables& tables);
+
+// Maps the statistics areas to their configuration records, finds the tag
+// width, releases the configuration table and obtains the sort keys.
+RankedAreas RankAreas(FastEchoFiles& files, const PairedAreas& paired);
+
+// Fills the keys with one count of every statistics area in table order and
+// sorts. Exports are sorted from the order the import sort left.
+SortedAreas SortByImports(FastEchoFiles& files, const RankedAreas& ranked);
+SortedAreas SortByExports(FastEchoFiles& files, const RankedAreas& ranked);
+
+// Releases the sort keys, then the statistics table.
+void ReleaseAreaTables(const RankedAreas& ranked);
 
 // Bytes before the first NUL of the 52-byte tag; 52 when there is none.
 std::uint8_t TagLength(std::string_view areaTag);
 
-void FillConfigAreaTable(ConfigAreaTable& table);
-void BuildAreaTables();
-void MapConfigToStat();
-void RestoreConfigRecordNos();
-void MapStatToConfig();
-std::uint8_t FindTagWidth();
-void FillImportKeys();
-void FillExportKeys();
+// The areas a report lists, counted before its file is opened.
+struct AreaSelection {
+  std::int32_t count = 0;
+  std::uint8_t longest = 0;  // longest tag among the selected areas
+};
 
-// Sorts positions lo to hi of the statistics table and the keys by key,
-// smallest first. The steps are fixed: they decide the order of equal keys.
-void SortStatAreas(int lo, int hi);
+// Obtains table for every configuration area (error 203 at site when the
+// memory cannot be had) and fills it with record and area numbers.
+void ObtainConfigAreaTable(FastEchoFiles& files, ConfigAreaTable& table, std::uint32_t site);
+
+// The steps inside BuildAreaTables and RankAreas.
+void MapConfigToStat(AreaTables& tables);
+void MapStatToConfig(AreaTables& tables);
+std::uint8_t FindTagWidth(FastEchoFiles& files, const AreaTables& tables);
+
+// Sorts positions lo to hi of the statistics table and the keys by key.
+void SortStatAreas(AreaTables& tables, int lo, int hi);
 
 }  // namespace tavrin
 

@@ -3,44 +3,39 @@
 
 #include "areas/area_reports.h"
 #include "areas/area_tables.h"
+#include "base/failure_sites.h"
 #include "fastecho/config_records.h"
 #include "fastecho/fastecho_files.h"
 #include "report/report_table.h"
-#include "run/failure.h"
-#include "run/failure_sites.h"
-#include "run/settings.h"
 
 namespace tavrin {
 namespace {
 
-// The report's own table: the run's one has been released by now.
-ConfigAreaTable deadAreaTable;
-
-bool IsDeadArea(std::uint16_t i) {
-  ReadAreaRecord(i);
+// Whether configuration area i is dead. Leaves the area record in the
+// current buffer, where the caller reads its tag.
+bool IsDeadArea(FastEchoFiles& files, const ConfigAreaTable& deadAreaTable, std::uint16_t i) {
+  const ConfigAreaRecord& area = files.ReadAreaRecord(i);
   const std::uint16_t areaNumber = deadAreaTable.at(i).areaNumber;
-  if (!CurrentAreaRecord().isPassThrough()) return false;
-  return CountLinksConnectedTo(areaNumber) < 2;
+  if (!area.isPassThrough()) return false;
+  return files.CountLinksConnectedTo(areaNumber) < 2;
 }
 
-AreaSelection CountDeadAreas() {
+AreaSelection CountDeadAreas(FastEchoFiles& files, const ConfigAreaTable& deadAreaTable) {
   AreaSelection selection;
-  const int count = LoadedConfigHeader().areaCount;
+  const int count = files.configHeader().areaCount;
   for (int i = 1; i <= count; ++i) {
-    if (!IsDeadArea(static_cast<std::uint16_t>(i))) continue;
+    if (!IsDeadArea(files, deadAreaTable, static_cast<std::uint16_t>(i))) continue;
     ++selection.count;
-    selection.longest =
-        std::max(selection.longest, TagLength(CurrentAreaRecord().areaTag()));
+    selection.longest = std::max(selection.longest, TagLength(files.currentAreaRecord().areaTag()));
   }
   return selection;
 }
 
-void WriteDeadAreasTable(const AreaSelection& selection) {
-  ReportTable table;
-  table.Open(CurrentSettings().reportDir + "dead.fst");
-  if (selection.count == 0) {
-    table.TitleBox(25, " Dead areas not found ");
-    table.Close();
+void WriteDeadAreasTable(FastEchoFiles& files, const ConfigAreaTable& deadAreaTable,
+                         const AreaSelection& selection, std::string_view reportDir) {
+  ReportTable table(files);
+  if (!table.OpenWithRows(Concat(reportDir, "dead.fst"), selection.count, 25,
+                          " Dead areas not found ")) {
     return;
   }
   table.TitleBox(static_cast<std::uint8_t>(selection.longest + 5), " Dead areas");
@@ -51,12 +46,12 @@ void WriteDeadAreasTable(const AreaSelection& selection) {
   table.BodyStartLine();
 
   std::uint16_t rowNumber = 0;
-  const int count = LoadedConfigHeader().areaCount;
+  const int count = files.configHeader().areaCount;
   for (int i = 1; i <= count; ++i) {
-    if (!IsDeadArea(static_cast<std::uint16_t>(i))) continue;
+    if (!IsDeadArea(files, deadAreaTable, static_cast<std::uint16_t>(i))) continue;
     ++rowNumber;
     table.NumberCell(rowNumber);
-    table.Cell(CurrentAreaRecord().areaTag());
+    table.Cell(files.currentAreaRecord().areaTag());
   }
   table.MiddleLine();
   table.NumberCell(RoundedQuotient(std::int64_t{rowNumber} * 100, count));
@@ -67,12 +62,11 @@ void WriteDeadAreasTable(const AreaSelection& selection) {
 
 }  // namespace
 
-void WriteDeadAreasReport() {
-  if (!deadAreaTable.Obtain(LoadedConfigHeader().areaCount)) {
-    FailWithRunTimeError(kOutOfMemory, sites::kDeadAreaTableMemory);
-  }
-  FillConfigAreaTable(deadAreaTable);
-  WriteDeadAreasTable(CountDeadAreas());
+void WriteDeadAreasReport(FastEchoFiles& files, std::string_view reportDir) {
+  // The report's own table: the run's one has been released by now.
+  ConfigAreaTable deadAreaTable;
+  ObtainConfigAreaTable(files, deadAreaTable, sites::kDeadAreaTableMemory);
+  WriteDeadAreasTable(files, deadAreaTable, CountDeadAreas(files, deadAreaTable), reportDir);
   deadAreaTable.Release();
 }
 

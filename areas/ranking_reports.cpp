@@ -3,11 +3,10 @@
 
 #include "areas/area_reports.h"
 #include "areas/area_tables.h"
+#include "base/text_helpers.h"
 #include "fastecho/config_records.h"
 #include "fastecho/fastecho_files.h"
 #include "report/report_table.h"
-#include "report/text_helpers.h"
-#include "run/settings.h"
 
 namespace tavrin {
 namespace {
@@ -24,6 +23,7 @@ struct RankingLayout {
   std::string_view title;
   std::string_view countTitle;
   bool importSide;  // pass column, skipped areas, text area share
+  bool includeHidden;
   std::uint16_t areaCount;
   std::int32_t total;
   int tagWidth;
@@ -53,9 +53,9 @@ void WriteHeaderRow(ReportTable& table, const RankingLayout& layout) {
   table.Cell("%%");
 }
 
-bool IsSkipped(const ConfigAreaRecord& area) {
+bool IsSkipped(const ConfigAreaRecord& area, bool includeHidden) {
   if (area.isExcluded()) return true;
-  return area.isHidden() && !CurrentSettings().includeHidden;
+  return area.isHidden() && !includeHidden;
 }
 
 Text Bar(int width, std::int32_t count, std::int32_t busiest) {
@@ -69,12 +69,11 @@ std::int64_t Percent(std::int64_t part, std::int64_t whole) {
   return RoundedQuotient(part * 100, whole);
 }
 
-void WriteRankingReport(const RankingLayout& layout) {
-  ReportTable table;
-  table.Open(CurrentSettings().reportDir + Text(layout.fileName));
-  if (layout.areaCount == 0) {
-    table.TitleBox(72, layout.notFoundTitle);
-    table.Close();
+void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables, std::string_view reportDir,
+                        const RankingLayout& layout) {
+  ReportTable table(files);
+  if (!table.OpenWithRows(Concat(reportDir, layout.fileName), layout.areaCount, 72,
+                          layout.notFoundTitle)) {
     return;
   }
   table.TitleBox(72, layout.title);
@@ -83,9 +82,9 @@ void WriteRankingReport(const RankingLayout& layout) {
   WriteHeaderRow(table, layout);
   table.BodyStartLine();
 
-  const StatAreaTable& areas = TheStatAreaTable();
-  const SortKeys& keys = TheSortKeys();
-  const int n = LoadedStatHeader().areaCount;
+  const StatAreaTable& areas = tables.statAreas;
+  const SortKeys& keys = tables.sortKeys;
+  const int n = files.statHeader().areaCount;
   const std::int32_t busiest = keys.at(static_cast<std::size_t>(n));
   const int barWidth = BarWidth(layout);
   int passThroughRows = 0;
@@ -96,10 +95,9 @@ void WriteRankingReport(const RankingLayout& layout) {
     const std::int32_t count = keys.at(k);
     // An area without a configuration record has no tag to show.
     if (entry.configRecordNo == kNoConfigRecord) continue;
-    ReadAreaRecord(entry.configRecordNo);
-    const ConfigAreaRecord& area = CurrentAreaRecord();
+    const ConfigAreaRecord& area = files.ReadAreaRecord(entry.configRecordNo);
     if (layout.importSide) {
-      if (IsSkipped(area)) continue;
+      if (IsSkipped(area, layout.includeHidden)) continue;
       if (area.isPassThrough()) {
         table.Cell(kPassThroughMark);
         ++passThroughRows;
@@ -132,32 +130,38 @@ void WriteRankingReport(const RankingLayout& layout) {
 
 }  // namespace
 
-void WriteImportReport() {
-  const AreaTraffic& traffic = TheAreaTraffic();
-  WriteRankingReport(RankingLayout{
-      .fileName = "Import.fst",
-      .notFoundTitle = " Imported areas not found",
-      .title = " Imported areas",
-      .countTitle = "Import",
-      .importSide = true,
-      .areaCount = traffic.importAreaCount,
-      .total = traffic.importTotal,
-      .tagWidth = traffic.tagWidth,
-  });
+void WriteImportReport(FastEchoFiles& files, const SortedAreas& sorted, std::string_view reportDir,
+                       bool includeHidden) {
+  const AreaTraffic& traffic = sorted.tables().traffic;
+  WriteRankingReport(files, sorted.tables(), reportDir,
+                     RankingLayout{
+                         .fileName = "Import.fst",
+                         .notFoundTitle = " Imported areas not found",
+                         .title = " Imported areas",
+                         .countTitle = "Import",
+                         .importSide = true,
+                         .includeHidden = includeHidden,
+                         .areaCount = traffic.importAreaCount,
+                         .total = traffic.importTotal,
+                         .tagWidth = traffic.tagWidth,
+                     });
 }
 
-void WriteExportReport() {
-  const AreaTraffic& traffic = TheAreaTraffic();
-  WriteRankingReport(RankingLayout{
-      .fileName = "export.fst",
-      .notFoundTitle = " Exported areas not found ",
-      .title = " Exported areas",
-      .countTitle = "Export",
-      .importSide = false,
-      .areaCount = traffic.exportAreaCount,
-      .total = traffic.exportTotal,
-      .tagWidth = traffic.tagWidth,
-  });
+void WriteExportReport(FastEchoFiles& files, const SortedAreas& sorted,
+                       std::string_view reportDir) {
+  const AreaTraffic& traffic = sorted.tables().traffic;
+  WriteRankingReport(files, sorted.tables(), reportDir,
+                     RankingLayout{
+                         .fileName = "export.fst",
+                         .notFoundTitle = " Exported areas not found ",
+                         .title = " Exported areas",
+                         .countTitle = "Export",
+                         .importSide = false,
+                         .includeHidden = true,
+                         .areaCount = traffic.exportAreaCount,
+                         .total = traffic.exportTotal,
+                         .tagWidth = traffic.tagWidth,
+                     });
 }
 
 }  // namespace tavrin

@@ -8,15 +8,51 @@
 #include "fastecho/stat_records.h"
 #include "platform/clock.h"
 #include "report/report_table.h"
-#include "run/settings.h"
 
 namespace tavrin {
 namespace {
 
-constexpr std::int32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30,
-                                            31, 31, 30, 31, 30, 31};
+constexpr std::int32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr std::string_view kPassThroughMark = " \xFE ";
 constexpr std::uint8_t kMinTagColumn = 9;
+
+// What the zero-traffic test of one area reads and decides on.
+struct ZeroTrafficTest {
+  FastEchoFiles& files;
+  const ConfigAreaTable& configAreas;
+  std::int32_t today;  // a DayNumber
+  std::int32_t daysForDeadArea;
+
+  // Whether configuration area i (from 1) is listed. An area with
+  // statistics leaves its area record and AreaStat in the current buffers,
+  // where the caller reads them for the row.
+  bool Selects(std::uint16_t i) const {
+    const std::uint16_t statRecordNo = configAreas.at(i).statRecordNo;
+    if (statRecordNo == kNoStatRecord) return false;
+    const ConfigAreaRecord& area = files.ReadAreaRecord(i);
+    files.ReadAreaStat(statRecordNo);
+    const AreaStat& stat = files.currentAreaStat();
+    const std::int32_t lastDay =
+        DayNumber(stat.lastUpdatedDay(), stat.lastUpdatedMonth(), stat.lastUpdatedYear());
+    if (area.isExcluded()) return false;
+    const std::uint32_t traffic = static_cast<std::uint32_t>(stat.importCount()) +
+                                  static_cast<std::uint32_t>(stat.exportCount());
+    if (traffic != 0) return false;
+    return today - lastDay >= daysForDeadArea;
+  }
+};
+
+AreaSelection CountZeroTrafficAreas(const ZeroTrafficTest& test) {
+  AreaSelection selection;
+  const int count = test.files.configHeader().areaCount;
+  for (int i = 1; i <= count; ++i) {
+    if (!test.Selects(static_cast<std::uint16_t>(i))) continue;
+    ++selection.count;
+    selection.longest =
+        std::max(selection.longest, TagLength(test.files.currentAreaRecord().areaTag()));
+  }
+  return selection;
+}
 
 }  // namespace
 
@@ -31,43 +67,16 @@ std::int32_t DayNumber(std::uint8_t day, std::uint8_t month, std::uint16_t year)
   return days + day;
 }
 
-bool IsZeroTrafficArea(std::uint16_t i, std::int32_t today) {
-  const std::uint16_t statRecordNo = TheConfigAreaTable().at(i).recordNo;
-  if (statRecordNo == 0) return false;
-  ReadAreaRecord(i);
-  ReadAreaStat(statRecordNo);
-  const AreaStat& stat = CurrentAreaStat();
-  const std::int32_t lastDay = DayNumber(stat.lastUpdatedDay(), stat.lastUpdatedMonth(),
-                                         stat.lastUpdatedYear());
-  if (CurrentAreaRecord().isExcluded()) return false;
-  const std::uint32_t traffic = static_cast<std::uint32_t>(stat.importCount()) +
-                                static_cast<std::uint32_t>(stat.exportCount());
-  if (traffic != 0) return false;
-  return today - lastDay >= CurrentSettings().daysForDeadArea;
-}
-
-AreaSelection CountZeroTrafficAreas(std::int32_t today) {
-  AreaSelection selection;
-  const int count = LoadedConfigHeader().areaCount;
-  for (int i = 1; i <= count; ++i) {
-    if (!IsZeroTrafficArea(static_cast<std::uint16_t>(i), today)) continue;
-    ++selection.count;
-    selection.longest =
-        std::max(selection.longest, TagLength(CurrentAreaRecord().areaTag()));
-  }
-  return selection;
-}
-
-void WriteZeroTrafficReport() {
+void WriteZeroTrafficReport(FastEchoFiles& files, const PairedAreas& paired,
+                            std::string_view reportDir, std::int32_t daysForDeadArea) {
   const platform::CalendarDate date = platform::CurrentDateUtc();
-  const std::int32_t today = DayNumber(date.day, date.month, date.year);
-  const AreaSelection selection = CountZeroTrafficAreas(today);
+  const ZeroTrafficTest test{files, paired.tables().configAreas,
+                             DayNumber(date.day, date.month, date.year), daysForDeadArea};
+  const AreaSelection selection = CountZeroTrafficAreas(test);
 
-  ReportTable table;
-  table.Open(CurrentSettings().reportDir + "empty.fst");
-  if (selection.count == 0) {
-    table.TitleBox(36, " Areas with no traffic not found ");
-    table.Close();
+  ReportTable table(files);
+  if (!table.OpenWithRows(Concat(reportDir, "empty.fst"), selection.count, 36,
+                          " Areas with no traffic not found ")) {
     return;
   }
   const std::uint8_t tagColumn = std::max(selection.longest, kMinTagColumn);
@@ -80,12 +89,12 @@ void WriteZeroTrafficReport() {
   table.BodyStartLine();
 
   std::int32_t rowNumber = 1;
-  const int count = LoadedConfigHeader().areaCount;
+  const int count = files.configHeader().areaCount;
   for (int i = 1; i <= count; ++i) {
     // Tested again rather than remembered: the test leaves the records loaded.
-    if (!IsZeroTrafficArea(static_cast<std::uint16_t>(i), today)) continue;
-    const ConfigAreaRecord& area = CurrentAreaRecord();
-    const AreaStat& stat = CurrentAreaStat();
+    if (!test.Selects(static_cast<std::uint16_t>(i))) continue;
+    const ConfigAreaRecord& area = files.currentAreaRecord();
+    const AreaStat& stat = files.currentAreaStat();
     if (area.isPassThrough()) {
       table.Cell(kPassThroughMark);
     } else {
@@ -95,8 +104,8 @@ void WriteZeroTrafficReport() {
     table.Cell(area.areaTag());
     table.DateCell(stat.lastUpdatedDay(), stat.lastUpdatedMonth(),
                    static_cast<std::int16_t>(stat.lastUpdatedYear()));
-    table.NumberCell(today - DayNumber(stat.lastUpdatedDay(), stat.lastUpdatedMonth(),
-                                       stat.lastUpdatedYear()));
+    table.NumberCell(test.today - DayNumber(stat.lastUpdatedDay(), stat.lastUpdatedMonth(),
+                                            stat.lastUpdatedYear()));
   }
   table.BottomLine();
   table.Close();

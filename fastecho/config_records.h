@@ -36,9 +36,7 @@ struct ConfigAreaRecord {
   std::uint16_t areaFlags() const;
   std::uint16_t areaOptions() const;
 
-  bool isPassThrough() const {
-    return (areaFlags() & kAreaTypeMask) == kPassThroughType;
-  }
+  bool isPassThrough() const { return (areaFlags() & kAreaTypeMask) == kPassThroughType; }
   bool isExcluded() const { return (areaFlags() & kExclusionMask) != 0; }
   bool isHidden() const { return (areaOptions() & kHiddenOption) != 0; }
 };
@@ -52,30 +50,6 @@ struct AreaBitmap {
   // bytes that were read has no bit and counts as not connected.
   bool IsConnected(std::uint16_t areaNumber) const;
 };
-
-// Reads area record index (from 1) into the current area record. When fewer
-// than 190 bytes remain, the rest of the buffer keeps what it held.
-void ReadAreaRecord(std::uint16_t index);
-
-// Reads link record index (from 1) and its bitmap into the current buffers.
-// A record or bitmap that cannot be read in full ends the run.
-void ReadNodeRecord(std::uint16_t index);
-
-// How many links have the area's bit set in their bitmaps: 0, 1, or 2 for
-// two or more. Every link record counts as read by ReadNodeRecord, with the
-// same end for one that cannot be read in full; the current buffers are
-// left alone.
-int CountLinksConnectedTo(std::uint16_t areaNumber);
-
-// Takes the records of the validated configuration file into memory, to serve
-// every later read. Without memory for them the reads go to the file.
-void LoadConfigImage(std::uint64_t fileSize);
-
-const ConfigAreaRecord& CurrentAreaRecord();
-AreaBitmap CurrentAreaBitmap();
-
-// All buffers zero, as before the first read of a run.
-void ClearConfigRecordBuffers();
 
 }  // namespace tavrin
 

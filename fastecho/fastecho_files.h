@@ -1,85 +1,181 @@
 #ifndef TAVRIN_FASTECHO_FASTECHO_FILES_H_
 #define TAVRIN_FASTECHO_FASTECHO_FILES_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
+#include "fastecho/config_records.h"
+#include "fastecho/file_image.h"
+#include "fastecho/file_reads.h"
+#include "fastecho/headers.h"
+#include "fastecho/stat_records.h"
 #include "platform/files.h"
 
 namespace tavrin {
 
-inline constexpr std::uint64_t kConfigHeaderSize = 4644;
-inline constexpr std::uint64_t kStatHeaderSize = 64;
-inline constexpr std::uint64_t kNodeStatSize = 36;
-inline constexpr std::uint64_t kAreaStatSize = 26;
-
-// ConfigHeader field offsets.
-inline constexpr std::size_t kRevisionOffset = 0;
-inline constexpr std::size_t kConfigNodeCountOffset = 6;
-inline constexpr std::size_t kConfigAreaCountOffset = 8;
-inline constexpr std::size_t kAreaRecordSizeOffset = 4630;
-inline constexpr std::size_t kMaxAreasOffset = 4634;
-inline constexpr std::size_t kNodeRecordSizeOffset = 4638;
-inline constexpr std::size_t kExtensionSizeOffset = 4640;
-
-// StatHeader field offsets.
-inline constexpr std::size_t kStatNodeCountOffset = 16;
-inline constexpr std::size_t kStatAreaCountOffset = 18;
-
-inline constexpr std::uint16_t kConfigRevision = 6;
-inline constexpr std::int16_t kMaxStatAreas = 4096;
-inline constexpr std::int16_t kMaxStatNodes = 1024;
-inline constexpr std::int64_t kMinFreeDiskSpace = 106496;
-
-// The fields of fastecho.cfg's header that the program uses.
-struct ConfigHeader {
-  std::uint16_t revision = 0;
-  std::uint16_t nodeCount = 0;
-  std::uint16_t areaCount = 0;
-  std::uint16_t areaRecordSize = 0;
-  std::uint16_t maxAreas = 0;
-  std::uint16_t nodeRecordSize = 0;
-  std::uint32_t extensionSize = 0;
+// A checked fault of the FastEcho files: the run shows its message and ends.
+enum class FileFault {
+  kNone,
+  kConfigFileNotFound,
+  kDataFileNotFound,
+  kCorruptedConfigFile,
+  kWrongConfigContents,
+  kRevisionMismatch,
+  kCorruptedDataFile,
+  kCountsMismatch,
+  kOutOfRange,
 };
-
-// The fields of fastecho.dat's header. Both counts are signed in the file;
-// once the files are open they lie between 0 and their limits.
-struct StatHeader {
-  std::int16_t nodeCount = 0;
-  std::int16_t areaCount = 0;
-};
-
-// Checks the free space, opens both files from the FastEcho directory and
-// validates their sizes, revision and limits, writing the two status lines.
-// Returns only with both files open and both headers loaded; every fault
-// ends the run with its message and exit code 0.
-void OpenFastEchoFiles();
-
-// Reads the counts of fastecho.dat's header and the file's size again; true
-// when they are still the ones validated at open. FastEcho may rewrite the
-// file while tavrin runs, and with another count every record has moved.
-bool StatLayoutUnchanged();
-
-// Closes fastecho.cfg, then fastecho.dat.
-void CloseFastEchoFiles();
-
-const ConfigHeader& LoadedConfigHeader();
-const StatHeader& LoadedStatHeader();
-platform::FileHandle ConfigFile();
-platform::FileHandle StatFile();
-
-// Whether file, opened under another name, is one of the two FastEcho
-// files that are open (a link to it). A failed comparison ends the run with
-// the run-time error at site.
-bool IsOpenFastEchoFile(platform::FileHandle file, std::uint32_t site);
 
 // Free bytes on the working directory's drive; -1 when it cannot be told.
 std::int64_t FreeDiskSpace();
 
-// Where record i (from 1) starts. 64-bit, so no damaged header wraps around.
-std::uint64_t NodeRecordPosition(std::uint16_t index);
-std::uint64_t AreaRecordPosition(std::uint16_t index);
-std::uint64_t NodeStatPosition(std::uint16_t index);
-std::uint64_t AreaStatPosition(std::uint16_t index);
+// Whether the drive has room for the reports and the backup.
+bool HasEnoughFreeSpace();
+
+// fastecho.cfg and fastecho.dat while they are open: both handles, both
+// headers, the images of their records and the one current-record buffer of
+// each record kind. Every part of the program that needs a record reads it
+// again through here, by its 1-based index, and uses the fields right after
+// the read that filled the buffer.
+//
+// The current-record buffers keep what they held when a read brings fewer
+// bytes than a record has: a short ConfigAreaRecord or AreaStat read keeps
+// the previous record's tail and is no error. A short link record,
+// bitmap or NodeStat ends the run instead.
+//
+// Nothing here writes to the console or ends the run for a checked fault;
+// every other failure ends it with the run-time error at its site. Files are
+// closed by Close only, never by the destructor: when they are closed is
+// part of the order of platform calls.
+class FastEchoFiles {
+ public:
+  FastEchoFiles() = default;
+  FastEchoFiles(const FastEchoFiles&) = delete;
+  FastEchoFiles& operator=(const FastEchoFiles&) = delete;
+
+  // Opens both files from fastEchoDir (empty, or ending in a backslash) and
+  // validates sizes and revision. On kNone both files are open and both
+  // headers loaded. For kConfigFileNotFound nothing is open; for
+  // kDataFileNotFound fastecho.cfg has been closed again; for the others
+  // both files are still open, for the caller to close after the message.
+  FileFault Open(std::string_view fastEchoDir);
+
+  // The counts of fastecho.dat against their limits, once Open has passed.
+  FileFault CheckLimits() const;
+
+  // Takes the records of both validated files into memory to serve the reads
+  // that follow. Without memory for an image, its reads go to the file.
+  void LoadImages();
+
+  // Reads the counts of fastecho.dat's header and the file's size again;
+  // true when they are still the ones validated at open. FastEcho may
+  // rewrite the file while tavrin runs, and with another count every record
+  // has moved.
+  bool StatLayoutUnchanged();
+
+  // Closes fastecho.cfg, then fastecho.dat; a file that is not open is left.
+  void Close();
+
+  // Whether file, opened under another name, is one of the two FastEcho
+  // files that are open (a link to it). A failed comparison ends the run
+  // with the run-time error at site.
+  bool IsOpenFastEchoFile(platform::FileHandle file, std::uint32_t site) const;
+
+  const ConfigHeader& configHeader() const { return configHeader_; }
+  const StatHeader& statHeader() const { return statHeader_; }
+  platform::FileHandle configFile() const { return configFile_; }
+  platform::FileHandle statFile() const { return statFile_; }
+
+  // Where record i (from 1) starts. 64-bit, so no damaged header wraps around.
+  std::uint64_t NodeRecordPosition(std::uint16_t index) const;
+  std::uint64_t AreaRecordPosition(std::uint16_t index) const;
+  std::uint64_t NodeStatPosition(std::uint16_t index) const;
+  std::uint64_t AreaStatPosition(std::uint16_t index) const;
+
+  // Area record index into the current area record, which it returns.
+  const ConfigAreaRecord& ReadAreaRecord(std::uint16_t index);
+
+  // Link record index and its bitmap into the current buffers; returns the
+  // bitmap. A record or bitmap that cannot be read in full ends the run.
+  AreaBitmap ReadNodeRecord(std::uint16_t index);
+
+  // How many links have the area's bit set in their bitmaps: 0, 1, or 2 for
+  // two or more. Every link record counts as read by ReadNodeRecord, with
+  // the same end for one that cannot be read in full. The first call reads
+  // them all, from the image or from the file, into buffers of its own: the
+  // current buffers are left alone either way.
+  int CountLinksConnectedTo(std::uint16_t areaNumber);
+
+  const ConfigAreaRecord& currentAreaRecord() const { return areaRecord_; }
+  AreaBitmap currentAreaBitmap() const { return AreaBitmap{areaBitmap_, BitmapSize()}; }
+
+  // NodeStat i (from 1) into or from the caller's buffer. A short read ends
+  // the run with error 100, a short write with 101.
+  void ReadNodeStat(std::uint16_t index, NodeStat& buffer);
+  void WriteNodeStat(std::uint16_t index, const NodeStat& buffer);
+
+  // AreaStat i (from 1) into the current AreaStat, then raises a year below
+  // 1980 to 1980 in the buffer. Returns whether all 26 bytes came.
+  bool ReadAreaStat(std::uint16_t index);
+  // The current AreaStat to fastecho.dat as record i.
+  void WriteAreaStat(std::uint16_t index);
+
+  AreaStat& currentAreaStat() { return areaStat_; }
+  const AreaStat& currentAreaStat() const { return areaStat_; }
+
+  // From here on every statistics read goes to the file again.
+  void ReleaseStatImage() { statImage_.Release(); }
+
+ private:
+  // Which areas one link, and which two or more links, are connected to:
+  // one pass over every bitmap, of the image or of the file, answers the
+  // dead-area test for every area, where reading every link for every area
+  // would take links times areas, far too long for the largest counts a
+  // header can declare.
+  struct LinkCover {
+    bool built = false;
+    std::uint8_t oneOrMore[kMaxAreaBitmapSize] = {};
+    std::uint8_t twoOrMore[kMaxAreaBitmapSize] = {};
+  };
+
+  std::size_t BitmapSize() const { return configHeader_.maxAreas / 8; }
+  std::size_t ReadConfigBytes(std::uint64_t position, std::uint8_t* buffer, std::size_t count,
+                              ShortRead rule, ReadSites sites);
+  std::size_t ReadStatBytes(std::uint64_t position, std::uint8_t* buffer, std::size_t count,
+                            ShortRead rule, ReadSites sites);
+  void WriteStatBytes(std::uint64_t position, const std::uint8_t* bytes, std::size_t count,
+                      std::uint32_t seekSite, std::uint32_t writeSite);
+  // A link record and its bitmap into the buffers given.
+  void ReadNodeRecordInto(std::uint16_t index, std::uint8_t* record, std::uint8_t* bitmap);
+  void CoverFromFile();
+  void CoverFromImage();
+  void BuildLinkCover();
+
+  platform::FileHandle configFile_;
+  platform::FileHandle statFile_;
+  ConfigHeader configHeader_;
+  StatHeader statHeader_;
+  std::uint64_t configSize_ = 0;
+  std::uint64_t statSize_ = 0;
+
+  // The records of fastecho.cfg, taken once the file is validated. Nothing
+  // writes the configuration file while tavrin runs, so a read served from
+  // here gives the bytes the file holds, without a system call per record:
+  // the reports read every area record several times over.
+  FileImage configImage_;
+  // The records of fastecho.dat as they were when the files were opened, for
+  // the reports, which read every AreaStat several times over. The reset
+  // drops it first: FastEcho may have written the file since, and what is
+  // written back must be what the file holds.
+  FileImage statImage_;
+  LinkCover linkCover_;
+
+  ConfigAreaRecord areaRecord_;
+  std::uint8_t nodeRecord_[kConfigNodeRecordSize] = {};
+  std::uint8_t areaBitmap_[kMaxAreaBitmapSize] = {};
+  AreaStat areaStat_;
+};
 
 }  // namespace tavrin
 

@@ -4,23 +4,20 @@
 #include <cstdint>
 #include <cstring>
 
-#include "run/failure.h"
+#include "fastecho/file_reads.h"
 
 namespace tavrin {
 
 void FileImage::Load(platform::FileHandle file, std::uint64_t start, std::uint64_t fileSize,
-                     std::uint32_t seekSite, std::uint32_t readSite) {
+                     ReadSites sites) {
   Release();
   start_ = start;
   if (fileSize > kMaxImageFileSize) return;
   const std::uint64_t size = fileSize > start ? fileSize - start : 0;
   if (size > SIZE_MAX || !bytes_.Obtain(static_cast<std::size_t>(size))) return;
   if (size > 0) {
-    FailOnError(platform::SeekFile(file, start), seekSite);
-    std::size_t done = 0;
-    FailOnError(platform::ReadFileBytes(file, &bytes_.at(1), static_cast<std::size_t>(size), done),
-                readSite);
-    if (done != size) FailWithRunTimeError(kShortRead, readSite);
+    SeekAndReadBytes(file, start, &bytes_.at(1), static_cast<std::size_t>(size),
+                     ShortRead::kEndWithError, sites);
   }
   loaded_ = true;
 }
@@ -30,8 +27,7 @@ void FileImage::Release() {
   loaded_ = false;
 }
 
-std::size_t FileImage::Copy(std::uint64_t position, std::uint8_t* buffer,
-                            std::size_t count) const {
+std::size_t FileImage::Copy(std::uint64_t position, std::uint8_t* buffer, std::size_t count) const {
   const std::uint64_t offset = position - start_;
   if (offset >= size()) return 0;
   const std::size_t available =

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fastecho/file_reads.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 
@@ -24,7 +25,7 @@ class FileImage {
   // and reads go to the file; a failed read ends the run with the run-time
   // error.
   void Load(platform::FileHandle file, std::uint64_t start, std::uint64_t fileSize,
-            std::uint32_t seekSite, std::uint32_t readSite);
+            ReadSites sites);
   void Release();
 
   // Whether a read at position is served from here.

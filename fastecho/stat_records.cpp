@@ -2,43 +2,14 @@
 
 #include <cstring>
 
-#include "fastecho/file_image.h"
+#include "base/failure.h"
+#include "base/failure_sites.h"
+#include "fastecho/fastecho_files.h"
+#include "fastecho/file_reads.h"
 #include "fastecho/little_endian.h"
 #include "platform/files.h"
-#include "run/failure.h"
-#include "run/failure_sites.h"
 
 namespace tavrin {
-namespace {
-
-AreaStat currentAreaStat;
-
-// The records of fastecho.dat as they were when the files were opened, for
-// the reports, which read every AreaStat several times over. The reset drops
-// it first: FastEcho may have written the file since, and what is written
-// back must be what the file holds.
-FileImage image;
-
-std::size_t ReadStatBytes(std::uint64_t position, std::uint8_t* bytes,
-                          std::size_t count, std::uint32_t seekSite,
-                          std::uint32_t readSite) {
-  if (image.Covers(position)) return image.Copy(position, bytes, count);
-  FailOnError(platform::SeekFile(StatFile(), position), seekSite);
-  std::size_t done = 0;
-  FailOnError(platform::ReadFileBytes(StatFile(), bytes, count, done), readSite);
-  return done;
-}
-
-void WriteStatBytes(std::uint64_t position, const std::uint8_t* bytes,
-                    std::size_t count, std::uint32_t seekSite,
-                    std::uint32_t writeSite) {
-  FailOnError(platform::SeekFile(StatFile(), position), seekSite);
-  std::size_t done = 0;
-  FailOnError(platform::WriteFileBytes(StatFile(), bytes, count, done), writeSite);
-  if (done != count) FailWithRunTimeError(kShortWrite, writeSite);
-}
-
-}  // namespace
 
 std::uint16_t NodeStat::zone() const { return ReadUint16LE(bytes.data() + kZoneOffset); }
 std::uint16_t NodeStat::net() const { return ReadUint16LE(bytes.data() + kNetOffset); }
@@ -85,47 +56,46 @@ void AreaStat::ClearCounters() {
   WriteUint32LE(bytes.data() + kExportCountOffset, 0);
 }
 
-void ReadNodeStat(std::uint16_t index, NodeStat& buffer) {
-  const std::size_t done =
-      ReadStatBytes(NodeStatPosition(index), buffer.bytes.data(), buffer.bytes.size(),
-                    sites::kNodeStatSeek, sites::kNodeStatRead);
-  if (done != buffer.bytes.size()) FailWithRunTimeError(kShortRead, sites::kNodeStatRead);
+std::size_t FastEchoFiles::ReadStatBytes(std::uint64_t position, std::uint8_t* buffer,
+                                         std::size_t count, ShortRead rule, ReadSites sites) {
+  if (statImage_.Covers(position)) {
+    return CheckShortRead(statImage_.Copy(position, buffer, count), count, rule, sites.read);
+  }
+  return SeekAndReadBytes(statFile_, position, buffer, count, rule, sites);
 }
 
-void WriteNodeStat(std::uint16_t index, const NodeStat& buffer) {
+void FastEchoFiles::WriteStatBytes(std::uint64_t position, const std::uint8_t* bytes,
+                                   std::size_t count, std::uint32_t seekSite,
+                                   std::uint32_t writeSite) {
+  FailOnError(platform::SeekFile(statFile_, position), seekSite);
+  std::size_t done = 0;
+  FailOnError(platform::WriteFileBytes(statFile_, bytes, count, done), writeSite);
+  if (done != count) FailWithRunTimeError(kShortWrite, writeSite);
+}
+
+void FastEchoFiles::ReadNodeStat(std::uint16_t index, NodeStat& buffer) {
+  ReadStatBytes(NodeStatPosition(index), buffer.bytes.data(), buffer.bytes.size(),
+                ShortRead::kEndWithError, {sites::kNodeStatSeek, sites::kNodeStatRead});
+}
+
+void FastEchoFiles::WriteNodeStat(std::uint16_t index, const NodeStat& buffer) {
   WriteStatBytes(NodeStatPosition(index), buffer.bytes.data(), buffer.bytes.size(),
                  sites::kNodeStatWriteSeek, sites::kNodeStatWrite);
 }
 
-bool ReadAreaStat(std::uint16_t index) {
-  std::uint8_t scratch[kAreaStatSize];
-  const std::size_t done = ReadStatBytes(AreaStatPosition(index), scratch, sizeof scratch,
-                                         sites::kAreaStatSeek, sites::kAreaStatRead);
-  std::memcpy(currentAreaStat.bytes.data(), scratch, done);
-  if (currentAreaStat.lastUpdatedYear() < kFirstYear) {
-    WriteUint16LE(currentAreaStat.bytes.data() + kLastUpdatedYearOffset, kFirstYear);
+bool FastEchoFiles::ReadAreaStat(std::uint16_t index) {
+  const std::size_t done =
+      ReadStatBytes(AreaStatPosition(index), areaStat_.bytes.data(), areaStat_.bytes.size(),
+                    ShortRead::kKeepTail, {sites::kAreaStatSeek, sites::kAreaStatRead});
+  if (areaStat_.lastUpdatedYear() < kFirstYear) {
+    WriteUint16LE(areaStat_.bytes.data() + kLastUpdatedYearOffset, kFirstYear);
   }
-  return done == sizeof scratch;
+  return done == areaStat_.bytes.size();
 }
 
-void WriteAreaStat(std::uint16_t index) {
-  WriteStatBytes(AreaStatPosition(index), currentAreaStat.bytes.data(),
-                 currentAreaStat.bytes.size(), sites::kAreaStatWriteSeek,
-                 sites::kAreaStatWrite);
-}
-
-AreaStat& CurrentAreaStat() { return currentAreaStat; }
-
-void LoadStatImage(std::uint64_t fileSize) {
-  image.Load(StatFile(), kStatHeaderSize, fileSize, sites::kStatImageSeek,
-             sites::kStatImageRead);
-}
-
-void ReleaseStatImage() { image.Release(); }
-
-void ClearStatRecordBuffers() {
-  image.Release();
-  currentAreaStat = AreaStat{};
+void FastEchoFiles::WriteAreaStat(std::uint16_t index) {
+  WriteStatBytes(AreaStatPosition(index), areaStat_.bytes.data(), areaStat_.bytes.size(),
+                 sites::kAreaStatWriteSeek, sites::kAreaStatWrite);
 }
 
 }  // namespace tavrin

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fastecho/fastecho_files.h"
+#include "fastecho/headers.h"
 
 namespace tavrin {
 
@@ -60,27 +60,6 @@ struct AreaStat {
 
   void ClearCounters();
 };
-
-// NodeStat i (from 1) into or from the caller's buffer. A short read ends the
-// run with error 100, a short write with 101.
-void ReadNodeStat(std::uint16_t index, NodeStat& buffer);
-void WriteNodeStat(std::uint16_t index, const NodeStat& buffer);
-
-// AreaStat i (from 1) into the current AreaStat, then raises a year below
-// 1980 to 1980 in the buffer. A short read keeps the buffer's old tail and is
-// no error; the result tells whether all 26 bytes came.
-bool ReadAreaStat(std::uint16_t index);
-void WriteAreaStat(std::uint16_t index);
-
-AreaStat& CurrentAreaStat();
-
-// Takes the records of the validated statistics file into memory to serve
-// the reads that follow, until ReleaseStatImage; from then on every read goes
-// to the file again. Without memory for them the reads go to the file.
-void LoadStatImage(std::uint64_t fileSize);
-void ReleaseStatImage();
-
-void ClearStatRecordBuffers();
 
 }  // namespace tavrin
 

@@ -1,17 +1,20 @@
 #ifndef TAVRIN_FASTECHO_STATISTICS_RESET_H_
 #define TAVRIN_FASTECHO_STATISTICS_RESET_H_
 
+#include "fastecho/fastecho_files.h"
+
 namespace tavrin {
 
-// Copies fastecho.dat to fastecho.$$$ in the working directory, replacing an
-// older copy. A failed copy is not reported: the reset goes on without it.
-void BackupStatistics();
+// Copies the open fastecho.dat to fastecho.$$$ in the working directory,
+// replacing an older copy. A failed copy is not reported: the reset goes on
+// without it.
+void BackupStatistics(const FastEchoFiles& files);
 
 // Backs the statistics up, then clears the counters of every link and area
-// in place, each record written back before the next is read. Returns false,
-// having written nothing, when the file's counts or size are no longer the
-// ones it was opened with.
-bool ResetStatistics();
+// in place, each record written back before the next is read. Returns
+// kCountsMismatch, having written nothing, when the file's counts or size are
+// no longer the ones it was opened with; the caller shows the message.
+FileFault ResetStatistics(FastEchoFiles& files);
 
 }  // namespace tavrin
 

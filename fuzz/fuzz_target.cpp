@@ -12,8 +12,8 @@
 #include "tests/support/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string problem = tavrin::testing::RunFuzzInput(
-      std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string problem =
+      tavrin::testing::RunFuzzInput(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!problem.empty()) {
     std::fprintf(stderr, "tavrin_fuzz: %s\n", problem.c_str());
     std::abort();

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
+#include "fixture/worked_examples.h"
 #include "tests/support/fuzz_input.h"
-#include "tests/support/worked_examples.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ const std::string kOddSpelling =
 const std::string kLineFeedsOnly = "[main]\nResetData=YES\nMakeReport=N\n";
 
 std::string LongLineSettings() {
-  return "[main]\r\nReportDir=" + std::string(300, 'r') + "\r\nResetData=YES\r\n"
+  return "[main]\r\nReportDir=" + std::string(300, 'r') +
+         "\r\nResetData=YES\r\n"
          "DaysForDeadArea=2147483647\r\n";
 }
 
@@ -67,8 +68,8 @@ AreaStatRecord Stat(std::uint16_t number, std::int32_t imports, std::int32_t exp
   return AreaStatOf(number, imports, exports, year, day, month, kFillPattern);
 }
 
-NodeStatRecord Node(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
-                    std::uint16_t point, std::int32_t traffic) {
+NodeStatRecord Node(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point,
+                    std::int32_t traffic) {
   return LinkStat(zone, net, node, point, traffic, traffic * 100, traffic / 2, traffic * 50,
                   kFillPattern);
 }
@@ -88,9 +89,9 @@ FastEchoFixture Mixed() {
       {"NO.STATS", 70, kEcho, 0},
       {std::string(52, 'T'), 80, kPassThrough | kExcluded, kHidden},
   };
-  f.areaStats = {Stat(10, 100, 12), Stat(20, 5, 0), Stat(30, 0, 40),
-                 Stat(40, 0, 0, 1999), Stat(50, 7, 60), Stat(60, 3, 0, 1975),
-                 Stat(99, 11, 11), Stat(80, 0, 0, 1990, 28, 2)};
+  f.areaStats = {
+      Stat(10, 100, 12), Stat(20, 5, 0),       Stat(30, 0, 40),  Stat(40, 0, 0, 1999),
+      Stat(50, 7, 60),   Stat(60, 3, 0, 1975), Stat(99, 11, 11), Stat(80, 0, 0, 1990, 28, 2)};
   f.nodeStats = {Node(2, 250, 1, 0, 300), Node(2, 250, 0, 1, 20), Node(1, 1, 1, 1, 0)};
   return f;
 }
@@ -179,8 +180,8 @@ FastEchoFixture HugeCounters() {
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
   FastEchoFixture f = Mixed();
   // The three positive imports add up to 2^32: the total wraps to 0.
-  f.areaStats = {Stat(10, kMax, kMin), Stat(20, kMax, -1), Stat(30, 2, kMax),
-                 Stat(40, -1, kMax), Stat(50, kMin, 1)};
+  f.areaStats = {Stat(10, kMax, kMin), Stat(20, kMax, -1), Stat(30, 2, kMax), Stat(40, -1, kMax),
+                 Stat(50, kMin, 1)};
   NodeStatRecord big = Node(65535, 65535, 65535, 65535, 0);
   big.importedMessages = kMax;
   big.exportedMessages = kMin;
@@ -193,8 +194,8 @@ FastEchoFixture HugeCounters() {
 FastEchoFixture OddDates() {
   FastEchoFixture f = Mixed();
   f.areaStats = {Stat(10, 0, 0, 2000, 1, 13), Stat(20, 0, 0, 2000, 31, 255),
-                 Stat(30, 0, 0, 0, 0, 0),      Stat(40, 0, 0, 65535, 255, 12),
-                 Stat(50, 0, 0, 1979, 29, 2),  Stat(60, 0, 0, 32768, 1, 1),
+                 Stat(30, 0, 0, 0, 0, 0),     Stat(40, 0, 0, 65535, 255, 12),
+                 Stat(50, 0, 0, 1979, 29, 2), Stat(60, 0, 0, 32768, 1, 1),
                  Stat(70, 0, 0, 2000, 10, 6)};
   return f;
 }

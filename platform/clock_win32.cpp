@@ -1,9 +1,5 @@
 #include "platform/clock.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX  // libstdc++ for mingw already defines it
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace tavrin::platform {

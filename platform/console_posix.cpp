@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/console_text_posix.h"
 #include "platform/support_posix.h"
 
 namespace tavrin::platform {
@@ -70,6 +71,18 @@ void AppendUtf8(std::uint16_t codePoint, std::string& out) {
   }
 }
 
+bool ContainsUtf8Name(std::string_view value) {
+  std::string lower(value);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+}  // namespace
+
+namespace posix {
+
 std::string Cp437ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() * 3);
@@ -77,24 +90,16 @@ std::string Cp437ToUtf8(std::string_view text) {
   return out;
 }
 
-bool ContainsUtf8Name(std::string_view value) {
-  std::string lower(value);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower.find("utf-8") != std::string::npos ||
-         lower.find("utf8") != std::string::npos;
-}
-
-// The locale that governs character handling is the first of these that is
-// set and not empty.
-bool LocaleIsUtf8() {
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
+bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
+  for (const char* value : {lcAll, lcCtype, lang}) {
     if (value != nullptr && *value != '\0') return ContainsUtf8Name(value);
   }
   return false;
 }
+
+}  // namespace posix
+
+namespace {
 
 // A terminal that calls itself dumb, or does not say what it is, would show
 // the escape sequences as text.
@@ -114,7 +119,8 @@ const ConsoleMode& Mode() {
     ConsoleMode m;
     const bool terminal = isatty(kStandardOutput) == 1;
     m.escapes = terminal && TerminalTakesEscapes();
-    m.utf8 = terminal && LocaleIsUtf8();
+    m.utf8 = terminal && posix::LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                                             std::getenv("LANG"));
     return m;
   }();
   return mode;
@@ -154,8 +160,7 @@ void IgnoreWriteSignals() {
 ErrorNumber WriteAll(int descriptor, std::string_view bytes) {
   std::size_t done = 0;
   const ErrorNumber error = posix::WriteFully(
-      descriptor, reinterpret_cast<const std::uint8_t*>(bytes.data()),
-      bytes.size(), done);
+      descriptor, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), done);
   if (error != kSuccess) return error;
   // Nothing taken and no error: Windows' ERROR_WRITE_FAULT, as its console
   // layer says for the same.
@@ -172,8 +177,7 @@ void WriteControl(const std::string& sequence) {
 // Windows colour bits are 1 blue, 2 green, 4 red, 8 bright; ANSI numbers
 // its colours with red, green, blue as bits 1, 2, 4.
 int AnsiColourCode(int colour, int normalBase, int brightBase) {
-  const int ansi = ((colour & 4) ? 1 : 0) | ((colour & 2) ? 2 : 0) |
-                   ((colour & 1) ? 4 : 0);
+  const int ansi = ((colour & 4) ? 1 : 0) | ((colour & 2) ? 2 : 0) | ((colour & 1) ? 4 : 0);
   return ((colour & 8) ? brightBase : normalBase) + ansi;
 }
 
@@ -201,17 +205,14 @@ void SetConsoleForeground(int colour) {
 
 void SetConsoleBackground(int colour) {
   if (!IsConsoleColour(colour)) return;
-  WriteControl("\x1b[" + std::to_string(AnsiColourCode(colour, 40, 100)) +
-               "m");
+  WriteControl("\x1b[" + std::to_string(AnsiColourCode(colour, 40, 100)) + "m");
 }
 
 ErrorNumber WriteConsoleText(std::string_view text) {
-  if (Mode().utf8) return WriteAll(kStandardOutput, Cp437ToUtf8(text));
+  if (Mode().utf8) return WriteAll(kStandardOutput, posix::Cp437ToUtf8(text));
   return WriteAll(kStandardOutput, text);
 }
 
-ErrorNumber WriteStandardError(std::string_view text) {
-  return WriteAll(kStandardError, text);
-}
+ErrorNumber WriteStandardError(std::string_view text) { return WriteAll(kStandardError, text); }
 
 }  // namespace tavrin::platform

@@ -1,9 +1,5 @@
 #include "platform/console.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX  // libstdc++ for mingw already defines it
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <algorithm>
@@ -85,8 +81,7 @@ ErrorNumber PrepareConsole() {
   standardOutput = ValidStandardHandle(STD_OUTPUT_HANDLE);
   standardError = ValidStandardHandle(STD_ERROR_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (standardOutput != INVALID_HANDLE_VALUE &&
-      GetConsoleScreenBufferInfo(standardOutput, &info)) {
+  if (standardOutput != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(standardOutput, &info)) {
     currentAttributes = info.wAttributes;
   }
   if (standardInput != INVALID_HANDLE_VALUE) FlushConsoleInputBuffer(standardInput);
@@ -113,22 +108,16 @@ void ClearConsoleWindow() {
 
 void SetConsoleForeground(int colour) {
   WORD nibble = static_cast<WORD>(colour) & kForegroundBits;
-  ApplyAttributes(
-      static_cast<WORD>((currentAttributes & ~kForegroundBits) | nibble));
+  ApplyAttributes(static_cast<WORD>((currentAttributes & ~kForegroundBits) | nibble));
 }
 
 void SetConsoleBackground(int colour) {
   WORD nibble = static_cast<WORD>(colour << 4) & kBackgroundBits;
-  ApplyAttributes(
-      static_cast<WORD>((currentAttributes & ~kBackgroundBits) | nibble));
+  ApplyAttributes(static_cast<WORD>((currentAttributes & ~kBackgroundBits) | nibble));
 }
 
-ErrorNumber WriteConsoleText(std::string_view text) {
-  return WriteAllBytes(OutputHandle(), text);
-}
+ErrorNumber WriteConsoleText(std::string_view text) { return WriteAllBytes(OutputHandle(), text); }
 
-ErrorNumber WriteStandardError(std::string_view text) {
-  return WriteAllBytes(standardError, text);
-}
+ErrorNumber WriteStandardError(std::string_view text) { return WriteAllBytes(standardError, text); }
 
 }  // namespace tavrin::platform

@@ -1,9 +1,5 @@
 #include "platform/disk_space.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX  // libstdc++ for mingw already defines it
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <limits>
@@ -18,14 +14,13 @@ ErrorNumber QueryFreeDiskSpace(std::int64_t& bytes) {
   DWORD freeClusters = 0;
   DWORD totalClusters = 0;
   // No root path: the drive of the working directory.
-  if (!GetDiskFreeSpaceA(nullptr, &sectorsPerCluster, &bytesPerSector,
-                         &freeClusters, &totalClusters)) {
+  if (!GetDiskFreeSpaceA(nullptr, &sectorsPerCluster, &bytesPerSector, &freeClusters,
+                         &totalClusters)) {
     return win32::LastErrorNumber();
   }
   // Two DWORDs always fit 64 bits; the third factor is checked, so that no
   // reported geometry can overflow the signed result.
-  std::uint64_t clusterBytes =
-      static_cast<std::uint64_t>(sectorsPerCluster) * bytesPerSector;
+  std::uint64_t clusterBytes = static_cast<std::uint64_t>(sectorsPerCluster) * bytesPerSector;
   constexpr std::uint64_t kMost = std::numeric_limits<std::int64_t>::max();
   if (freeClusters != 0 && clusterBytes > kMost / freeClusters) {
     bytes = std::numeric_limits<std::int64_t>::max();

@@ -15,8 +15,7 @@ namespace tavrin::platform {
 // writing. The target is refused with kAccessDenied, and left as it is, when
 // it is read-only or the same file as source or keep (a link to either); an
 // unopened keep is ignored. After any other failure no target is left.
-ErrorNumber CopyOpenFile(FileHandle source, std::string_view target,
-                         FileHandle keep);
+ErrorNumber CopyOpenFile(FileHandle source, std::string_view target, FileHandle keep);
 
 }  // namespace tavrin::platform
 

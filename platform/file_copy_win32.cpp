@@ -1,9 +1,5 @@
 #include "platform/file_copy.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX  // libstdc++ for mingw already defines it
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <string>
@@ -20,8 +16,7 @@ constexpr DWORD kCopyChunk = 64 * 1024;
 // The attributes a copy carries over, as CopyFile does; read-only cannot
 // occur, since the source is open for writing.
 constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
-                                    FILE_ATTRIBUTE_SYSTEM |
-                                    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+                                    FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 HANDLE ToHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); }
 
@@ -40,8 +35,7 @@ ErrorNumber IsProtected(HANDLE target, FileHandle source, FileHandle keep, bool&
 // violation while the handle the run holds may write.
 ErrorNumber FillTarget(HANDLE from, HANDLE to) {
   if (SetFilePointer(from, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
-      SetFilePointer(to, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
-      !SetEndOfFile(to)) {
+      SetFilePointer(to, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER || !SetEndOfFile(to)) {
     return win32::LastErrorNumber();
   }
   std::vector<char> buffer(kCopyChunk);
@@ -73,9 +67,9 @@ ErrorNumber CopyOpenFile(FileHandle source, std::string_view target, FileHandle 
   const std::string name(target);
   // OPEN_ALWAYS: an existing target keeps its bytes until it is known not
   // to be a FastEcho file. A read-only target fails here with access denied.
-  HANDLE to = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE to =
+      CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (to == INVALID_HANDLE_VALUE) return win32::LastErrorNumber();
   bool same = false;
   ErrorNumber error = IsProtected(to, source, keep, same);

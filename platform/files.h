@@ -43,10 +43,10 @@ ErrorNumber SeekFile(FileHandle file, std::uint64_t position);
 
 // Transfers up to count bytes at the current position; done tells how many
 // went. A short count at the end of a file is not an error.
-ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer,
-                          std::size_t count, std::size_t& done);
-ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer,
-                           std::size_t count, std::size_t& done);
+ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer, std::size_t count,
+                          std::size_t& done);
+ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer, std::size_t count,
+                           std::size_t& done);
 
 ErrorNumber QueryFileSize(FileHandle file, std::uint64_t& size);
 

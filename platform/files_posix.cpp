@@ -14,11 +14,9 @@ namespace tavrin::platform {
 
 namespace {
 
-static_assert(sizeof(off_t) >= sizeof(std::int64_t),
-              "file positions need a 64-bit off_t");
+static_assert(sizeof(off_t) >= sizeof(std::int64_t), "file positions need a 64-bit off_t");
 
-ErrorNumber StoreDescriptor(ErrorNumber error, int descriptor,
-                            FileHandle& file) {
+ErrorNumber StoreDescriptor(ErrorNumber error, int descriptor, FileHandle& file) {
   file = FileHandle{};
   if (error == kSuccess) file.value = descriptor;
   return error;
@@ -82,8 +80,8 @@ ErrorNumber SeekFile(FileHandle file, std::uint64_t position) {
   return kSuccess;
 }
 
-ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer,
-                          std::size_t count, std::size_t& done) {
+ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer, std::size_t count,
+                          std::size_t& done) {
   done = 0;
   int descriptor;
   if (!posix::DescriptorOf(file, descriptor)) {
@@ -92,8 +90,8 @@ ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer,
   return posix::ReadFully(descriptor, buffer, count, done);
 }
 
-ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer,
-                           std::size_t count, std::size_t& done) {
+ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer, std::size_t count,
+                           std::size_t& done) {
   done = 0;
   int descriptor;
   if (!posix::DescriptorOf(file, descriptor)) {

@@ -1,9 +1,5 @@
 #include "platform/files.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX  // libstdc++ for mingw already defines it
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <algorithm>
@@ -18,15 +14,13 @@ namespace {
 // Transfers are split so that each fits a DWORD count on any build.
 constexpr std::size_t kMaxTransferChunk = 0x40000000;
 
-HANDLE ToHandle(FileHandle file) {
-  return reinterpret_cast<HANDLE>(file.value);
-}
+HANDLE ToHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); }
 
-ErrorNumber OpenWith(std::string_view path, DWORD access, DWORD share,
-                     DWORD disposition, FileHandle& file) {
+ErrorNumber OpenWith(std::string_view path, DWORD access, DWORD share, DWORD disposition,
+                     FileHandle& file) {
   std::string name(path);
-  HANDLE handle = CreateFileA(name.c_str(), access, share, nullptr,
-                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileA(name.c_str(), access, share, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     ErrorNumber error = win32::LastErrorNumber();
     file = FileHandle{};
@@ -41,13 +35,12 @@ ErrorNumber OpenWith(std::string_view path, DWORD access, DWORD share,
 ErrorNumber OpenSharedFile(std::string_view path, FileHandle& file) {
   // Asking for write access is what makes a read-only file fail with
   // ERROR_ACCESS_DENIED.
-  return OpenWith(path, GENERIC_READ | GENERIC_WRITE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, file);
+  return OpenWith(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  OPEN_EXISTING, file);
 }
 
 ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file) {
-  return OpenWith(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  OPEN_EXISTING, file);
+  return OpenWith(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, file);
 }
 
 ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file) {
@@ -57,8 +50,8 @@ ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file) {
   // fail with a sharing violation. GetFileInformationByHandle, behind
   // IsSameFile, needs the right to read attributes, which GENERIC_WRITE
   // does not grant.
-  return OpenWith(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, file);
+  return OpenWith(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  OPEN_ALWAYS, file);
 }
 
 ErrorNumber TruncateFile(FileHandle file) {
@@ -86,8 +79,8 @@ ErrorNumber SeekFile(FileHandle file, std::uint64_t position) {
   return kSuccess;
 }
 
-ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer,
-                          std::size_t count, std::size_t& done) {
+ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer, std::size_t count,
+                          std::size_t& done) {
   done = 0;
   while (done < count) {
     DWORD chunk = static_cast<DWORD>(std::min(count - done, kMaxTransferChunk));
@@ -101,8 +94,8 @@ ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer,
   return kSuccess;
 }
 
-ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer,
-                           std::size_t count, std::size_t& done) {
+ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer, std::size_t count,
+                           std::size_t& done) {
   done = 0;
   while (done < count) {
     DWORD chunk = static_cast<DWORD>(std::min(count - done, kMaxTransferChunk));

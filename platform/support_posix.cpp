@@ -26,34 +26,28 @@ struct ErrnoNumber {
 // number in an error line means the same on both builds. EINTR is missing on
 // purpose: every call that can see it is repeated.
 constexpr ErrnoNumber kErrnoNumbers[] = {
-    {ENOENT, 2},         // ERROR_FILE_NOT_FOUND
-    {ENOTDIR, 3},        // ERROR_PATH_NOT_FOUND
-    {EMFILE, 4},         // ERROR_TOO_MANY_OPEN_FILES
-    {ENFILE, 4},
-    {EACCES, 5},         // ERROR_ACCESS_DENIED
-    {EPERM, 5},
-    {EISDIR, 5},         // Windows says access denied for a directory
-    {EBADF, 6},          // ERROR_INVALID_HANDLE
-    {ENOMEM, 8},         // ERROR_NOT_ENOUGH_MEMORY
-    {EXDEV, 17},         // ERROR_NOT_SAME_DEVICE
-    {EROFS, 19},         // ERROR_WRITE_PROTECT
-    {ENXIO, 21},         // ERROR_NOT_READY
-    {ENODEV, 21},
-    {ETXTBSY, 32},       // ERROR_SHARING_VIOLATION
-    {ESTALE, 59},        // ERROR_UNEXP_NET_ERR
-    {EEXIST, 80},        // ERROR_FILE_EXISTS
-    {EINVAL, 87},        // ERROR_INVALID_PARAMETER
-    {EOVERFLOW, 87},
-    {ENOSPC, 112},       // ERROR_DISK_FULL
-    {EDQUOT, 112},
-    {ESPIPE, 132},       // ERROR_SEEK_ON_DEVICE
-    {EBUSY, 170},        // ERROR_BUSY
-    {EAGAIN, 170},
-    {ENAMETOOLONG, 206}, // ERROR_FILENAME_EXCED_RANGE
-    {EFBIG, 223},        // ERROR_FILE_TOO_LARGE
-    {EPIPE, 232},        // ERROR_NO_DATA: the pipe is being closed
-    {EIO, 1117},         // ERROR_IO_DEVICE
-    {ELOOP, 1921},       // ERROR_CANT_RESOLVE_FILENAME
+    {ENOENT, 2},                           // ERROR_FILE_NOT_FOUND
+    {ENOTDIR, 3},                          // ERROR_PATH_NOT_FOUND
+    {EMFILE, 4},                           // ERROR_TOO_MANY_OPEN_FILES
+    {ENFILE, 4},     {EACCES, 5},          // ERROR_ACCESS_DENIED
+    {EPERM, 5},      {EISDIR, 5},          // Windows says access denied for a directory
+    {EBADF, 6},                            // ERROR_INVALID_HANDLE
+    {ENOMEM, 8},                           // ERROR_NOT_ENOUGH_MEMORY
+    {EXDEV, 17},                           // ERROR_NOT_SAME_DEVICE
+    {EROFS, 19},                           // ERROR_WRITE_PROTECT
+    {ENXIO, 21},                           // ERROR_NOT_READY
+    {ENODEV, 21},    {ETXTBSY, 32},        // ERROR_SHARING_VIOLATION
+    {ESTALE, 59},                          // ERROR_UNEXP_NET_ERR
+    {EEXIST, 80},                          // ERROR_FILE_EXISTS
+    {EINVAL, 87},                          // ERROR_INVALID_PARAMETER
+    {EOVERFLOW, 87}, {ENOSPC, 112},        // ERROR_DISK_FULL
+    {EDQUOT, 112},   {ESPIPE, 132},        // ERROR_SEEK_ON_DEVICE
+    {EBUSY, 170},                          // ERROR_BUSY
+    {EAGAIN, 170},   {ENAMETOOLONG, 206},  // ERROR_FILENAME_EXCED_RANGE
+    {EFBIG, 223},                          // ERROR_FILE_TOO_LARGE
+    {EPIPE, 232},                          // ERROR_NO_DATA: the pipe is being closed
+    {EIO, 1117},                           // ERROR_IO_DEVICE
+    {ELOOP, 1921},                         // ERROR_CANT_RESOLVE_FILENAME
 };
 
 // Keeps each read or write below SSIZE_MAX on any build.
@@ -63,9 +57,7 @@ constexpr std::size_t kMaxTransferChunk = std::size_t{1} << 30;
 // power to write anyway is deliberately ignored.
 bool GrantsNoWrite(mode_t mode) { return (mode & 0222) == 0; }
 
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // ASCII only: FastEcho names are plain ASCII, and the C library's idea of
 // case would depend on the locale.
@@ -150,8 +142,7 @@ bool DescriptorOf(FileHandle file, int& descriptor) {
   return true;
 }
 
-ErrorNumber OpenExistingFile(std::string_view path, bool forWriting,
-                             int& descriptor) {
+ErrorNumber OpenExistingFile(std::string_view path, bool forWriting, int& descriptor) {
   descriptor = -1;
   // Non-blocking, so that a FIFO without a writer cannot hold the run in
   // open; a regular file ignores the flag.
@@ -197,13 +188,12 @@ ErrorNumber OpenOutputDescriptor(std::string_view path, int& descriptor) {
     }
   } else if (errno == ENOENT) {
     struct stat parent;
-    if (stat(DirectoryOf(name).c_str(), &parent) == 0 &&
-        S_ISDIR(parent.st_mode) && GrantsNoWrite(parent.st_mode)) {
+    if (stat(DirectoryOf(name).c_str(), &parent) == 0 && S_ISDIR(parent.st_mode) &&
+        GrantsNoWrite(parent.st_mode)) {
       return kAccessDenied;
     }
   }
-  const int opened =
-      OpenRetrying(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  const int opened = OpenRetrying(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (opened < 0) return ErrorForName(errno, name);
   descriptor = opened;
   return kSuccess;
@@ -218,12 +208,10 @@ ErrorNumber IsSameDescriptorFile(int first, int second, bool& same) {
   return kSuccess;
 }
 
-ErrorNumber ReadFully(int descriptor, std::uint8_t* buffer, std::size_t count,
-                      std::size_t& done) {
+ErrorNumber ReadFully(int descriptor, std::uint8_t* buffer, std::size_t count, std::size_t& done) {
   done = 0;
   while (done < count) {
-    const std::size_t chunk =
-        count - done < kMaxTransferChunk ? count - done : kMaxTransferChunk;
+    const std::size_t chunk = count - done < kMaxTransferChunk ? count - done : kMaxTransferChunk;
     const ssize_t got = read(descriptor, buffer + done, chunk);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -235,12 +223,11 @@ ErrorNumber ReadFully(int descriptor, std::uint8_t* buffer, std::size_t count,
   return kSuccess;
 }
 
-ErrorNumber WriteFully(int descriptor, const std::uint8_t* buffer,
-                       std::size_t count, std::size_t& done) {
+ErrorNumber WriteFully(int descriptor, const std::uint8_t* buffer, std::size_t count,
+                       std::size_t& done) {
   done = 0;
   while (done < count) {
-    const std::size_t chunk =
-        count - done < kMaxTransferChunk ? count - done : kMaxTransferChunk;
+    const std::size_t chunk = count - done < kMaxTransferChunk ? count - done : kMaxTransferChunk;
     const ssize_t put = write(descriptor, buffer + done, chunk);
     if (put < 0) {
       if (errno == EINTR) continue;

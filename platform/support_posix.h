@@ -28,8 +28,7 @@ bool DescriptorOf(FileHandle file, int& descriptor);
 // even to root, so that a read-only file behaves the same for every user;
 // without, anything but a regular file is refused. A directory is always
 // refused (kAccessDenied).
-ErrorNumber OpenExistingFile(std::string_view path, bool forWriting,
-                             int& descriptor);
+ErrorNumber OpenExistingFile(std::string_view path, bool forWriting, int& descriptor);
 
 // Opens a file for writing under its exact name, creating it when missing
 // and leaving an existing one's bytes alone. A read-only existing file, a
@@ -42,10 +41,9 @@ ErrorNumber IsSameDescriptorFile(int first, int second, bool& same);
 
 // Loop over partial transfers and EINTR until count bytes have gone, the end
 // of the file is reached (read) or nothing more is taken (write).
-ErrorNumber ReadFully(int descriptor, std::uint8_t* buffer, std::size_t count,
-                      std::size_t& done);
-ErrorNumber WriteFully(int descriptor, const std::uint8_t* buffer,
-                       std::size_t count, std::size_t& done);
+ErrorNumber ReadFully(int descriptor, std::uint8_t* buffer, std::size_t count, std::size_t& done);
+ErrorNumber WriteFully(int descriptor, const std::uint8_t* buffer, std::size_t count,
+                       std::size_t& done);
 
 }  // namespace tavrin::platform::posix
 

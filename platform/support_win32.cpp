@@ -1,9 +1,5 @@
 #include "platform/support_win32.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX  // libstdc++ for mingw already defines it
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace tavrin::platform::win32 {
@@ -30,8 +26,8 @@ ErrorNumber IsSameFile(void* first, void* second, bool& same) {
   if (!GetFileInformationByHandle(first, &a) || !GetFileInformationByHandle(second, &b)) {
     return LastErrorNumber();
   }
-  same = a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  same = a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
   return kSuccess;
 }
 

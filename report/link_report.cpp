@@ -2,39 +2,34 @@
 
 #include <utility>
 
-#include "fastecho/fastecho_files.h"
+#include "base/failure.h"
+#include "base/failure_sites.h"
+#include "base/partition_sort.h"
 #include "platform/memory.h"
 #include "report/report_table.h"
-#include "run/failure.h"
-#include "run/failure_sites.h"
-#include "run/settings.h"
 
 namespace tavrin {
 namespace {
 
-struct LinkList {
-  platform::WorkArray<NodeStat> entries;
-  std::uint8_t widestAddress = 0;
-  // Sums wrap around in 32 bits, as FastEcho's own counters do.
-  std::uint32_t totalImportedMessages = 0;
-  std::uint32_t totalImportedBytes = 0;
-  std::uint32_t totalExportedMessages = 0;
-  std::uint32_t totalExportedBytes = 0;
-};
-
-LinkList linkList;
-
-void FillLinkList() {
-  linkList.widestAddress = 0;
-  const std::uint16_t count = static_cast<std::uint16_t>(linkList.entries.count());
+void FillLinkList(FastEchoFiles& files, LinkList& list) {
+  list.widestAddress = 0;
+  const std::uint16_t count = static_cast<std::uint16_t>(list.entries.count());
   for (int i = 1; i <= count; ++i) {
     NodeStat buffer;
-    ReadNodeStat(static_cast<std::uint16_t>(i), buffer);
+    files.ReadNodeStat(static_cast<std::uint16_t>(i), buffer);
     const std::uint8_t length = AddressLength(buffer);
-    if (length > linkList.widestAddress) linkList.widestAddress = length;
-    linkList.entries.at(i) = buffer;
+    if (length > list.widestAddress) list.widestAddress = length;
+    list.entries.at(i) = buffer;
   }
 }
+
+// Sums wrap around in 32 bits, as FastEcho's own counters do.
+struct LinkTotals {
+  std::uint32_t importedMessages = 0;
+  std::uint32_t importedBytes = 0;
+  std::uint32_t exportedMessages = 0;
+  std::uint32_t exportedBytes = 0;
+};
 
 std::int32_t AsSigned(std::uint32_t sum) { return static_cast<std::int32_t>(sum); }
 
@@ -65,11 +60,10 @@ std::uint8_t DigitCount(std::int16_t value) {
 }
 
 std::uint8_t AddressLength(const NodeStat& link) {
-  return static_cast<std::uint8_t>(
-      DigitCount(static_cast<std::int16_t>(link.zone())) +
-      DigitCount(static_cast<std::int16_t>(link.net())) +
-      DigitCount(static_cast<std::int16_t>(link.node())) +
-      DigitCount(static_cast<std::int16_t>(link.point())) + 3);
+  return static_cast<std::uint8_t>(DigitCount(static_cast<std::int16_t>(link.zone())) +
+                                   DigitCount(static_cast<std::int16_t>(link.net())) +
+                                   DigitCount(static_cast<std::int16_t>(link.node())) +
+                                   DigitCount(static_cast<std::int16_t>(link.point())) + 3);
 }
 
 int CompareAddresses(const NodeStat& a, const NodeStat& b) {
@@ -79,36 +73,30 @@ int CompareAddresses(const NodeStat& a, const NodeStat& b) {
   return CompareParts(a.point(), b.point());
 }
 
-void SortLinkList(std::uint16_t first, std::uint16_t last) {
-  int i = first;
-  int j = last;
-  const NodeStat pivot = linkList.entries.at((first + last) / 2);
-  do {
-    while (CompareAddresses(linkList.entries.at(i), pivot) == -1) ++i;
-    while (CompareAddresses(linkList.entries.at(j), pivot) == 1) --j;
-    if (i <= j) {
-      std::swap(linkList.entries.at(i), linkList.entries.at(j));
-      ++i;
-      --j;
-    }
-  } while (i <= j);
-  if (first < j) SortLinkList(first, static_cast<std::uint16_t>(j));
-  if (i < last) SortLinkList(static_cast<std::uint16_t>(i), last);
+void SortLinkList(LinkList& list, std::uint16_t first, std::uint16_t last) {
+  platform::WorkArray<NodeStat>& entries = list.entries;
+  PartitionSort(
+      first, last,
+      [&](int p) -> const NodeStat& { return entries.at(static_cast<std::size_t>(p)); },
+      [](const NodeStat& a, const NodeStat& b) { return CompareAddresses(a, b) == -1; },
+      [&](int p, int q) {
+        std::swap(entries.at(static_cast<std::size_t>(p)), entries.at(static_cast<std::size_t>(q)));
+      });
 }
 
-void BuildLinkList() {
-  const std::int16_t count = LoadedStatHeader().nodeCount;
-  if (!linkList.entries.Obtain(static_cast<std::size_t>(count))) {
+void BuildLinkList(FastEchoFiles& files, LinkList& list) {
+  const std::int16_t count = files.statHeader().nodeCount;
+  if (!list.entries.Obtain(static_cast<std::size_t>(count))) {
     FailWithRunTimeError(kOutOfMemory, sites::kLinkListMemory);
   }
-  FillLinkList();
-  if (count > 0) SortLinkList(1, static_cast<std::uint16_t>(count));
+  FillLinkList(files, list);
+  if (count > 0) SortLinkList(list, 1, static_cast<std::uint16_t>(count));
 }
 
-void WriteLinkReport() {
-  ReportTable table;
-  table.Open(CurrentSettings().reportDir + "nodes.fst");
-  table.TitleBox(static_cast<std::uint8_t>(linkList.widestAddress + 48), " Links");
+void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::string_view reportDir) {
+  ReportTable table(files);
+  table.Open(Concat(reportDir, "nodes.fst"));
+  table.TitleBox(static_cast<std::uint8_t>(list.widestAddress + 48), " Links");
   table.SetColumns({12, 23, 23});
   table.TopLine();
   table.EmptyCell();
@@ -121,17 +109,14 @@ void WriteLinkReport() {
   }
   table.BodyStartLine();
 
-  linkList.totalImportedMessages = 0;
-  linkList.totalImportedBytes = 0;
-  linkList.totalExportedMessages = 0;
-  linkList.totalExportedBytes = 0;
-  const std::uint16_t count = static_cast<std::uint16_t>(linkList.entries.count());
+  LinkTotals totals;
+  const std::uint16_t count = static_cast<std::uint16_t>(list.entries.count());
   for (int i = 1; i <= count; ++i) {
-    const NodeStat& link = linkList.entries.at(static_cast<std::size_t>(i));
-    linkList.totalImportedMessages += static_cast<std::uint32_t>(link.importedMessages());
-    linkList.totalExportedMessages += static_cast<std::uint32_t>(link.exportedMessages());
-    linkList.totalImportedBytes += static_cast<std::uint32_t>(link.importedBytes());
-    linkList.totalExportedBytes += static_cast<std::uint32_t>(link.exportedBytes());
+    const NodeStat& link = list.entries.at(static_cast<std::size_t>(i));
+    totals.importedMessages += static_cast<std::uint32_t>(link.importedMessages());
+    totals.exportedMessages += static_cast<std::uint32_t>(link.exportedMessages());
+    totals.importedBytes += static_cast<std::uint32_t>(link.importedBytes());
+    totals.exportedBytes += static_cast<std::uint32_t>(link.exportedBytes());
     table.Cell(AddressText(link));
     table.NumberCell(link.importedMessages());
     table.NumberCell(link.importedBytes());
@@ -141,18 +126,14 @@ void WriteLinkReport() {
 
   table.MiddleLine();
   table.Cell("Total");
-  table.NumberCell(AsSigned(linkList.totalImportedMessages));
-  table.NumberCell(AsSigned(linkList.totalImportedBytes));
-  table.NumberCell(AsSigned(linkList.totalExportedMessages));
-  table.NumberCell(AsSigned(linkList.totalExportedBytes));
+  table.NumberCell(AsSigned(totals.importedMessages));
+  table.NumberCell(AsSigned(totals.importedBytes));
+  table.NumberCell(AsSigned(totals.exportedMessages));
+  table.NumberCell(AsSigned(totals.exportedBytes));
   table.BottomLine();
   table.Close();
 }
 
-void FreeLinkList() { linkList.entries.Release(); }
-
-std::uint16_t LinkCount() { return static_cast<std::uint16_t>(linkList.entries.count()); }
-
-const NodeStat& LinkAt(std::uint16_t position) { return linkList.entries.at(position); }
+void FreeLinkList(LinkList& list) { list.entries.Release(); }
 
 }  // namespace tavrin

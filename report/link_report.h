@@ -2,18 +2,29 @@
 #define TAVRIN_REPORT_LINK_REPORT_H_
 
 #include <cstdint>
+#include <string_view>
 
+#include "base/text_helpers.h"
+#include "fastecho/fastecho_files.h"
 #include "fastecho/stat_records.h"
-#include "report/text_helpers.h"
+#include "platform/memory.h"
 
 namespace tavrin {
+
+// Every NodeStat of the statistics file, copied and sorted by address, for
+// nodes.fst. Its memory is obtained by BuildLinkList and released by
+// FreeLinkList, explicitly, in the run's order of platform calls.
+struct LinkList {
+  platform::WorkArray<NodeStat> entries;
+  std::uint8_t widestAddress = 0;
+};
 
 // nodes.fst: every link of the statistics file in address order, with the
 // messages and bytes imported from it and exported to it, and the totals.
 // The run calls BuildLinkList, WriteLinkReport and FreeLinkList in turn.
-void BuildLinkList();
-void WriteLinkReport();
-void FreeLinkList();
+void BuildLinkList(FastEchoFiles& files, LinkList& list);
+void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::string_view reportDir);
+void FreeLinkList(LinkList& list);
 
 // zone:net/node.point, each part through IntToText, so 32768 and above
 // print negative.
@@ -26,13 +37,8 @@ std::uint8_t AddressLength(const NodeStat& link);
 // -1, 0 or +1: zone, net, node, point compared as unsigned numbers.
 int CompareAddresses(const NodeStat& a, const NodeStat& b);
 
-// The link list as BuildLinkList left it, for tests: entries 1 to count.
-std::uint16_t LinkCount();
-const NodeStat& LinkAt(std::uint16_t position);
-
-// Sorts the link list's positions first to last (both included). The steps
-// are fixed: they decide the order of links with equal addresses.
-void SortLinkList(std::uint16_t first, std::uint16_t last);
+// Sorts the list's positions first to last (both included) by address.
+void SortLinkList(LinkList& list, std::uint16_t first, std::uint16_t last);
 
 }  // namespace tavrin
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/failure.h"
+#include "base/failure_sites.h"
 #include "fastecho/fastecho_files.h"
 #include "platform/files.h"
-#include "run/failure.h"
-#include "run/failure_sites.h"
 
 namespace tavrin {
 namespace {
@@ -22,7 +22,7 @@ void ReportTable::Open(std::string_view fileName) {
   FailOnError(platform::OpenOutputFile(fileName, file_), sites::kReportCreate);
   // A report name that is a link to fastecho.cfg or fastecho.dat must not
   // empty it: refused as a file that cannot be replaced.
-  if (IsOpenFastEchoFile(file_, sites::kReportIdentity)) {
+  if (inputs_.IsOpenFastEchoFile(file_, sites::kReportIdentity)) {
     FailWithRunTimeError(platform::kAccessDenied, sites::kReportCreate);
   }
   FailOnError(platform::TruncateFile(file_), sites::kReportTruncate);
@@ -31,6 +31,15 @@ void ReportTable::Open(std::string_view fileName) {
   lineCount_ = 0;
   line_.clear();
   pending_.clear();
+}
+
+bool ReportTable::OpenWithRows(std::string_view fileName, std::int64_t rowCount,
+                               std::uint8_t notFoundWidth, std::string_view notFoundTitle) {
+  Open(fileName);
+  if (rowCount != 0) return true;
+  TitleBox(notFoundWidth, notFoundTitle);
+  Close();
+  return false;
 }
 
 void ReportTable::EndLine() {
@@ -43,10 +52,10 @@ void ReportTable::EndLine() {
 void ReportTable::WritePending() {
   if (pending_.empty()) return;
   std::size_t done = 0;
-  FailOnError(platform::WriteFileBytes(file_,
-                                       reinterpret_cast<const std::uint8_t*>(pending_.data()),
-                                       pending_.size(), done),
-              sites::kReportWrite);
+  FailOnError(
+      platform::WriteFileBytes(file_, reinterpret_cast<const std::uint8_t*>(pending_.data()),
+                               pending_.size(), done),
+      sites::kReportWrite);
   if (done != pending_.size()) FailWithRunTimeError(kShortWrite, sites::kReportWrite);
   pending_.clear();
 }
@@ -157,8 +166,7 @@ void ReportTable::NumberCell(std::int64_t value) {
   FinishCell();
 }
 
-void ReportTable::DateCell(std::uint8_t day, std::uint8_t month,
-                           std::int16_t year) {
+void ReportTable::DateCell(std::uint8_t day, std::uint8_t month, std::int16_t year) {
   Text text = PadLeft('0', 2, IntToText(day));
   text += '.';
   text += PadLeft('0', 2, IntToText(month));

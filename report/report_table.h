@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_helpers.h"
+#include "fastecho/fastecho_files.h"
 #include "platform/files.h"
-#include "report/text_helpers.h"
 
 namespace tavrin {
 
@@ -35,12 +36,21 @@ class ReportTable {
  public:
   static constexpr int kMaxColumns = 81;
 
-  ReportTable() = default;
+  // inputs are the FastEcho files the report is made from, which no report
+  // may overwrite.
+  explicit ReportTable(const FastEchoFiles& inputs) : inputs_(inputs) {}
   ReportTable(const ReportTable&) = delete;
   ReportTable& operator=(const ReportTable&) = delete;
 
-  // Creates or replaces the file; fileName is the full path.
+  // Creates or replaces the file; fileName is the full path. A name that is
+  // a link to one of the open FastEcho files is refused as a file that
+  // cannot be replaced, before anything is cut.
   void Open(std::string_view fileName);
+  // Open for a report that lists rowCount rows. With none to list, the file
+  // gets the not-found title box alone and is closed again, and the result
+  // is false; otherwise the table stays open for the rows.
+  bool OpenWithRows(std::string_view fileName, std::int64_t rowCount, std::uint8_t notFoundWidth,
+                    std::string_view notFoundTitle);
   void TitleBox(std::uint8_t width, std::string_view title);
   // 1 to 81 widths. Called between rows only.
   void SetColumns(std::initializer_list<std::uint8_t> widths);
@@ -65,6 +75,7 @@ class ReportTable {
   void EndLine();
   void WritePending();
 
+  const FastEchoFiles& inputs_;
   platform::FileHandle file_;
   std::int16_t columnCount_ = 1;
   std::int16_t widths_[kMaxColumns] = {};

@@ -11,4 +11,6 @@ constexpr std::size_t kMaxStampLength = 20;
 Text CompiledDate() { return TextFromNul(__DATE__).substr(0, kMaxStampLength); }
 Text CompiledTime() { return TextFromNul(__TIME__).substr(0, kMaxStampLength); }
 
+BuildStamp StoreBuildStamp() { return BuildStamp{CompiledDate(), CompiledTime()}; }
+
 }  // namespace tavrin

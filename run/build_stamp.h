@@ -1,7 +1,7 @@
 #ifndef TAVRIN_RUN_BUILD_STAMP_H_
 #define TAVRIN_RUN_BUILD_STAMP_H_
 
-#include "report/text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace tavrin {
 
@@ -9,6 +9,13 @@ namespace tavrin {
 // day) and "hh:mm:ss", each at most 20 characters.
 Text CompiledDate();
 Text CompiledTime();
+
+// Both, as the run keeps them for the title screen.
+struct BuildStamp {
+  Text date;
+  Text time;
+};
+BuildStamp StoreBuildStamp();
 
 }  // namespace tavrin
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/failure.h"
+#include "base/failure_sites.h"
 #include "platform/console.h"
-#include "run/failure.h"
-#include "run/failure_sites.h"
 
 namespace tavrin {
 namespace {

@@ -39,10 +39,6 @@ inline constexpr std::uint8_t kOutOfRange = 10;
 // an open status line the message completes it.
 void ShowMessage(std::uint8_t n);
 
-// ShowMessage, then closes both FastEcho files and ends the run with exit
-// code 0. Only while both files are open.
-[[noreturn]] void FailWithMessage(std::uint8_t n);
-
 }  // namespace tavrin
 
 #endif  // TAVRIN_RUN_MESSAGES_H_

@@ -2,35 +2,29 @@
 
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "areas/area_reports.h"
 #include "areas/area_tables.h"
+#include "base/failure.h"
+#include "base/failure_sites.h"
+#include "base/text_helpers.h"
 #include "fastecho/fastecho_files.h"
 #include "fastecho/statistics_reset.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "report/link_report.h"
-#include "report/text_helpers.h"
 #include "run/build_stamp.h"
 #include "run/console_output.h"
-#include "run/failure.h"
-#include "run/failure_sites.h"
 #include "run/messages.h"
 #include "run/settings.h"
 
 namespace tavrin {
 namespace {
 
-Text buildDate;
-Text buildTime;
-
-void StoreBuildStamp() {
-  buildDate = CompiledDate();
-  buildTime = CompiledTime();
-}
-
-void ShowTitle() {
+void ShowTitle(const BuildStamp& stamp) {
   platform::ClearConsoleWindow();
   platform::SetConsoleBackground(platform::kBlack);
   platform::SetConsoleForeground(platform::kWhite);
@@ -42,12 +36,68 @@ void ShowTitle() {
   platform::SetConsoleForeground(platform::kLightGreen);
   WriteLine("Framed text reports; optionally resets the counters afterwards.");
   platform::SetConsoleForeground(platform::kLightGrey);
-  WriteLine("Compiled at: " + buildDate + " " + buildTime);
+  WriteLine("Compiled at: " + stamp.date + " " + stamp.time);
+}
+
+std::uint8_t MessageFor(FileFault fault) {
+  switch (fault) {
+    case FileFault::kNone:
+      break;
+    case FileFault::kConfigFileNotFound:
+      return kConfigFileNotFound;
+    case FileFault::kDataFileNotFound:
+      return kDataFileNotFound;
+    case FileFault::kCorruptedConfigFile:
+      return kCorruptedConfigFile;
+    case FileFault::kWrongConfigContents:
+      return kWrongConfigContents;
+    case FileFault::kRevisionMismatch:
+      return kRevisionMismatch;
+    case FileFault::kCorruptedDataFile:
+      return kCorruptedDataFile;
+    case FileFault::kCountsMismatch:
+      return kCountsMismatch;
+    case FileFault::kOutOfRange:
+      return kOutOfRange;
+  }
+  return 0;
+}
+
+// A checked fault of the FastEcho files: its message where the status line
+// stands, then whatever is still open is closed, fastecho.cfg first, and the
+// run ends with exit code 0.
+[[noreturn]] void EndWithMessage(FileFault fault, FastEchoFiles& files) {
+  ShowMessage(MessageFor(fault));
+  files.Close();
+  platform::EndProcess(0);
+}
+
+// Checks the free space, then opens and validates both files, writing the
+// two status lines. Returns only with both files open, headers and images
+// loaded.
+void OpenFastEchoFiles(FastEchoFiles& files, std::string_view fastEchoDir) {
+  WriteStatus("Checking free space... ");
+  if (!HasEnoughFreeSpace()) {
+    ShowMessage(kNotEnoughDriveSpace);
+    platform::EndProcess(0);
+  }
+  WriteLine(" OK. ");
+
+  WriteStatus("Reading FastEcho configuration file...");
+  if (const FileFault fault = files.Open(fastEchoDir); fault != FileFault::kNone) {
+    EndWithMessage(fault, files);
+  }
+  WriteLine(" OK.");
+  if (const FileFault fault = files.CheckLimits(); fault != FileFault::kNone) {
+    EndWithMessage(fault, files);
+  }
+  files.LoadImages();
 }
 
 // One report stage: its status line, and the report when its letter is on.
 // name is the report's name in lower case, as in "Making import report.".
-void ReportStage(bool enabled, std::string_view name, void (*makeReport)()) {
+template <typename MakeReport>
+void ReportStage(bool enabled, std::string_view name, const MakeReport& makeReport) {
   std::string line;
   if (enabled) {
     line = "Making " + std::string(name) + " report.";
@@ -57,30 +107,6 @@ void ReportStage(bool enabled, std::string_view name, void (*makeReport)()) {
   }
   WriteStatusLine(line);
   if (enabled) makeReport();
-}
-
-void MakeZeroTrafficReport() {
-  MapConfigToStat();
-  WriteZeroTrafficReport();
-  RestoreConfigRecordNos();
-}
-
-void MakeImportReport() {
-  FillImportKeys();
-  SortStatAreas(1, LoadedStatHeader().areaCount);
-  WriteImportReport();
-}
-
-void MakeExportReport() {
-  FillExportKeys();
-  SortStatAreas(1, LoadedStatHeader().areaCount);
-  WriteExportReport();
-}
-
-void MakeLinkReport() {
-  BuildLinkList();
-  WriteLinkReport();
-  FreeLinkList();
 }
 
 // A request for memory that cannot be met, wherever in a step it was made
@@ -96,7 +122,7 @@ void OutOfMemoryIn() {
 }
 
 template <std::uint32_t kSite, typename Step>
-void RunStep(Step step) {
+void RunStep(const Step& step) {
   std::set_new_handler(&OutOfMemoryIn<kSite>);
   try {
     step();
@@ -110,53 +136,65 @@ void RunStep(Step step) {
 }  // namespace
 
 void RunSequence() {
-  RunStep<sites::kTitleMemory>([] {
+  // The run's state; none of it asks for memory before its step fills it.
+  BuildStamp stamp;
+  Settings settings;
+  FastEchoFiles files;
+  AreaTables tables;
+  LinkList links;
+
+  RunStep<sites::kTitleMemory>([&] {
     // Before anything is opened: a file must not land on a standard stream
     // that was closed at start.
     FailOnError(platform::PrepareConsole(), sites::kConsolePrepare);
-    StoreBuildStamp();
-    ShowTitle();
+    stamp = StoreBuildStamp();
+    ShowTitle(stamp);
   });
-  RunStep<sites::kSettingsMemory>([] {
-    SetDefaultSettings();
-    LoadSettings();
-  });
-  RunStep<sites::kOpenFilesMemory>(OpenFastEchoFiles);
+  RunStep<sites::kSettingsMemory>([&] { LoadSettings(settings); });
+  RunStep<sites::kOpenFilesMemory>([&] { OpenFastEchoFiles(files, settings.fastEchoDir); });
 
-  RunStep<sites::kAreaTablesBuildMemory>([] {
-    ObtainStatAreaTable();
-    ObtainConfigAreaTable();
-    BuildAreaTables();
-  });
-  const Settings& settings = CurrentSettings();
+  std::optional<PairedAreas> paired;
+  RunStep<sites::kAreaTablesBuildMemory>([&] { paired.emplace(BuildAreaTables(files, tables)); });
   RunStep<sites::kZeroTrafficReportMemory>([&] {
-    ReportStage(settings.reportZeroTraffic, "zero traffic", MakeZeroTrafficReport);
+    ReportStage(settings.reportZeroTraffic, "zero traffic", [&] {
+      WriteZeroTrafficReport(files, *paired, settings.reportDir, settings.daysForDeadArea);
+    });
   });
-  RunStep<sites::kTagWidthMemory>([] {
-    MapStatToConfig();
-    SetTagWidth(FindTagWidth());
-    ReleaseConfigAreaTable();
-    ObtainSortKeys();
+  std::optional<RankedAreas> ranked;
+  RunStep<sites::kTagWidthMemory>([&] { ranked.emplace(RankAreas(files, *paired)); });
+  RunStep<sites::kImportReportMemory>([&] {
+    ReportStage(settings.reportImport, "import", [&] {
+      WriteImportReport(files, SortByImports(files, *ranked), settings.reportDir,
+                        settings.includeHidden);
+    });
   });
-  RunStep<sites::kImportReportMemory>(
-      [&] { ReportStage(settings.reportImport, "import", MakeImportReport); });
-  RunStep<sites::kExportReportMemory>(
-      [&] { ReportStage(settings.reportExport, "export", MakeExportReport); });
-  ReleaseSortKeys();
-  ReleaseStatAreaTable();
+  RunStep<sites::kExportReportMemory>([&] {
+    ReportStage(settings.reportExport, "export", [&] {
+      WriteExportReport(files, SortByExports(files, *ranked), settings.reportDir);
+    });
+  });
+  ReleaseAreaTables(*ranked);
 
   RunStep<sites::kLinkReportMemory>([&] {
-    ReportStage(settings.reportLinkSystems, "link systems", MakeLinkReport);
+    ReportStage(settings.reportLinkSystems, "link systems", [&] {
+      BuildLinkList(files, links);
+      WriteLinkReport(files, links, settings.reportDir);
+      FreeLinkList(links);
+    });
   });
   RunStep<sites::kDeadAreasReportMemory>([&] {
-    ReportStage(settings.reportDeadAreas, "dead areas", WriteDeadAreasReport);
+    ReportStage(settings.reportDeadAreas, "dead areas",
+                [&] { WriteDeadAreasReport(files, settings.reportDir); });
   });
   RunStep<sites::kResetMemory>([&] {
-    if (settings.resetData && !ResetStatistics()) FailWithMessage(kCountsMismatch);
+    if (!settings.resetData) return;
+    if (const FileFault fault = ResetStatistics(files); fault != FileFault::kNone) {
+      EndWithMessage(fault, files);
+    }
   });
 
-  RunStep<sites::kFinishMemory>([] {
-    CloseFastEchoFiles();
+  RunStep<sites::kFinishMemory>([&] {
+    files.Close();
     platform::SetConsoleForeground(platform::kLightGrey);
     WriteStatusLine("Finished.");
   });

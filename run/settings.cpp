@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/failure.h"
+#include "base/failure_sites.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
 #include "run/console_output.h"
-#include "run/failure.h"
-#include "run/failure_sites.h"
 #include "run/messages.h"
 
 namespace tavrin {
@@ -20,8 +20,6 @@ constexpr std::string_view kNotFoundMarker = "{@}";
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfFile = '\x1A';  // DOS editors end text files with Ctrl-Z
-
-Settings settings;
 
 // Reads a text file line by line the way DOS text files are read: a line
 // ends at CR, one LF right after a CR is skipped, Ctrl-Z ends the file, and
@@ -75,8 +73,7 @@ class SettingsFileReader {
   bool ended_ = false;
 };
 
-Text FindIniValue(SettingsFileReader& reader, std::string_view section,
-                  std::string_view key) {
+Text FindIniValue(SettingsFileReader& reader, std::string_view section, std::string_view key) {
   Text header = "[";
   header += section;
   header += "]";
@@ -132,23 +129,11 @@ int HexDigitValue(char ch) {
 
 }  // namespace
 
-const Settings& CurrentSettings() { return settings; }
-
-void SetDefaultSettings() {
-  settings = Settings{};
-  settings.fastEchoDir.clear();
-  settings.reportDir.clear();
-  settings.resetData = false;
-  settings.includeHidden = true;
-  settings.daysForDeadArea = 1;
-}
-
-void LoadSettings() {
+void LoadSettings(Settings& settings) {
   WriteLine();
 
   platform::FileHandle probe;
-  const bool present =
-      platform::OpenReadOnlyFile(kSettingsFileName, probe) == platform::kSuccess;
+  const bool present = platform::OpenReadOnlyFile(kSettingsFileName, probe) == platform::kSuccess;
   Text reportLetters = "IENZD";
   if (!present) {
     WriteStatus("TAVRIN.INI not found. ");
@@ -156,21 +141,17 @@ void LoadSettings() {
   } else {
     FailOnError(platform::CloseFileHandle(probe), sites::kSettingsProbeClose);
     WriteStatus("Reading TAVRIN.INI...");
-    settings.fastEchoDir = CutText(ReadIniString(
-        kSettingsFileName, kSection, "FastEchoDir", settings.fastEchoDir));
-    settings.fastEchoDir.resize(
-        std::min(settings.fastEchoDir.size(), kMaxDirectoryLength));
-    settings.reportDir = ReadIniString(kSettingsFileName, kSection, "ReportDir",
-                                       settings.reportDir);
+    settings.fastEchoDir =
+        CutText(ReadIniString(kSettingsFileName, kSection, "FastEchoDir", settings.fastEchoDir));
+    settings.fastEchoDir.resize(std::min(settings.fastEchoDir.size(), kMaxDirectoryLength));
+    settings.reportDir =
+        ReadIniString(kSettingsFileName, kSection, "ReportDir", settings.reportDir);
     settings.reportDir.resize(std::min(settings.reportDir.size(), kMaxDirectoryLength));
-    reportLetters =
-        ReadIniString(kSettingsFileName, kSection, "MakeReport", "IENZD");
-    const Text hiddenAnswer =
-        ReadIniString(kSettingsFileName, kSection, "IncludeHidden", "NO");
-    const Text resetAnswer =
-        ReadIniString(kSettingsFileName, kSection, "ResetData", "NO");
-    settings.daysForDeadArea = ReadIniInteger(
-        kSettingsFileName, kSection, "DaysForDeadArea", settings.daysForDeadArea);
+    reportLetters = ReadIniString(kSettingsFileName, kSection, "MakeReport", "IENZD");
+    const Text hiddenAnswer = ReadIniString(kSettingsFileName, kSection, "IncludeHidden", "NO");
+    const Text resetAnswer = ReadIniString(kSettingsFileName, kSection, "ResetData", "NO");
+    settings.daysForDeadArea =
+        ReadIniInteger(kSettingsFileName, kSection, "DaysForDeadArea", settings.daysForDeadArea);
     ApplyAnswer(hiddenAnswer, settings.includeHidden);
     ApplyAnswer(resetAnswer, settings.resetData);
     WriteLine(" OK.");
@@ -186,8 +167,8 @@ void LoadSettings() {
   settings.reportDeadAreas = HasLetter(reportLetters, 'D');
 }
 
-Text ReadIniString(std::string_view fileName, std::string_view section,
-                   std::string_view key, std::string_view defaultValue) {
+Text ReadIniString(std::string_view fileName, std::string_view section, std::string_view key,
+                   std::string_view defaultValue) {
   platform::FileHandle file;
   if (platform::OpenReadOnlyFile(fileName, file) != platform::kSuccess) {
     return Text(defaultValue);

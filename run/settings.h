@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "report/text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace tavrin {
 
@@ -23,20 +23,16 @@ struct Settings {
   std::int32_t daysForDeadArea = 1;
 };
 
-// The one Settings of the run: filled before the FastEcho files are opened,
-// only read afterwards.
-const Settings& CurrentSettings();
-
-void SetDefaultSettings();
-
-// Reads tavrin.ini from the working directory, if there is one, writes the
-// settings status line and derives the directories and the report flags.
-void LoadSettings();
+// Reads tavrin.ini from the working directory, if there is one, into
+// settings, which holds the defaults; writes the settings status line and
+// derives the directories and the report flags. The run fills its Settings
+// so before the FastEcho files are opened and only reads them afterwards.
+void LoadSettings(Settings& settings);
 
 // The value of key after the header of section, or defaultValue when there
 // is none or it is empty. Reads the file anew on every call.
-Text ReadIniString(std::string_view fileName, std::string_view section,
-                   std::string_view key, std::string_view defaultValue);
+Text ReadIniString(std::string_view fileName, std::string_view section, std::string_view key,
+                   std::string_view defaultValue);
 std::int32_t ReadIniInteger(std::string_view fileName, std::string_view section,
                             std::string_view key, std::int32_t defaultValue);
 

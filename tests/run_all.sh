@@ -3,6 +3,7 @@
 # its own, configured with the options it needs:
 #
 #   unit      build-tests   unit and whole-run tests, the end-to-end suite
+#   format    (none)        the C++ files as clang-format 14 writes them
 #   asan      build-asan    the same under AddressSanitizer and UBSan
 #   fuzz      build-fuzz    a short fuzzing run (TAVRIN_FUZZ_SECONDS, 120)
 #   wine      build-win32, build-e2e   the end-to-end suite on tavrin.exe
@@ -12,12 +13,14 @@
 # The unit tests run first, so that a broken change fails in seconds. A leg
 # whose tools are missing says "skipped: install ..." and the run goes on;
 # the summary at the end names the skipped legs. With CI=true a skipped leg,
-# or a test that did not run, fails the run.
+# or a test that did not run, fails the run, and every build treats compiler
+# warnings as errors (TAVRIN_WERROR, read when a build folder is configured).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 ci=false
 [ "${CI:-}" = true ] && ci=true
+if $ci; then export TAVRIN_WERROR=ON; fi
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
@@ -57,6 +60,13 @@ asan_leg() {
 
 say "native build, unit and end-to-end tests"
 leg unit unit_leg
+
+say "format of the C++ files"
+if have clang-format; then
+  leg format tests/check_format.sh
+else
+  skip format "clang-format"
+fi
 
 say "sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 leg asan asan_leg

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ using tavrin::testing::kPassThrough;
 using tavrin::testing::LinkStat;
 using tavrin::testing::NodeStatRecord;
 
-constexpr std::uint16_t kEcho = 0;          // any type but pass-through
-constexpr std::uint16_t kExcluded = 0x10;   // one of the exclusion bits 4-7
-constexpr int kMaxAreas = 4096;             // tavrin's limits
+constexpr std::uint16_t kEcho = 0;         // any type but pass-through
+constexpr std::uint16_t kExcluded = 0x10;  // one of the exclusion bits 4-7
+constexpr int kMaxAreas = 4096;            // tavrin's limits
 constexpr int kMaxLinks = 1024;
 
 // The installed and packaged sample, byte for byte, so that what a user
@@ -155,11 +155,11 @@ struct GeneratedOptions {
 
 std::string GeneratedTag(Random& random, int index) {
   static const char* const kGroups[] = {"RU", "SU", "R50", "FIDO", "NET", "N5020", "UA", "BY"};
-  static const char* const kTopics[] = {"SYSOP", "TALK", "LINUX", "HUMOR", "TECH",
-                                        "NEWS", "MUSIC", "GAMES", "HARDW", "SOFT"};
+  static const char* const kTopics[] = {"SYSOP", "TALK",  "LINUX", "HUMOR", "TECH",
+                                        "NEWS",  "MUSIC", "GAMES", "HARDW", "SOFT"};
   char tag[40];
-  std::snprintf(tag, sizeof tag, "%s.%s.%04d", kGroups[random.Below(8)],
-                kTopics[random.Below(10)], index);
+  std::snprintf(tag, sizeof tag, "%s.%s.%04d", kGroups[random.Below(8)], kTopics[random.Below(10)],
+                index);
   return tag;
 }
 
@@ -191,8 +191,8 @@ FastEchoFixture GeneratedSample(const GeneratedOptions& o) {
 
   // The statistics file keeps its own order: pairing is by area number.
   for (std::size_t i = f.areaStats.size(); i > 1; --i) {
-    std::swap(f.areaStats[i - 1], f.areaStats[static_cast<std::size_t>(
-                                      random.Below(static_cast<int>(i)))]);
+    std::swap(f.areaStats[i - 1],
+              f.areaStats[static_cast<std::size_t>(random.Below(static_cast<int>(i)))]);
   }
 
   for (int i = 0; i < o.links; ++i) {
@@ -203,8 +203,8 @@ FastEchoFixture GeneratedSample(const GeneratedOptions& o) {
     const std::int32_t imported = 1 + random.Below(5000);
     const std::int32_t exported = 1 + random.Below(5000);
     f.nodeStats.push_back(LinkStat(zone, net, node, point, imported,
-                               imported * (1000 + random.Below(3000)), exported,
-                               exported * (1000 + random.Below(3000))));
+                                   imported * (1000 + random.Below(3000)), exported,
+                                   exported * (1000 + random.Below(3000))));
   }
   return f;
 }

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
+#include "fixture/worked_examples.h"
 #include "tests/support/golden.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/run_support.h"
-#include "tests/support/worked_examples.h"
 
 namespace tavrin {
 namespace {
@@ -103,32 +103,36 @@ TEST(ImportExportReports, HiddenAndExcludedAreas) {
   f.areas = {Area("PLAIN", 1), Area("HIDDEN", 2, 2, kHidden), Area("EXCLUDED", 3, 0x0012),
              Area("EXCL.PT", 4, 0x0017)};
   f.areaStats = {Stat(1, 1, 1), Stat(2, 2, 2), Stat(3, 3, 3), Stat(4, 4, 4)};
+  // Tag column 8 (EXCLUDED has traffic too), bar column 42, busiest count 4
+  // (EXCL.PT): 42 * 2 / 4 and 42 * 1 / 4 marks; shares of the total 10.
+  const std::string hiddenRow = " \xBA    \xB3   3\xB3HIDDEN  \xB3   2\xB3" +
+                                std::string(21, '\xDC') + std::string(21, ' ') +
+                                "\xB3   20\xBA \xDB";
+  const std::string plainRow = " \xBA    \xB3   4\xB3PLAIN   \xB3   1\xB3" +
+                               std::string(10, '\xDC') + std::string(32, ' ') +
+                               "\xB3   10\xBA \xDB";
   struct Case {
     const char* name;
     const char* includeHidden;
-    std::vector<std::string> tags;
+    std::vector<std::string> rows;
   };
+  // Excluded areas never get a row, but keep their positions and count in
+  // the shares.
   const Case cases[] = {
-      {"hidden left out", "IncludeHidden=NO", {"HIDDEN"}},
-      {"hidden shown", "IncludeHidden=YES", {"HIDDEN", "PLAIN"}},
+      {"hidden left out", "IncludeHidden=NO", {plainRow}},
+      {"hidden shown", "IncludeHidden=YES", {hiddenRow, plainRow}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<std::string> rows =
-        BodyRows(ReportOf(f, "Import.fst", {"[main]", c.includeHidden}));
-    std::vector<std::string> expectedRows;
-    if (c.tags.size() == 2) {
-      EXPECT_EQ(2u, rows.size());
-      EXPECT_NE(std::string::npos, rows[0].find("\xB3   3\xB3HIDDEN  \xB3"));
-      EXPECT_NE(std::string::npos, rows[1].find("\xB3   4\xB3PLAIN   \xB3"));
-    } else {
-      EXPECT_EQ(1u, rows.size());
-      EXPECT_NE(std::string::npos, rows[0].find("\xB3   4\xB3PLAIN   \xB3"));
-    }
-    // Skipped areas still count: 4 of 4 areas, 10 in all, 1 of 10 is 10 %.
-    EXPECT_NE(std::string::npos, rows.back().find("\xB3   10\xBA"));
+    EXPECT_EQ(c.rows, BodyRows(ReportOf(f, "Import.fst", {"[main]", c.includeHidden})));
+    // The export ranking skips nothing.
     const std::vector<std::string> exportRows = BodyRows(MemoryPlatform::FileBytes("export.fst"));
-    EXPECT_EQ(4u, exportRows.size());
+    ASSERT_EQ(4u, exportRows.size());
+    const char* tags[] = {"EXCL.PT ", "EXCLUDED", "HIDDEN  ", "PLAIN   "};
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_NE(std::string::npos, exportRows[i].find(std::string("\xB3") + tags[i] + "\xB3"))
+          << exportRows[i];
+    }
   }
 }
 
@@ -140,15 +144,19 @@ TEST(ImportExportReports, BarsAndShares) {
   const std::vector<std::string> rows = BodyRows(report);
   ASSERT_EQ(2u, rows.size());
   // Tag column 4, bar column 46: the busiest fills it, the smallest gets one mark.
-  EXPECT_EQ(" \xBA    \xB3   1\xB3" "BIG \xB3" "1000\xB3" + std::string(46, '\xDC') +
-                "\xB3   99\xBA \xDB",
-            rows[0]);
-  EXPECT_EQ(" \xBA  \xFE \xB3   3\xB3TINY\xB3   1\xB3\xDA" + std::string(45, ' ') +
-                "\xB3    0\xBA \xDB",
-            rows[1]);
+  EXPECT_EQ(
+      " \xBA    \xB3   1\xB3"
+      "BIG \xB3"
+      "1000\xB3" +
+          std::string(46, '\xDC') + "\xB3   99\xBA \xDB",
+      rows[0]);
+  EXPECT_EQ(
+      " \xBA  \xFE \xB3   3\xB3TINY\xB3   1\xB3\xDA" + std::string(45, ' ') + "\xB3    0\xBA \xDB",
+      rows[1]);
   // One pass-through row of three areas with imports: 33; three of three: 100%.
-  EXPECT_NE(std::string::npos,
-            report.find(" \xBA  33\xB3" "100%\xB3Total:\xB3" "1008\xB3"));
+  EXPECT_NE(std::string::npos, report.find(" \xBA  33\xB3"
+                                           "100%\xB3Total:\xB3"
+                                           "1008\xB3"));
 }
 
 TEST(ImportExportReports, LongestTagsLeaveTheImportBarNoRoom) {
@@ -228,12 +236,16 @@ TEST(ZeroTrafficReport, DayNumberCountsFrom1980ByItsOwnCalendar) {
 
 TEST(ZeroTrafficReport, AgeThresholdAndSelection) {
   FastEchoFixture f;
-  f.areas = {Area("TODAY", 1), Area("YESTERDAY", 2), Area("FUTURE", 3),
-             Area("HIDDEN.OLD", 4, 2, kHidden), Area("EXCLUDED", 5, 0x0082),
-             Area("NOSTATS", 6), Area("CANCELS", 7), Area("ANCIENT.PT", 8, kPassThrough)};
-  f.areaStats = {Stat(1, 0, 0, 2000, 10, 6), Stat(2, 0, 0, 2000, 9, 6),
-                 Stat(3, 0, 0, 2000, 11, 6), Stat(4, 0, 0, 1999, 1, 1),
-                 Stat(5, 0, 0, 1999, 1, 1), Stat(7, 5, -5, 1999, 1, 1),
+  f.areas = {Area("TODAY", 1),
+             Area("YESTERDAY", 2),
+             Area("FUTURE", 3),
+             Area("HIDDEN.OLD", 4, 2, kHidden),
+             Area("EXCLUDED", 5, 0x0082),
+             Area("NOSTATS", 6),
+             Area("CANCELS", 7),
+             Area("ANCIENT.PT", 8, kPassThrough)};
+  f.areaStats = {Stat(1, 0, 0, 2000, 10, 6), Stat(2, 0, 0, 2000, 9, 6), Stat(3, 0, 0, 2000, 11, 6),
+                 Stat(4, 0, 0, 1999, 1, 1),  Stat(5, 0, 0, 1999, 1, 1), Stat(7, 5, -5, 1999, 1, 1),
                  Stat(8, 0, 0, 1975, 31, 2)};
   struct Case {
     const char* name;
@@ -242,9 +254,11 @@ TEST(ZeroTrafficReport, AgeThresholdAndSelection) {
   };
   const Case cases[] = {
       {"one day", "DaysForDeadArea=1", {"YESTERDAY", "HIDDEN.OLD", "CANCELS", "ANCIENT.PT"}},
-      {"zero days", "DaysForDeadArea=0",
+      {"zero days",
+       "DaysForDeadArea=0",
        {"TODAY", "YESTERDAY", "HIDDEN.OLD", "CANCELS", "ANCIENT.PT"}},
-      {"negative days", "DaysForDeadArea=-1",
+      {"negative days",
+       "DaysForDeadArea=-1",
        {"TODAY", "YESTERDAY", "FUTURE", "HIDDEN.OLD", "CANCELS", "ANCIENT.PT"}},
       {"a year", "DaysForDeadArea=366", {"HIDDEN.OLD", "CANCELS", "ANCIENT.PT"}},
   };
@@ -259,13 +273,18 @@ TEST(ZeroTrafficReport, AgeThresholdAndSelection) {
     ASSERT_EQ(c.tags.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
       // Every case lists a ten-letter tag: the column is 10 wide.
-      EXPECT_NE(std::string::npos, rows[i].find("\xB3" + c.tags[i] + std::string(10 - c.tags[i].size(), ' ') + "\xB3"))
+      EXPECT_NE(std::string::npos,
+                rows[i].find("\xB3" + c.tags[i] + std::string(10 - c.tags[i].size(), ' ') + "\xB3"))
           << rows[i];
     }
   }
   // A year below 1980 is shown and counted as 1980; 31 February is taken as it is.
   const std::vector<std::string> rows = BodyRows(MemoryPlatform::FileBytes("empty.fst"));
-  EXPECT_EQ(" \xBA \xFE  \xB3   3\xB3" "ANCIENT.PT\xB3" "31.02.1980 \xB3 7404\xBA \xDB", rows[2]);
+  EXPECT_EQ(
+      " \xBA \xFE  \xB3   3\xB3"
+      "ANCIENT.PT\xB3"
+      "31.02.1980 \xB3 7404\xBA \xDB",
+      rows[2]);
 }
 
 TEST(ZeroTrafficReport, ShortTagsGetAColumnOfNine) {
@@ -279,7 +298,9 @@ TEST(ZeroTrafficReport, ShortTagsGetAColumnOfNine) {
   const std::string report = MemoryPlatform::FileBytes("empty.fst");
   EXPECT_NE(std::string::npos, report.find(" \xC9" + std::string(37, '\xCD') + "\xBB\r\n"));
   EXPECT_NE(std::string::npos, report.find("\xB3 AreaTag \xB3"));
-  EXPECT_NE(std::string::npos, report.find("\xB3" "OLD      \xB3" "01.06.2000 \xB3    9\xBA"));
+  EXPECT_NE(std::string::npos, report.find("\xB3"
+                                           "OLD      \xB3"
+                                           "01.06.2000 \xB3    9\xBA"));
 }
 
 TEST(DeadAreasReport, MatchesTheExampleExactly) {
@@ -350,7 +371,6 @@ TEST(DeadAreasReport, ShortTagsPushTheHeaderRow) {
   EXPECT_NE(std::string::npos, report.find(" \xBA   1\xB3PT\xBA \xDB\r\n"));
 }
 
-
 // The first memory request of a run is the image of the configuration
 // records; without it every record is read from the file, to the same end.
 TEST(AreaReports, AreTheSameWithoutMemoryForTheConfigurationImage) {
@@ -363,9 +383,15 @@ TEST(AreaReports, AreTheSameWithoutMemoryForTheConfigurationImage) {
   };
   const Case cases[] = {
       {"dead areas", DeadAreasExample(), "dead_areas_example", "dead.fst", {"[main]"}},
-      {"imports", ImportExportExample(), "import_export_example", "Import.fst",
+      {"imports",
+       ImportExportExample(),
+       "import_export_example",
+       "Import.fst",
        {"[main]", "IncludeHidden=NO"}},
-      {"exports", ImportExportExample(), "import_export_example", "export.fst",
+      {"exports",
+       ImportExportExample(),
+       "import_export_example",
+       "export.fst",
        {"[main]", "IncludeHidden=NO"}},
   };
   for (const Case& c : cases) {

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fastecho/fastecho_files.h"
-#include "run/settings.h"
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/run_support.h"
 
@@ -16,66 +16,17 @@ namespace {
 
 using namespace tavrin::testing;
 
-// Entries A, B, C, ... (statRecordNo 1, 2, 3, ...) with the given keys,
-// sorted, and read back as letters.
-std::string SortedLetters(const std::vector<std::int32_t>& keys) {
-  StatAreaTable& table = TheStatAreaTable();
-  SortKeys& sortKeys = TheSortKeys();
-  table.Obtain(keys.size());
-  sortKeys.Obtain(keys.size());
-  for (std::size_t i = 1; i <= keys.size(); ++i) {
-    table.at(i).statRecordNo = static_cast<std::uint16_t>(i);
-    sortKeys.at(i) = keys[i - 1];
-  }
-  SortStatAreas(1, static_cast<int>(keys.size()));
-  std::string letters;
-  for (std::size_t i = 1; i <= keys.size(); ++i) {
-    letters += static_cast<char>('A' + table.at(i).statRecordNo - 1);
-    if (i > 1) {
-      EXPECT_LE(sortKeys.at(i - 1), sortKeys.at(i));
-    }
-  }
-  ReleaseSortKeys();
-  ReleaseStatAreaTable();
-  return letters;
-}
-
-TEST(AreaTables, SortLeavesEqualKeysInTheOrderItsStepsGive) {
-  struct Case {
-    const char* name;
-    std::vector<std::int32_t> keys;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"four equal", {7, 7, 7, 7}, "CDAB"},
-      {"pairs of equals", {0, 12, 5, 12, 0, 3}, "EAFCBD"},
-      {"two equal", {5, 5}, "BA"},
-      {"one", {9}, "A"},
-      {"none", {}, ""},
-      {"negative keys", {-1, 0, INT32_MIN, INT32_MAX}, "CABD"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.expected, SortedLetters(c.keys));
-  }
-}
-
 class AreaTablesTest : public ::testing::Test {
  protected:
-  void Open(const FastEchoFixture& fixture) {
-    MemoryPlatform::Reset();
-    InstallFastEchoFiles(fixture);
-    SetDefaultSettings();
-    OpenFastEchoFiles();
-    ObtainStatAreaTable();
-    ObtainConfigAreaTable();
-    BuildAreaTables();
+  // The files opened and the tables built, as the run does before its first
+  // report.
+  PairedAreas Open(const FastEchoFixture& fixture) {
+    files = OpenFastEchoFixture(fixture);
+    tables = std::make_unique<AreaTables>();
+    return BuildAreaTables(*files, *tables);
   }
-  void TearDown() override {
-    ReleaseConfigAreaTable();
-    ReleaseSortKeys();
-    ReleaseStatAreaTable();
-  }
+  std::unique_ptr<FastEchoFiles> files;
+  std::unique_ptr<AreaTables> tables;
 };
 
 TEST_F(AreaTablesTest, PairsByAreaNumberFirstMatchWins) {
@@ -87,15 +38,19 @@ TEST_F(AreaTablesTest, PairsByAreaNumberFirstMatchWins) {
                  {77, 4, 0, 2000, 1, 1, {}, {}}};
   Open(f);
 
-  MapConfigToStat();
+  std::vector<std::uint16_t> statNos;
   std::vector<std::uint16_t> recordNos;
-  for (std::size_t i = 1; i <= 4; ++i) recordNos.push_back(TheConfigAreaTable().at(i).recordNo);
-  EXPECT_EQ((std::vector<std::uint16_t>{2, 1, 2, 0}), recordNos);
+  for (std::size_t i = 1; i <= 4; ++i) {
+    statNos.push_back(tables->configAreas.at(i).statRecordNo);
+    recordNos.push_back(tables->configAreas.at(i).recordNo);
+  }
+  EXPECT_EQ((std::vector<std::uint16_t>{2, 1, 2, kNoStatRecord}), statNos);
+  // The mapping is held apart: every entry keeps its own position.
+  EXPECT_EQ((std::vector<std::uint16_t>{1, 2, 3, 4}), recordNos);
 
-  RestoreConfigRecordNos();
-  MapStatToConfig();
+  MapStatToConfig(*tables);
   std::vector<std::uint16_t> configNos;
-  for (std::size_t s = 1; s <= 4; ++s) configNos.push_back(TheStatAreaTable().at(s).configRecordNo);
+  for (std::size_t s = 1; s <= 4; ++s) configNos.push_back(tables->statAreas.at(s).configRecordNo);
   EXPECT_EQ((std::vector<std::uint16_t>{2, 1, 1, kNoConfigRecord}), configNos);
 }
 
@@ -105,8 +60,7 @@ TEST_F(AreaTablesTest, CountersTakeOnlyPositiveCountsAndWrap) {
                  {2, 0, 4, 2000, 1, 1, {}, {}},
                  {3, -7, 0, 2000, 1, 1, {}, {}},
                  {4, INT32_MAX, 5, 2000, 1, 1, {}, {}}};
-  Open(f);
-  const AreaTraffic& traffic = TheAreaTraffic();
+  const AreaTraffic& traffic = Open(f).tables().traffic;
   EXPECT_EQ(2, traffic.importAreaCount);
   EXPECT_EQ(static_cast<std::int32_t>(10u + 0x7FFFFFFFu), traffic.importTotal);
   EXPECT_EQ(2, traffic.exportAreaCount);
@@ -125,8 +79,8 @@ TEST_F(AreaTablesTest, TagWidthComesFromAreasWithTrafficOnly) {
                  {4, 0, 1, 2000, 1, 1, {}, {}},
                  {99, 9, 9, 2000, 1, 1, {}, {}}};  // no configuration record
   Open(f);
-  MapStatToConfig();
-  EXPECT_EQ(5, FindTagWidth());
+  MapStatToConfig(*tables);
+  EXPECT_EQ(5, FindTagWidth(*files, *tables));
   EXPECT_EQ(52, TagLength(std::string(52, 'Q')));
   EXPECT_EQ(0, TagLength(""));
 }
@@ -134,40 +88,32 @@ TEST_F(AreaTablesTest, TagWidthComesFromAreasWithTrafficOnly) {
 TEST_F(AreaTablesTest, WithoutStatisticsAreasEverythingIsEmpty) {
   FastEchoFixture f;
   f.areas = {{"A", 1, 2, 0}};
-  Open(f);
-  MapConfigToStat();
-  EXPECT_EQ(0, TheConfigAreaTable().at(1).recordNo);
-  RestoreConfigRecordNos();
-  MapStatToConfig();
-  EXPECT_EQ(0, FindTagWidth());
-  ObtainSortKeys();
-  FillImportKeys();
-  SortStatAreas(1, 0);
-  EXPECT_EQ(0u, TheSortKeys().count());
+  const PairedAreas paired = Open(f);
+  EXPECT_EQ(kNoStatRecord, tables->configAreas.at(1).statRecordNo);
+  const RankedAreas ranked = RankAreas(*files, paired);
+  EXPECT_EQ(0, tables->traffic.tagWidth);
+  EXPECT_EQ(0u, SortByImports(*files, ranked).tables().sortKeys.count());
+  ReleaseAreaTables(ranked);
 }
 
 TEST_F(AreaTablesTest, ExportKeysFollowTheImportOrder) {
   FastEchoFixture f;
-  f.areaStats = {{1, 3, 1, 2000, 1, 1, {}, {}},
-                 {2, 1, 1, 2000, 1, 1, {}, {}},
-                 {3, 2, 1, 2000, 1, 1, {}, {}}};
-  Open(f);
-  ObtainSortKeys();
-  FillExportKeys();
-  SortStatAreas(1, 3);
-  std::string direct;
-  for (std::size_t i = 1; i <= 3; ++i) direct += std::to_string(TheStatAreaTable().at(i).statRecordNo);
+  f.areaStats = {
+      {1, 3, 1, 2000, 1, 1, {}, {}}, {2, 1, 1, 2000, 1, 1, {}, {}}, {3, 2, 1, 2000, 1, 1, {}, {}}};
+  const auto order = [](const SortedAreas& sorted) {
+    std::string text;
+    for (std::size_t i = 1; i <= 3; ++i) {
+      text += std::to_string(sorted.tables().statAreas.at(i).statRecordNo);
+    }
+    return text;
+  };
+  const PairedAreas exportsOnly = Open(f);
+  const std::string direct = order(SortByExports(*files, RankAreas(*files, exportsOnly)));
 
-  Open(f);
-  ObtainSortKeys();
-  FillImportKeys();
-  SortStatAreas(1, 3);
-  FillExportKeys();
-  SortStatAreas(1, 3);
-  std::string afterImport;
-  for (std::size_t i = 1; i <= 3; ++i) {
-    afterImport += std::to_string(TheStatAreaTable().at(i).statRecordNo);
-  }
+  const PairedAreas both = Open(f);
+  const RankedAreas ranked = RankAreas(*files, both);
+  SortByImports(*files, ranked);
+  const std::string afterImport = order(SortByExports(*files, ranked));
   EXPECT_EQ("321", direct);
   EXPECT_EQ("132", afterImport);
 }

@@ -114,8 +114,7 @@ void ScratchFolder::WriteSettings(std::initializer_list<std::string_view> lines,
   WriteFile(name, text);
 }
 
-void ScratchFolder::WriteSettings(const std::vector<std::string>& lines,
-                                  const std::string& name) {
+void ScratchFolder::WriteSettings(const std::vector<std::string>& lines, const std::string& name) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   WriteFile(name, text);
@@ -197,11 +196,21 @@ bool IsBuildStamp(std::string_view text) {
     const char c = text[i];
     bool fits;
     switch (kForm[i]) {
-      case 'A': fits = c >= 'A' && c <= 'Z'; break;
-      case 'a': fits = c >= 'a' && c <= 'z'; break;
-      case 'D': fits = c == ' ' || (c >= '1' && c <= '3'); break;
-      case '9': fits = c >= '0' && c <= '9'; break;
-      default: fits = c == kForm[i]; break;
+      case 'A':
+        fits = c >= 'A' && c <= 'Z';
+        break;
+      case 'a':
+        fits = c >= 'a' && c <= 'z';
+        break;
+      case 'D':
+        fits = c == ' ' || (c >= '1' && c <= '3');
+        break;
+      case '9':
+        fits = c >= '0' && c <= '9';
+        break;
+      default:
+        fits = c == kForm[i];
+        break;
     }
     if (!fits) return false;
   }

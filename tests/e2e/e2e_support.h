@@ -4,16 +4,16 @@
 // Scratch folders, snapshots of what a folder holds, and the console texts
 // that a run of the built program is expected to show.
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "fixture/fastecho_fixture.h"
 #include "tests/e2e/program_runner.h"
-#include "tests/support/fastecho_fixture.h"
 
 namespace tavrin::testing {
 
@@ -47,8 +47,7 @@ class ScratchFolder {
   // tavrin.ini (or another name) from lines, each ended with CR LF.
   void WriteSettings(std::initializer_list<std::string_view> lines,
                      const std::string& name = "tavrin.ini");
-  void WriteSettings(const std::vector<std::string>& lines,
-                     const std::string& name = "tavrin.ini");
+  void WriteSettings(const std::vector<std::string>& lines, const std::string& name = "tavrin.ini");
 
   void MakeFolder(const std::string& relative);
   void WriteFile(const std::string& relative, const std::string& bytes);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "fixture/fastecho_fixture.h"
+#include "fixture/worked_examples.h"
 #include "tests/e2e/e2e_support.h"
-#include "tests/support/fastecho_fixture.h"
 #include "tests/support/golden.h"
-#include "tests/support/worked_examples.h"
 
 namespace tavrin::testing {
 namespace {
@@ -132,21 +132,19 @@ TEST(RunTimeError, ReportThatCannotBeCreatedEndsTheRunBeforeTheReset) {
     SCOPED_TRACE(c.name);
     ScratchFolder scratch;
     scratch.WriteFastEchoFiles(ResetFixture());
-    scratch.WriteSettings({"[main]", std::string("ReportDir=") + c.reportDir, "MakeReport=N",
-                           "ResetData=YES"});
+    scratch.WriteSettings(
+        {"[main]", std::string("ReportDir=") + c.reportDir, "MakeReport=N", "ResetData=YES"});
     c.prepare(scratch);
     const FileTree before = scratch.Snapshot();
     const ProgramResult result = scratch.Run();
     const ::testing::AssertionResult ran = RanToItsEnd(result);
     EXPECT_TRUE(ran);
     if (!ran) continue;  // nothing else is worth comparing
-    EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() +
-                                ExpectedValidationLines() +
-                                StatusLine("Zero traffic report skipped.") +
-                                StatusLine("Import report skipped.") +
-                                StatusLine("Export report skipped.") +
-                                StatusLine("Making link systems report."),
-                            result.standardOutput));
+    EXPECT_TRUE(SameConsole(
+        ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
+            StatusLine("Zero traffic report skipped.") + StatusLine("Import report skipped.") +
+            StatusLine("Export report skipped.") + StatusLine("Making link systems report."),
+        result.standardOutput));
     EXPECT_EQ("Runtime error " + std::to_string(c.error) + " at 00030010 TID=1.\r\n",
               result.standardError);
     EXPECT_EQ(c.error, result.exitCode);
@@ -198,8 +196,8 @@ TEST(StatisticsReset, BackupReplacesOrFailsSilently) {
 
 TEST(StatisticsReset, ReadOnlyWorkingFolderGetsNoBackup) {
   if (TheProgram().IgnoresReadOnly()) GTEST_SKIP() << kReadOnlySkip;
-  ExpectResetWithBackup({"read-only working folder", [](ScratchFolder& s) { s.MakeReadOnly(""); },
-                         false});
+  ExpectResetWithBackup(
+      {"read-only working folder", [](ScratchFolder& s) { s.MakeReadOnly(""); }, false});
 }
 
 // A report or the backup whose name is a link to a FastEcho file: the report

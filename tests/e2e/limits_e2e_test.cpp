@@ -4,11 +4,10 @@
 // directory value of the full length.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdint>
@@ -19,9 +18,9 @@
 #include <sstream>
 #include <string>
 
+#include "fixture/fastecho_fixture.h"
+#include "fixture/worked_examples.h"
 #include "tests/e2e/e2e_support.h"
-#include "tests/support/fastecho_fixture.h"
-#include "tests/support/worked_examples.h"
 
 namespace tavrin::testing {
 namespace {
@@ -38,7 +37,7 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 struct LimitedRun {
-  bool exited = false;   // false: ended by a signal, or never started
+  bool exited = false;  // false: ended by a signal, or never started
   int exitCode = -1;
   int signal = 0;
   std::string standardOutput;
@@ -196,8 +195,8 @@ TEST(SettingsFile, DirectoryOfTheFullLengthGetsItsBackslash) {
   const FastEchoFixture f = LinkReportExample();
   ScratchFolder scratch;
   scratch.WriteFastEchoFiles(f, directory);
-  scratch.WriteSettings({"[main]", "FastEchoDir=" + directory, "ReportDir=" + directory,
-                         "MakeReport=N"});
+  scratch.WriteSettings(
+      {"[main]", "FastEchoDir=" + directory, "ReportDir=" + directory, "MakeReport=N"});
   const ProgramResult result = scratch.Run();
   ASSERT_TRUE(RanToItsEnd(result));
   EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +

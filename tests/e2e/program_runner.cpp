@@ -61,8 +61,9 @@ struct ChildFailure {
 };
 
 const char* const kStageNames[] = {"chdir to the scratch folder", "open /dev/null",
-                                   "create the output file", "create the error file",
-                                   "redirect a stream", "exec", "set the file-size limit"};
+                                   "create the output file",      "create the error file",
+                                   "redirect a stream",           "exec",
+                                   "set the file-size limit"};
 constexpr int kStageCount = 7;
 
 extern "C" char** environ;
@@ -83,8 +84,8 @@ std::vector<std::string> ChangedEnvironment(const std::vector<std::string>& chan
 
 // The streams the parent prepares for the child's standard output.
 struct OutputEnds {
-  int pipeWrite = -1;        // outputToClosedPipe: the only end left
-  int terminalMaster = -1;   // outputToTerminal
+  int pipeWrite = -1;       // outputToClosedPipe: the only end left
+  int terminalMaster = -1;  // outputToTerminal
   int terminalSlave = -1;
   std::string failure;
 };
@@ -292,10 +293,9 @@ ProgramResult RunProgram(const std::string& workingDirectory, const std::string&
   if (terminal >= 0) close(terminal);
 
   if (got == static_cast<ssize_t>(sizeof failure)) {
-    const int stage =
-        failure.stage >= 0 && failure.stage < kStageCount ? failure.stage : 5;
-    result.failure = std::string("cannot start ") + under.Describe() + ": " +
-                     kStageNames[stage] + ": " + std::strerror(failure.error);
+    const int stage = failure.stage >= 0 && failure.stage < kStageCount ? failure.stage : 5;
+    result.failure = std::string("cannot start ") + under.Describe() + ": " + kStageNames[stage] +
+                     ": " + std::strerror(failure.error);
     return result;
   }
   result.started = true;
@@ -305,8 +305,8 @@ ProgramResult RunProgram(const std::string& workingDirectory, const std::string&
     result.failure = "still running after " + std::to_string(timeout.count()) +
                      " ms; killed: " + under.Describe();
   } else if (WIFSIGNALED(status)) {
-    result.failure = std::string("ended by signal ") + std::to_string(WTERMSIG(status)) +
-                     " (" + strsignal(WTERMSIG(status)) + "): " + under.Describe();
+    result.failure = std::string("ended by signal ") + std::to_string(WTERMSIG(status)) + " (" +
+                     strsignal(WTERMSIG(status)) + "): " + under.Describe();
   } else if (WIFEXITED(status)) {
     result.finished = true;
     result.exitCode = WEXITSTATUS(status);

@@ -38,7 +38,7 @@ struct ProgramResult {
   int exitCode = -1;      // valid when finished
   std::string standardOutput;
   std::string standardError;
-  std::string failure;    // why it did not start or finish, for the test log
+  std::string failure;  // why it did not start or finish, for the test log
 };
 
 // How the program's process is set up beyond the usual, for the conditions

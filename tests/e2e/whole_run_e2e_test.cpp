@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "fixture/fastecho_fixture.h"
+#include "fixture/worked_examples.h"
 #include "tests/e2e/e2e_support.h"
-#include "tests/support/fastecho_fixture.h"
 #include "tests/support/golden.h"
-#include "tests/support/worked_examples.h"
 
 namespace tavrin::testing {
 namespace {
@@ -78,9 +78,9 @@ struct WholeRun {
   const char* made = "";                             // letters of the reports made
   std::vector<Report> reports;
   bool reset = false;
-  std::string fastEchoFolder;         // where the FastEcho files lie, "" for the working folder
-  std::vector<std::string> folders;   // made before the run
-  bool upperCaseNames = false;        // FASTECHO.CFG, FASTECHO.DAT, TAVRIN.INI
+  std::string fastEchoFolder;        // where the FastEcho files lie, "" for the working folder
+  std::vector<std::string> folders;  // made before the run
+  bool upperCaseNames = false;       // FASTECHO.CFG, FASTECHO.DAT, TAVRIN.INI
 };
 
 const Report kNotFoundZIE[] = {{"empty.fst", "not_found", "empty.fst"},
@@ -96,7 +96,7 @@ std::vector<Report> Reports(std::initializer_list<Report> more, bool notFoundZIE
 using Lines = std::vector<std::string>;
 
 WholeRun MakeRun(const char* name, FastEchoFixture fixture, std::optional<Lines> settings,
-             const char* made, std::vector<Report> reports, bool reset) {
+                 const char* made, std::vector<Report> reports, bool reset) {
   WholeRun run;
   run.name = name;
   run.fixture = std::move(fixture);
@@ -118,48 +118,45 @@ std::vector<WholeRun> WholeRuns() {
 
   std::vector<WholeRun> runs;
   runs.push_back(MakeRun("no settings file: all five reports, no reset", DeadAreasExample(),
-                     std::nullopt, "ZIEND", Reports({deadReport, noLinks}, true), kNoReset));
+                         std::nullopt, "ZIEND", Reports({deadReport, noLinks}, true), kNoReset));
   runs.push_back(MakeRun("all five reports, then the reset", DeadAreasWithStatistics(),
-                     Lines{"[main]", "ResetData=YES"}, "ZIEND",
-                     Reports({deadReport, linkReport}, true), kReset));
+                         Lines{"[main]", "ResetData=YES"}, "ZIEND",
+                         Reports({deadReport, linkReport}, true), kReset));
   runs.push_back(MakeRun("import, export and link reports, then the reset",
-                     ImportExportWithOddDates(),
-                     Lines{"[main]", "MakeReport=IEN", "IncludeHidden=NO", "ResetData=yes"},
-                     "IEN", Reports({importReport, exportReport, linkReport}), kReset));
+                         ImportExportWithOddDates(),
+                         Lines{"[main]", "MakeReport=IEN", "IncludeHidden=NO", "ResetData=yes"},
+                         "IEN", Reports({importReport, exportReport, linkReport}), kReset));
   runs.push_back(MakeRun("only D", DeadAreasExample(), Lines{"[main]", "MakeReport=D"}, "D",
-                     Reports({deadReport}), kNoReset));
+                         Reports({deadReport}), kNoReset));
   runs.push_back(MakeRun("letters that select nothing", ImportExportWithOddDates(),
-                     Lines{"[main]", "MakeReport=X"}, "", {}, kNoReset));
+                         Lines{"[main]", "MakeReport=X"}, "", {}, kNoReset));
   runs.push_back(MakeRun("lower-case letters select nothing", ImportExportWithOddDates(),
-                     Lines{"[main]", "MakeReport=ienzd", "ResetData=NO"}, "", {}, kNoReset));
+                         Lines{"[main]", "MakeReport=ienzd", "ResetData=NO"}, "", {}, kNoReset));
   runs.push_back(MakeRun("ResetData=NO keeps the statistics file as it was", LinkReportExample(),
-                     Lines{"[main]", "MakeReport=N", "ResetData=NO"}, "N",
-                     Reports({linkReport}), kNoReset));
+                         Lines{"[main]", "MakeReport=N", "ResetData=NO"}, "N",
+                         Reports({linkReport}), kNoReset));
 
-  WholeRun folders = MakeRun("FastEcho and report folders given with backslashes",
-                         LinkReportExample(),
-                         Lines{"[main]", "FastEchoDir=fe", "ReportDir=out\\", "MakeReport=N",
-                               "ResetData=YES"},
-                         "N", Reports({{"out/nodes.fst", "link_report_example", "nodes.fst"}}),
-                         kReset);
+  WholeRun folders =
+      MakeRun("FastEcho and report folders given with backslashes", LinkReportExample(),
+              Lines{"[main]", "FastEchoDir=fe", "ReportDir=out\\", "MakeReport=N", "ResetData=YES"},
+              "N", Reports({{"out/nodes.fst", "link_report_example", "nodes.fst"}}), kReset);
   folders.fastEchoFolder = "fe";
   folders.folders = {"out"};
   runs.push_back(folders);
 
-  WholeRun nested = MakeRun("nested folders, with and without the last backslash",
-                        LinkReportExample(),
-                        Lines{"[main]", "FastEchoDir=data\\fe\\", "ReportDir=out\\links",
-                              "MakeReport=N", "ResetData=YES"},
-                        "N",
-                        Reports({{"out/links/nodes.fst", "link_report_example", "nodes.fst"}}),
-                        kReset);
+  WholeRun nested =
+      MakeRun("nested folders, with and without the last backslash", LinkReportExample(),
+              Lines{"[main]", "FastEchoDir=data\\fe\\", "ReportDir=out\\links", "MakeReport=N",
+                    "ResetData=YES"},
+              "N", Reports({{"out/links/nodes.fst", "link_report_example", "nodes.fst"}}), kReset);
   nested.fastEchoFolder = "data/fe";
   nested.folders = {"out/links"};
   runs.push_back(nested);
 
-  WholeRun upperCase = MakeRun("upper-case file names are found", ImportExportWithOddDates(),
-                           Lines{"[main]", "MakeReport=IEN", "IncludeHidden=NO", "ResetData=YES"},
-                           "IEN", Reports({importReport, exportReport, linkReport}), kReset);
+  WholeRun upperCase =
+      MakeRun("upper-case file names are found", ImportExportWithOddDates(),
+              Lines{"[main]", "MakeReport=IEN", "IncludeHidden=NO", "ResetData=YES"}, "IEN",
+              Reports({importReport, exportReport, linkReport}), kReset);
   upperCase.upperCaseNames = true;
   runs.push_back(upperCase);
   return runs;
@@ -193,11 +190,10 @@ TEST(WholeRun, ReportsConsoleAndStatisticsFileAsExpected) {
     const ::testing::AssertionResult ran = RanToItsEnd(result);
     EXPECT_TRUE(ran);
     if (!ran) continue;  // nothing else is worth comparing
-    EXPECT_TRUE(SameConsole(ExpectedTitleScreen() +
-                                (c.settings ? SettingsReadLine() : NoSettingsLine()) +
-                                ExpectedValidationLines() + StageLines(c.made) +
-                                StatusLine("Finished."),
-                            result.standardOutput));
+    EXPECT_TRUE(
+        SameConsole(ExpectedTitleScreen() + (c.settings ? SettingsReadLine() : NoSettingsLine()) +
+                        ExpectedValidationLines() + StageLines(c.made) + StatusLine("Finished."),
+                    result.standardOutput));
     EXPECT_EQ("", result.standardError);
     EXPECT_EQ(0, result.exitCode);
     ExpectSameTree(expected, scratch.Snapshot());
@@ -289,9 +285,8 @@ TEST(WholeRun, ZeroTrafficReportCountsDaysUpToTodayUtc) {
     expected["empty.fst"] = report;
 
     ASSERT_TRUE(RanToItsEnd(result));
-    EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() +
-                                ExpectedValidationLines() + StageLines("Z") +
-                                StatusLine("Finished."),
+    EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
+                                StageLines("Z") + StatusLine("Finished."),
                             result.standardOutput));
     EXPECT_EQ("", result.standardError);
     EXPECT_EQ(0, result.exitCode);

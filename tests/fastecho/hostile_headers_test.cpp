@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/run_support.h"
 
@@ -50,7 +50,7 @@ TEST(HostileHeaders, LargestCountsWithRecordsOfSizeZero) {
   f.areaRecordSize = 0;
   f.configNodeCount = 65535;
   f.configAreaCount = 65535;
-  ASSERT_EQ(kConfigHeaderSize, f.ConfigBytes().size());
+  ASSERT_EQ(testing::kConfigHeaderSize, f.ConfigBytes().size());
   const RunResult result = RunAllReports(f);
   ExpectFinished(result);
   EXPECT_TRUE(Contains(MemoryPlatform::FileBytes("dead.fst"), "Dead areas not found"));
@@ -70,7 +70,7 @@ TEST(HostileHeaders, LinkRecordsOfSizeZeroAllReadTheSameBytes) {
              {"PT.EIGHT", 8, kPassThrough, 0},
              {"PT.NINE", 9, kPassThrough, 0},
              {"PT.THIRTEEN", 13, kPassThrough, 0}};
-  ASSERT_EQ(kConfigHeaderSize + 4 * kAreaRecordSize, f.ConfigBytes().size());
+  ASSERT_EQ(testing::kConfigHeaderSize + 4 * kAreaRecordSize, f.ConfigBytes().size());
   const RunResult result = RunAllReports(f);
   ExpectFinished(result);
   const std::string dead = MemoryPlatform::FileBytes("dead.fst");
@@ -107,8 +107,7 @@ TEST(HostileHeaders, LargestBitmapReachesItsLastBit) {
   FastEchoFixture f;
   f.maxAreas = 65535;
   f.links = {{{65527, 65528}, 0}, {{65527, 65535}, 0}};
-  f.areas = {{"PT.LAST.BIT", 65527, kPassThrough, 0},
-             {"PT.NO.BIT", 65528, kPassThrough, 0}};
+  f.areas = {{"PT.LAST.BIT", 65527, kPassThrough, 0}, {"PT.NO.BIT", 65528, kPassThrough, 0}};
   ASSERT_EQ(95u + 8191u, f.NodeRecordSize());
   const RunResult result = RunAllReports(f);
   ExpectFinished(result);
@@ -125,7 +124,7 @@ TEST(HostileHeaders, AreaRecordsOfSizeZero) {
   f.areaRecordSize = 0;
   f.areas = {{"GONE.ONE", 1, kPassThrough, 0}, {"GONE.TWO", 2, kPassThrough, 0}};
   f.areaStats = {{0, 5, 5, 2000, 1, 1, {}, {}}, {7, 0, 0, 1990, 1, 1, {}, {}}};
-  ASSERT_EQ(kConfigHeaderSize, f.ConfigBytes().size());
+  ASSERT_EQ(testing::kConfigHeaderSize, f.ConfigBytes().size());
   const RunResult result = RunAllReports(f);
   ExpectFinished(result);
   EXPECT_FALSE(Contains(MemoryPlatform::FileBytes("Import.fst"), "GONE"));
@@ -141,18 +140,18 @@ TEST(HostileHeaders, ExtensionSizeThatOnlyFitsByWrappingAround) {
   f.areas = {{"ONE", 1, kEcho, 0}};
   f.extensionSize = 0xFFFFFFFFu - 99;
   std::string config = f.ConfigBytes();
-  ASSERT_EQ(kConfigHeaderSize + kAreaRecordSize, config.size());
-  Truncate(config, kConfigHeaderSize + kAreaRecordSize - 100);
+  ASSERT_EQ(testing::kConfigHeaderSize + kAreaRecordSize, config.size());
+  Truncate(config, testing::kConfigHeaderSize + kAreaRecordSize - 100);
   MemoryPlatform::Reset();
   InstallFastEchoFiles(f);
   MemoryPlatform::SetFile("fastecho.cfg", config);
   const RunResult result = RunToEnd();
   EXPECT_EQ(0, result.exitCode);
-  EXPECT_TRUE(Contains(result.console, "Reading FastEcho configuration file...Wrong config file "
-                                       "contents.\r\n"))
+  EXPECT_TRUE(Contains(result.console,
+                       "Reading FastEcho configuration file...Wrong config file "
+                       "contents.\r\n"))
       << result.console;
 }
-
 
 // The most links and areas a header can declare, every area a dead
 // pass-through area: 65535 links of size 0 all read the first 8286 bytes

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fastecho/config_records.h"
 #include "fastecho/fastecho_files.h"
 #include "fastecho/stat_records.h"
-#include "run/settings.h"
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/run_support.h"
 
@@ -17,25 +17,16 @@ namespace {
 
 using namespace tavrin::testing;
 
-// Opens the fixture's files as a run would, ready for record reads. Without
-// memory for the image of the configuration records, reads go to the file.
-void OpenFixture(const FastEchoFixture& fixture, bool imageMemory = true) {
-  MemoryPlatform::Reset();
-  InstallFastEchoFiles(fixture);
-  SetDefaultSettings();
-  if (!imageMemory) MemoryPlatform::FailEvery(Operation::kObtainMemory, 0);
-  OpenFastEchoFiles();
-}
-
 // Every configuration record test runs twice: reads served from the image
 // and reads from the file must not be told apart.
 class ConfigRecords : public ::testing::TestWithParam<bool> {
  protected:
-  void Open(const FastEchoFixture& fixture) { OpenFixture(fixture, GetParam()); }
+  void Open(const FastEchoFixture& fixture) { files = OpenFastEchoFixture(fixture, GetParam()); }
+  std::unique_ptr<FastEchoFiles> files;
 };
 
 INSTANTIATE_TEST_SUITE_P(FromImageAndFromFile, ConfigRecords, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Image" : "File"; });
+                         [](const auto& param) { return param.param ? "Image" : "File"; });
 
 // The run-time error line of whatever ends the run inside body.
 template <typename Body>
@@ -58,25 +49,25 @@ TEST_P(ConfigRecords, PositionsFollowTheHeaderSizes) {
   f.areas = {{"FIRST", 11, 2, 0}, {"SECOND", 12, 0x0017, 0}, {"THIRD", 13, 0x0107, kHidden}};
   Open(f);
 
-  EXPECT_EQ(5944u, AreaRecordPosition(1));
-  EXPECT_EQ(6344u, AreaRecordPosition(3));
-  EXPECT_EQ(5344u, NodeRecordPosition(2));
+  EXPECT_EQ(5944u, files->AreaRecordPosition(1));
+  EXPECT_EQ(6344u, files->AreaRecordPosition(3));
+  EXPECT_EQ(5344u, files->NodeRecordPosition(2));
 
-  ReadAreaRecord(3);
-  const ConfigAreaRecord& area = CurrentAreaRecord();
+  files->ReadAreaRecord(3);
+  const ConfigAreaRecord& area = files->currentAreaRecord();
   EXPECT_EQ("THIRD", area.areaTag());
   EXPECT_EQ(13, area.areaNumber());
   EXPECT_TRUE(area.isPassThrough());  // bits 8-15 play no part
   EXPECT_FALSE(area.isExcluded());
   EXPECT_TRUE(area.isHidden());
 
-  ReadAreaRecord(2);
-  EXPECT_TRUE(CurrentAreaRecord().isPassThrough());
-  EXPECT_TRUE(CurrentAreaRecord().isExcluded());
-  EXPECT_FALSE(CurrentAreaRecord().isHidden());
+  files->ReadAreaRecord(2);
+  EXPECT_TRUE(files->currentAreaRecord().isPassThrough());
+  EXPECT_TRUE(files->currentAreaRecord().isExcluded());
+  EXPECT_FALSE(files->currentAreaRecord().isHidden());
 
-  ReadNodeRecord(2);
-  const AreaBitmap bitmap = CurrentAreaBitmap();
+  files->ReadNodeRecord(2);
+  const AreaBitmap bitmap = files->currentAreaBitmap();
   EXPECT_EQ(512u, bitmap.size);
   EXPECT_TRUE(bitmap.IsConnected(7));
   EXPECT_TRUE(bitmap.IsConnected(300));
@@ -84,9 +75,9 @@ TEST_P(ConfigRecords, PositionsFollowTheHeaderSizes) {
   EXPECT_FALSE(bitmap.IsConnected(1));
   EXPECT_FALSE(bitmap.IsConnected(299));
   EXPECT_FALSE(bitmap.IsConnected(301));
-  ReadNodeRecord(1);
-  EXPECT_TRUE(CurrentAreaBitmap().IsConnected(1));
-  EXPECT_FALSE(CurrentAreaBitmap().IsConnected(300));
+  files->ReadNodeRecord(1);
+  EXPECT_TRUE(files->currentAreaBitmap().IsConnected(1));
+  EXPECT_FALSE(files->currentAreaBitmap().IsConnected(300));
 }
 
 TEST_P(ConfigRecords, BitmapHoldsMaxAreasDivEightBytes) {
@@ -109,8 +100,8 @@ TEST_P(ConfigRecords, BitmapHoldsMaxAreasDivEightBytes) {
     f.maxAreas = c.maxAreas;
     f.links = {{{0, c.lastConnected, static_cast<std::uint16_t>(c.lastConnected + 1)}}};
     Open(f);
-    ReadNodeRecord(1);
-    const AreaBitmap bitmap = CurrentAreaBitmap();
+    files->ReadNodeRecord(1);
+    const AreaBitmap bitmap = files->currentAreaBitmap();
     EXPECT_EQ(c.bytes, bitmap.size);
     EXPECT_EQ(c.bytes > 0, bitmap.IsConnected(0));
     EXPECT_EQ(c.bytes > 0, bitmap.IsConnected(c.lastConnected));
@@ -125,23 +116,31 @@ TEST_P(ConfigRecords, TagOfFiftyTwoBytesHasNoNul) {
   const std::string tag(52, 'T');
   f.areas = {{tag, 0x4141, 2, 0}};
   Open(f);
-  ReadAreaRecord(1);
-  EXPECT_EQ(tag, CurrentAreaRecord().areaTag());
+  files->ReadAreaRecord(1);
+  EXPECT_EQ(tag, files->currentAreaRecord().areaTag());
 }
 
-TEST_P(ConfigRecords, ShortAreaReadKeepsTheRestOfTheBuffer) {
-  FastEchoFixture f;
-  f.areaRecordSize = 100;
-  f.areas = {{"ONE", 1, 2, 0}, {"TWO", 2, 7, 0}};
-  Open(f);
-  ReadAreaRecord(1);
-  const ConfigAreaRecord first = CurrentAreaRecord();
-  ReadAreaRecord(2);  // only 100 bytes remain
-  const ConfigAreaRecord& second = CurrentAreaRecord();
+// The one quirk of the current-record buffers, for both kinds that have it:
+// a read that brings fewer bytes than a record has replaces only the bytes
+// that came and keeps the previous record's tail, without an error.
+TEST_P(ConfigRecords, ShortReadKeepsThePreviousRecordsTail) {
+  FastEchoFixture areas;
+  areas.areaRecordSize = 100;
+  areas.areas = {{"ONE", 1, 2, 0}, {"TWO", 2, 7, 0}};
+  Open(areas);
+  const ConfigAreaRecord first = files->ReadAreaRecord(1);
+  const ConfigAreaRecord& second = files->ReadAreaRecord(2);  // only 100 bytes remain
   EXPECT_EQ("TWO", second.areaTag());
   EXPECT_EQ(2, second.areaNumber());
-  EXPECT_TRUE(std::equal(first.bytes.begin() + 100, first.bytes.end(),
-                         second.bytes.begin() + 100));
+  EXPECT_TRUE(std::equal(first.bytes.begin() + 100, first.bytes.end(), second.bytes.begin() + 100));
+
+  FastEchoFixture stats;
+  stats.areaStats = {AreaStatOf(10, 100, 200, 2000, 31, 2), AreaStatOf(20, 1, 2, 2000, 1, 1)};
+  Open(stats);
+  EXPECT_TRUE(files->ReadAreaStat(1));
+  const AreaStat before = files->currentAreaStat();
+  EXPECT_FALSE(files->ReadAreaStat(3));  // past the end: nothing comes
+  EXPECT_EQ(before.bytes, files->currentAreaStat().bytes);
   EXPECT_EQ("", MemoryPlatform::StandardError());
 }
 
@@ -151,7 +150,7 @@ TEST_P(ConfigRecords, LinkRecordThatCannotBeReadInFullEndsTheRun) {
   shortBitmap.links = {{{1}}};
   Open(shortBitmap);
   EXPECT_EQ("Runtime error 100 at 00020150 TID=1.\r\n",
-            RunTimeErrorOf([] { ReadNodeRecord(1); }));
+            RunTimeErrorOf([&] { files->ReadNodeRecord(1); }));
 
   FastEchoFixture shortRecord;
   shortRecord.nodeRecordSize = 50;
@@ -159,32 +158,32 @@ TEST_P(ConfigRecords, LinkRecordThatCannotBeReadInFullEndsTheRun) {
   shortRecord.links = {{{}}};
   Open(shortRecord);
   EXPECT_EQ("Runtime error 100 at 00020140 TID=1.\r\n",
-            RunTimeErrorOf([] { ReadNodeRecord(1); }));
+            RunTimeErrorOf([&] { files->ReadNodeRecord(1); }));
 }
 
 TEST_P(ConfigRecords, CountsLinksConnectedToAnArea) {
   FastEchoFixture f;
   f.links = {{{1, 8}, 0xFF}, {{8, 4095}, 0xFF}, {{}, 0xFF}};
   Open(f);
-  EXPECT_EQ(2, CountLinksConnectedTo(8));
-  EXPECT_EQ(1, CountLinksConnectedTo(1));
-  EXPECT_EQ(1, CountLinksConnectedTo(4095));
-  EXPECT_EQ(0, CountLinksConnectedTo(9));
-  EXPECT_EQ(0, CountLinksConnectedTo(4096));  // beyond the bitmap
+  EXPECT_EQ(2, files->CountLinksConnectedTo(8));
+  EXPECT_EQ(1, files->CountLinksConnectedTo(1));
+  EXPECT_EQ(1, files->CountLinksConnectedTo(4095));
+  EXPECT_EQ(0, files->CountLinksConnectedTo(9));
+  EXPECT_EQ(0, files->CountLinksConnectedTo(4096));  // beyond the bitmap
 
   FastEchoFixture many;
   many.links = {{{5}}, {{5, 6}}, {{5}}, {{7}}};
   Open(many);
-  EXPECT_EQ(2, CountLinksConnectedTo(5));  // two or more
-  EXPECT_EQ(1, CountLinksConnectedTo(6));
-  EXPECT_EQ(1, CountLinksConnectedTo(7));
+  EXPECT_EQ(2, files->CountLinksConnectedTo(5));  // two or more
+  EXPECT_EQ(1, files->CountLinksConnectedTo(6));
+  EXPECT_EQ(1, files->CountLinksConnectedTo(7));
 
   FastEchoFixture shortBitmap;
   shortBitmap.nodeRecordSize = 100;
   shortBitmap.links = {{{1}}, {{1}}};
   Open(shortBitmap);
   EXPECT_EQ("Runtime error 100 at 00020150 TID=1.\r\n",
-            RunTimeErrorOf([] { CountLinksConnectedTo(1); }));
+            RunTimeErrorOf([&] { files->CountLinksConnectedTo(1); }));
 
   FastEchoFixture lastRecordShort;
   lastRecordShort.nodeRecordSize = 60;  // 95 + 8 bytes run into the next record
@@ -192,7 +191,7 @@ TEST_P(ConfigRecords, CountsLinksConnectedToAnArea) {
   lastRecordShort.links = {{{1}}, {{1}}, {{1}}};
   Open(lastRecordShort);
   EXPECT_EQ("Runtime error 100 at 00020140 TID=1.\r\n",
-            RunTimeErrorOf([] { CountLinksConnectedTo(1); }));
+            RunTimeErrorOf([&] { files->CountLinksConnectedTo(1); }));
 }
 
 // Link records of every size against their bitmaps, overlapping or not,
@@ -210,8 +209,8 @@ TEST_P(ConfigRecords, CountsLinksForRecordsOfAnySize) {
   for (std::uint16_t stride : {0, 1, 2, 3, 7, 8, 13, 64, 95, 100, 200, 700}) {
     for (std::uint16_t maxAreas : {64, 100, 512}) {
       for (std::uint16_t links : {1, 2, 3, 17}) {
-        SCOPED_TRACE("stride " + std::to_string(stride) + ", maxAreas " +
-                     std::to_string(maxAreas) + ", links " + std::to_string(links));
+        SCOPED_TRACE("stride " + std::to_string(stride) + ", maxAreas " + std::to_string(maxAreas) +
+                     ", links " + std::to_string(links));
         const std::size_t bitmapSize = maxAreas / 8;
         const std::size_t records = std::size_t{links} * stride;
         const std::size_t padding = kLinkHeadSize + bitmapSize + 5;
@@ -228,9 +227,10 @@ TEST_P(ConfigRecords, CountsLinksForRecordsOfAnySize) {
         MemoryPlatform::Reset();
         MemoryPlatform::SetFile("fastecho.cfg", config);
         MemoryPlatform::SetFile("fastecho.dat", f.StatBytes());
-        SetDefaultSettings();
         if (!GetParam()) MemoryPlatform::FailEvery(Operation::kObtainMemory, 0);
-        OpenFastEchoFiles();
+        files = std::make_unique<FastEchoFiles>();
+        ASSERT_EQ(FileFault::kNone, files->Open(""));
+        files->LoadImages();
         for (std::uint16_t area = 0; area < maxAreas + 8; ++area) {
           int expected = 0;
           for (std::size_t n = 0; n < links && area / 8 < bitmapSize; ++n) {
@@ -238,7 +238,7 @@ TEST_P(ConfigRecords, CountsLinksForRecordsOfAnySize) {
                 testing::kConfigHeaderSize + n * stride + kLinkHeadSize + area / 8;
             if (static_cast<std::uint8_t>(config[at]) & (0x80 >> (area % 8))) ++expected;
           }
-          ASSERT_EQ(std::min(expected, 2), CountLinksConnectedTo(area)) << "area " << area;
+          ASSERT_EQ(std::min(expected, 2), files->CountLinksConnectedTo(area)) << "area " << area;
         }
       }
     }
@@ -252,13 +252,13 @@ TEST_P(ConfigRecords, ReadErrorsCarryTheSystemsNumber) {
   MemoryPlatform::FailEvery(Operation::kRead, 23);
   // Served from the image, a record read touches no file.
   EXPECT_EQ(GetParam() ? "(no error)" : "Runtime error 23 at 00020120 TID=1.\r\n",
-            RunTimeErrorOf([] { ReadAreaRecord(1); }));
+            RunTimeErrorOf([&] { files->ReadAreaRecord(1); }));
 }
 
 TEST(ConfigImage, IsReadInOneGoRightAfterTheChecks) {
   FastEchoFixture f;
   f.areas = {{"ONE", 1, 2, 0}};
-  OpenFixture(f);
+  auto files = OpenFastEchoFixture(f);
   const std::vector<Operation> log = MemoryPlatform::OperationLog();
   const std::size_t imageRead =
       log.size() - static_cast<std::size_t>(std::find(log.rbegin(), log.rend(), Operation::kRead) -
@@ -276,9 +276,12 @@ TEST(ConfigImage, IsReadInOneGoRightAfterTheChecks) {
     SCOPED_TRACE(c.name);
     MemoryPlatform::Reset();
     InstallFastEchoFiles(f);
-    SetDefaultSettings();
     MemoryPlatform::FailOperation(imageRead, c.error);
-    EXPECT_EQ(c.line, RunTimeErrorOf([] { OpenFastEchoFiles(); }));
+    FastEchoFiles reopened;
+    EXPECT_EQ(c.line, RunTimeErrorOf([&] {
+                reopened.Open("");
+                reopened.LoadImages();
+              }));
   }
 }
 
@@ -296,13 +299,13 @@ FastEchoFixture ThreeLinksTwoAreas() {
 }
 
 TEST(StatRecords, PositionsAndFields) {
-  OpenFixture(ThreeLinksTwoAreas());
-  EXPECT_EQ(136u, NodeStatPosition(3));
-  EXPECT_EQ(172u, AreaStatPosition(1));
-  EXPECT_EQ(198u, AreaStatPosition(2));
+  auto files = OpenFastEchoFixture(ThreeLinksTwoAreas());
+  EXPECT_EQ(136u, files->NodeStatPosition(3));
+  EXPECT_EQ(172u, files->AreaStatPosition(1));
+  EXPECT_EQ(198u, files->AreaStatPosition(2));
 
   NodeStat link;
-  ReadNodeStat(3, link);
+  files->ReadNodeStat(3, link);
   EXPECT_EQ(3, link.zone());
   EXPECT_EQ(3, link.net());
   EXPECT_EQ(3, link.node());
@@ -312,40 +315,40 @@ TEST(StatRecords, PositionsAndFields) {
   EXPECT_EQ(INT32_MIN, link.importedBytes());
   EXPECT_EQ(0, link.exportedBytes());
 
-  ReadAreaStat(1);
-  const AreaStat& area = CurrentAreaStat();
+  files->ReadAreaStat(1);
+  const AreaStat& area = files->currentAreaStat();
   EXPECT_EQ(10, area.areaNumber());
   EXPECT_EQ(100, area.importCount());
   EXPECT_EQ(200, area.exportCount());
   EXPECT_EQ(31, area.lastUpdatedDay());
   EXPECT_EQ(2, area.lastUpdatedMonth());
-  ReadAreaStat(2);
-  EXPECT_EQ(-1, CurrentAreaStat().importCount());
+  files->ReadAreaStat(2);
+  EXPECT_EQ(-1, files->currentAreaStat().importCount());
 }
 
 TEST(StatRecords, YearsBelow1980ReadAs1980WithoutTouchingTheFile) {
-  OpenFixture(ThreeLinksTwoAreas());
+  auto files = OpenFastEchoFixture(ThreeLinksTwoAreas());
   const std::string before = MemoryPlatform::FileBytes("fastecho.dat");
   const std::uint16_t expected[] = {1980, 1980, 1980, 2000};
   for (std::uint16_t i = 1; i <= 4; ++i) {
     SCOPED_TRACE(i);
-    ReadAreaStat(i);
-    EXPECT_EQ(expected[i - 1], CurrentAreaStat().lastUpdatedYear());
+    files->ReadAreaStat(i);
+    EXPECT_EQ(expected[i - 1], files->currentAreaStat().lastUpdatedYear());
   }
   EXPECT_EQ(before, MemoryPlatform::FileBytes("fastecho.dat"));
 }
 
 TEST(StatRecords, WriteBackChangesOnlyTheCounters) {
   const FastEchoFixture f = ThreeLinksTwoAreas();
-  OpenFixture(f);
+  auto files = OpenFastEchoFixture(f);
   std::string expected = MemoryPlatform::FileBytes("fastecho.dat");
   NodeStat link;
-  ReadNodeStat(2, link);
+  files->ReadNodeStat(2, link);
   link.ClearCounters();
-  WriteNodeStat(2, link);
-  ReadAreaStat(1);
-  CurrentAreaStat().ClearCounters();
-  WriteAreaStat(1);
+  files->WriteNodeStat(2, link);
+  files->ReadAreaStat(1);
+  files->currentAreaStat().ClearCounters();
+  files->WriteAreaStat(1);
 
   for (std::size_t offset : {8, 12, 28, 32}) {
     for (std::size_t b = 0; b < 4; ++b) expected[f.NodeStatOffset(2) + offset + b] = 0;
@@ -360,29 +363,22 @@ TEST(StatRecords, WriteBackChangesOnlyTheCounters) {
 }
 
 TEST(StatRecords, ShortTransfers) {
-  OpenFixture(ThreeLinksTwoAreas());
-  ReadAreaStat(1);
-  const AreaStat before = CurrentAreaStat();
-  ReadAreaStat(5);  // past the end: nothing read, no error
-  EXPECT_EQ(before.bytes, CurrentAreaStat().bytes);
-  EXPECT_EQ("", MemoryPlatform::StandardError());
-
   FastEchoFixture linksOnly;
   linksOnly.nodeStats.resize(1);
-  OpenFixture(linksOnly);
+  auto files = OpenFastEchoFixture(linksOnly);
   NodeStat link;
   EXPECT_EQ("Runtime error 100 at 00020220 TID=1.\r\n",
-            RunTimeErrorOf([&] { ReadNodeStat(2, link); }));
+            RunTimeErrorOf([&] { files->ReadNodeStat(2, link); }));
 
-  OpenFixture(linksOnly);
+  files = OpenFastEchoFixture(linksOnly);
   MemoryPlatform::FailEvery(Operation::kWrite, 0);
   EXPECT_EQ("Runtime error 101 at 00020240 TID=1.\r\n",
-            RunTimeErrorOf([&] { WriteNodeStat(1, link); }));
+            RunTimeErrorOf([&] { files->WriteNodeStat(1, link); }));
 
-  OpenFixture(ThreeLinksTwoAreas());
+  files = OpenFastEchoFixture(ThreeLinksTwoAreas());
   MemoryPlatform::FailEvery(Operation::kWrite, 112);
   EXPECT_EQ("Runtime error 112 at 00020280 TID=1.\r\n",
-            RunTimeErrorOf([&] { WriteAreaStat(1); }));
+            RunTimeErrorOf([&] { files->WriteAreaStat(1); }));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/run_support.h"
 
@@ -187,8 +187,7 @@ TEST(StatisticsReset, WritesNothingWhenTheFileChangedItsLayout) {
   };
   const Case cases[] = {
       {"one link fewer", [](FastEchoFixture& f) { f.nodeStats.pop_back(); }, true},
-      {"one area more", [](FastEchoFixture& f) { f.areaStats.push_back(f.areaStats[0]); },
-       true},
+      {"one area more", [](FastEchoFixture& f) { f.areaStats.push_back(f.areaStats[0]); }, true},
       {"other counts of the same size",
        [](FastEchoFixture& f) {
          f.statNodeCount = static_cast<std::int16_t>(f.nodeStats.size() + 13);
@@ -216,9 +215,8 @@ TEST(StatisticsReset, WritesNothingWhenTheFileChangedItsLayout) {
     MemoryPlatform::Reset();
     InstallFastEchoFiles(original);
     InstallSettings({"[main]", "MakeReport=D", "ResetData=YES"});
-    MemoryPlatform::BeforeOperation(copy + 1, [&] {
-      MemoryPlatform::SetFile("fastecho.dat", changedBytes);
-    });
+    MemoryPlatform::BeforeOperation(copy + 1,
+                                    [&] { MemoryPlatform::SetFile("fastecho.dat", changedBytes); });
     const RunResult result = RunToEnd();
 
     EXPECT_EQ(0, result.exitCode);

@@ -1,11 +1,11 @@
 // Behaviour that the POSIX layer and the in-memory one must share. This file
 // is built once against each; only the fixture below differs between them.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <limits>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/clock.h"
 #include "platform/disk_space.h"
@@ -43,9 +43,7 @@ class PlatformContract : public ::testing::Test {
   void MakeReadOnlyFile(const std::string& name, const std::string& bytes) {
     MemoryPlatform::SetFile(name, bytes, true);
   }
-  void MakeDirectory(const std::string& name) {
-    MemoryPlatform::AddDirectory(name);
-  }
+  void MakeDirectory(const std::string& name) { MemoryPlatform::AddDirectory(name); }
   void MakeReadOnlyDirectory(const std::string& name) {
     MemoryPlatform::SetReadOnlyDirectory(name);
   }
@@ -57,9 +55,7 @@ class PlatformContract : public ::testing::Test {
     MemoryPlatform::LinkFile(target, link);
   }
   bool Exists(const std::string& name) { return MemoryPlatform::HasFile(name); }
-  std::string BytesOf(const std::string& name) {
-    return MemoryPlatform::FileBytes(name);
-  }
+  std::string BytesOf(const std::string& name) { return MemoryPlatform::FileBytes(name); }
 };
 
 #else
@@ -71,8 +67,7 @@ class PlatformContract : public ::testing::Test {
  protected:
   void SetUp() override {
     original_ = fs::current_path();
-    std::string pattern =
-        (fs::temp_directory_path() / "tavrin-contract-XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "tavrin-contract-XXXXXX").string();
     ASSERT_NE(nullptr, mkdtemp(pattern.data()));
     directory_ = pattern;
     fs::current_path(directory_);
@@ -83,10 +78,8 @@ class PlatformContract : public ::testing::Test {
     // Read-only entries are made writable again so that an ordinary user
     // can remove them too.
     std::error_code ignored;
-    for (const auto& entry :
-         fs::recursive_directory_iterator(directory_, ignored)) {
-      fs::permissions(entry.path(), fs::perms::owner_all,
-                      fs::perm_options::add, ignored);
+    for (const auto& entry : fs::recursive_directory_iterator(directory_, ignored)) {
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
     fs::remove_all(directory_, ignored);
   }
@@ -96,15 +89,14 @@ class PlatformContract : public ::testing::Test {
   }
   void MakeReadOnlyFile(const std::string& name, const std::string& bytes) {
     MakeFile(name, bytes);
-    fs::permissions(name, fs::perms::owner_read | fs::perms::group_read |
-                              fs::perms::others_read);
+    fs::permissions(name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   }
   void MakeDirectory(const std::string& name) { fs::create_directory(name); }
   void MakeReadOnlyDirectory(const std::string& name) {
     fs::create_directory(name);
-    fs::permissions(name, fs::perms::owner_read | fs::perms::owner_exec |
-                              fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(name, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
   }
   void MakeSymbolicLink(const std::string& target, const std::string& link) {
     fs::create_symlink(fs::absolute(target), link);
@@ -140,8 +132,7 @@ std::string Read(FileHandle file, std::size_t count) {
   std::string bytes(count, '\0');
   std::size_t done = 0;
   EXPECT_EQ(kSuccess,
-            ReadFileBytes(file, reinterpret_cast<std::uint8_t*>(bytes.data()),
-                          count, done));
+            ReadFileBytes(file, reinterpret_cast<std::uint8_t*>(bytes.data()), count, done));
   EXPECT_LE(done, count);
   bytes.resize(done);
   return bytes;
@@ -261,33 +252,24 @@ TEST_F(PlatformContract, RefusalsUseWindowsErrorNumbers) {
   };
   const Case cases[] = {
       {"missing file, shared", Opener::kShared, "missing.dat", kFileNotFound},
-      {"missing file, read only", Opener::kReadOnly, "missing.dat",
-       kFileNotFound},
+      {"missing file, read only", Opener::kReadOnly, "missing.dat", kFileNotFound},
       {"missing copy source", Opener::kCopyFrom, "missing.dat", kFileNotFound},
-      {"file in a missing directory", Opener::kShared, "nodir\\x.dat",
-       kPathNotFound},
-      {"new file in a missing directory", Opener::kCreate, "nodir\\x.fst",
-       kPathNotFound},
-      {"file taken for a directory", Opener::kReadOnly, "plain.dat\\x",
-       kPathNotFound},
+      {"file in a missing directory", Opener::kShared, "nodir\\x.dat", kPathNotFound},
+      {"new file in a missing directory", Opener::kCreate, "nodir\\x.fst", kPathNotFound},
+      {"file taken for a directory", Opener::kReadOnly, "plain.dat\\x", kPathNotFound},
       {"read-only file, shared", Opener::kShared, "locked.dat", kAccessDenied},
       {"read-only file, read only", Opener::kReadOnly, "locked.dat", kSuccess},
-      {"read-only file as copy source", Opener::kCopyFrom, "locked.dat",
-       kSuccess},
+      {"read-only file as copy source", Opener::kCopyFrom, "locked.dat", kSuccess},
       {"read-only file replaced", Opener::kCreate, "locked.dat", kAccessDenied},
-      {"read-only file as copy target", Opener::kCopyTo, "locked.dat",
-       kAccessDenied},
+      {"read-only file as copy target", Opener::kCopyTo, "locked.dat", kAccessDenied},
       {"directory, shared", Opener::kShared, "sub", kAccessDenied},
       {"directory, read only", Opener::kReadOnly, "sub", kAccessDenied},
       {"directory replaced", Opener::kCreate, "sub", kAccessDenied},
       {"directory as copy source", Opener::kCopyFrom, "sub", kAccessDenied},
       {"directory as copy target", Opener::kCopyTo, "sub", kAccessDenied},
-      {"new file in a read-only directory", Opener::kCreate, "ro\\new.fst",
-       kAccessDenied},
-      {"copy into a read-only directory", Opener::kCopyTo, "ro\\new.$$$",
-       kAccessDenied},
-      {"new file in an ordinary directory", Opener::kCreate, "sub\\new.fst",
-       kSuccess},
+      {"new file in a read-only directory", Opener::kCreate, "ro\\new.fst", kAccessDenied},
+      {"copy into a read-only directory", Opener::kCopyTo, "ro\\new.$$$", kAccessDenied},
+      {"new file in an ordinary directory", Opener::kCreate, "sub\\new.fst", kSuccess},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -317,9 +299,8 @@ TEST_F(PlatformContract, OpenFindsANameThatDiffersOnlyInCase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FileHandle file;
-    ASSERT_EQ(kSuccess, c.opener == Opener::kShared
-                            ? OpenSharedFile(c.path, file)
-                            : OpenReadOnlyFile(c.path, file));
+    ASSERT_EQ(kSuccess, c.opener == Opener::kShared ? OpenSharedFile(c.path, file)
+                                                    : OpenReadOnlyFile(c.path, file));
     EXPECT_EQ(c.expected, WholeFile(file));
     EXPECT_EQ(kSuccess, CloseFileHandle(file));
   }
@@ -430,8 +411,8 @@ TEST_F(PlatformContract, LinksAreTheSameFileAndAreNotCopiedOnto) {
     bool same;
   };
   const Case cases[] = {
-      {"symbolic.fst", config, true},   {"symbolic.fst", statistics, false},
-      {"hard.fst", statistics, true},   {"hard.fst", config, false},
+      {"symbolic.fst", config, true}, {"symbolic.fst", statistics, false},
+      {"hard.fst", statistics, true}, {"hard.fst", config, false},
       {"other.fst", config, false},
   };
   for (const Case& c : cases) {
@@ -513,8 +494,7 @@ TEST_F(PlatformContract, SeekBeyondSignedPositionsFails) {
   FileHandle file;
   ASSERT_EQ(kSuccess, OpenSharedFile("fastecho.dat", file));
   EXPECT_NE(kSuccess, SeekFile(file, std::uint64_t{1} << 63));
-  EXPECT_NE(kSuccess,
-            SeekFile(file, std::numeric_limits<std::uint64_t>::max()));
+  EXPECT_NE(kSuccess, SeekFile(file, std::numeric_limits<std::uint64_t>::max()));
   EXPECT_EQ("x", Read(file, 2)) << "the position is where it was";
   EXPECT_EQ(kSuccess, CloseFileHandle(file));
 }

@@ -3,6 +3,7 @@
 // permission bits of a copy.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/console.h"
 #include "platform/file_copy.h"
@@ -32,23 +31,39 @@ TEST(PosixErrors, EachErrnoHasTheWindowsNumberOfItsCondition) {
     ErrorNumber expected;
   };
   const Case cases[] = {
-      {"ENOENT", ENOENT, 2},        {"ENOTDIR", ENOTDIR, 3},
-      {"EMFILE", EMFILE, 4},        {"ENFILE", ENFILE, 4},
-      {"EACCES", EACCES, 5},        {"EPERM", EPERM, 5},
-      {"EISDIR", EISDIR, 5},        {"EBADF", EBADF, 6},
-      {"ENOMEM", ENOMEM, 8},        {"EXDEV", EXDEV, 17},
-      {"EROFS", EROFS, 19},         {"ENXIO", ENXIO, 21},
-      {"ENODEV", ENODEV, 21},       {"ETXTBSY", ETXTBSY, 32},
-      {"ESTALE", ESTALE, 59},       {"EEXIST", EEXIST, 80},
-      {"EINVAL", EINVAL, 87},       {"EOVERFLOW", EOVERFLOW, 87},
-      {"ENOSPC", ENOSPC, 112},      {"EDQUOT", EDQUOT, 112},
-      {"ESPIPE", ESPIPE, 132},      {"EBUSY", EBUSY, 170},
-      {"EAGAIN", EAGAIN, 170},      {"ENAMETOOLONG", ENAMETOOLONG, 206},
-      {"EFBIG", EFBIG, 223},        {"EPIPE", EPIPE, 232},
-      {"EIO", EIO, 1117},           {"ELOOP", ELOOP, 1921},
+      {"ENOENT", ENOENT, 2},
+      {"ENOTDIR", ENOTDIR, 3},
+      {"EMFILE", EMFILE, 4},
+      {"ENFILE", ENFILE, 4},
+      {"EACCES", EACCES, 5},
+      {"EPERM", EPERM, 5},
+      {"EISDIR", EISDIR, 5},
+      {"EBADF", EBADF, 6},
+      {"ENOMEM", ENOMEM, 8},
+      {"EXDEV", EXDEV, 17},
+      {"EROFS", EROFS, 19},
+      {"ENXIO", ENXIO, 21},
+      {"ENODEV", ENODEV, 21},
+      {"ETXTBSY", ETXTBSY, 32},
+      {"ESTALE", ESTALE, 59},
+      {"EEXIST", EEXIST, 80},
+      {"EINVAL", EINVAL, 87},
+      {"EOVERFLOW", EOVERFLOW, 87},
+      {"ENOSPC", ENOSPC, 112},
+      {"EDQUOT", EDQUOT, 112},
+      {"ESPIPE", ESPIPE, 132},
+      {"EBUSY", EBUSY, 170},
+      {"EAGAIN", EAGAIN, 170},
+      {"ENAMETOOLONG", ENAMETOOLONG, 206},
+      {"EFBIG", EFBIG, 223},
+      {"EPIPE", EPIPE, 232},
+      {"EIO", EIO, 1117},
+      {"ELOOP", ELOOP, 1921},
       // Without a counterpart: ERROR_GEN_FAILURE, never the raw errno.
-      {"no error at all", 0, 31},   {"EDOM", EDOM, 31},
-      {"ECONNRESET", ECONNRESET, 31}, {"EINTR", EINTR, 31},
+      {"no error at all", 0, 31},
+      {"EDOM", EDOM, 31},
+      {"ECONNRESET", ECONNRESET, 31},
+      {"EINTR", EINTR, 31},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "fastecho/fastecho_files.h"
-#include "run/settings.h"
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
+#include "fixture/worked_examples.h"
 #include "tests/support/golden.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/run_support.h"
-#include "tests/support/worked_examples.h"
 
 namespace tavrin {
 namespace {
@@ -31,22 +29,21 @@ std::string LinkReportOf(const FastEchoFixture& fixture) {
 std::vector<std::string> SortedLinks(const std::vector<NodeStatRecord>& links) {
   FastEchoFixture f;
   f.nodeStats = links;
-  MemoryPlatform::Reset();
-  InstallFastEchoFiles(f);
-  SetDefaultSettings();
-  OpenFastEchoFiles();
-  BuildLinkList();
+  const auto files = OpenFastEchoFixture(f);
+  LinkList list;
+  BuildLinkList(*files, list);
   std::vector<std::string> order;
-  for (std::uint16_t i = 1; i <= LinkCount(); ++i) {
-    order.push_back(AddressText(LinkAt(i)) + "#" + std::to_string(LinkAt(i).importedMessages()));
+  for (std::size_t i = 1; i <= list.entries.count(); ++i) {
+    const NodeStat& link = list.entries.at(i);
+    order.push_back(AddressText(link) + "#" + std::to_string(link.importedMessages()));
   }
-  FreeLinkList();
+  FreeLinkList(list);
   return order;
 }
 
 // A link identified by its imported messages.
-NodeStatRecord Link(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
-                    std::uint16_t point, std::int32_t tag = 0) {
+NodeStatRecord Link(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point,
+                    std::int32_t tag = 0) {
   return LinkStat(zone, net, node, point, tag);
 }
 
@@ -75,7 +72,8 @@ TEST(LinkReport, SortsByZoneNetNodePointAsUnsignedNumbers) {
       {"32768 sorts last and prints negative",
        {Link(9, 32768, 1, 0), Link(9, 5, 1, 0), Link(9, 65535, 1, 0)},
        {"9:5/1.0#0", "9:-32768/1.0#0", "9:-1/1.0#0"}},
-      {"equal pair reversed", {Link(1, 1, 1, 0, 1), Link(1, 1, 1, 0, 2)},
+      {"equal pair reversed",
+       {Link(1, 1, 1, 0, 1), Link(1, 1, 1, 0, 2)},
        {"1:1/1.0#2", "1:1/1.0#1"}},
       {"one link", {Link(3, 3, 3, 3)}, {"3:3/3.3#0"}},
       {"no links", {}, {}},
@@ -104,7 +102,8 @@ TEST(LinkReport, LongAddressWidensTheTitleBoxAndPushesItsRow) {
   f.nodeStats = {Link(9, 9999, 9999, 99, 1)};
   const std::string report = LinkReportOf(f);
   EXPECT_NE(std::string::npos, report.find(" \xC9" + std::string(62, '\xCD') + "\xBB\r\n"));
-  EXPECT_NE(std::string::npos, report.find(" \xBA" "9:9999/9999.99\xB3       1\xB3"));
+  EXPECT_NE(std::string::npos, report.find(" \xBA"
+                                           "9:9999/9999.99\xB3       1\xB3"));
 }
 
 TEST(LinkReport, TotalsWrapAroundInThirtyTwoBits) {

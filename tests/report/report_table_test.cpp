@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "tests/support/golden.h"
 #include "tests/support/memory_platform.h"
 
@@ -14,6 +19,9 @@ using testing::ProcessEnded;
 using testing::ReadGoldenFile;
 using testing::SameBytes;
 
+// A table written outside a run: no FastEcho file is open to keep.
+const FastEchoFiles kNoInputs;
+
 class ReportTableTest : public ::testing::Test {
  protected:
   void SetUp() override { MemoryPlatform::Reset(); }
@@ -22,7 +30,7 @@ class ReportTableTest : public ::testing::Test {
 };
 
 TEST_F(ReportTableTest, WritesTheSampleTableExactly) {
-  ReportTable table;
+  ReportTable table(kNoInputs);
   table.Open("out.fst");
   table.TitleBox(12, " Sample");
   table.SetColumns({6, 5});
@@ -44,20 +52,21 @@ TEST_F(ReportTableTest, WritesTheSampleTableExactly) {
 }
 
 TEST_F(ReportTableTest, TitleBoxOfWidthZeroFramesItsTitle) {
-  ReportTable table;
+  ReportTable table(kNoInputs);
   table.Open("out.fst");
   table.TitleBox(0, "X");
   table.Close();
-  EXPECT_TRUE(SameBytes("\r\n"
-                        " \xC9\xBB\r\n"
-                        " \xBAX\xBA \xDB\r\n"
-                        " \xC8\xBC \xDB\r\n"
-                        "  \xDF\xDF\xDF\r\n",
-                        Written()));
+  EXPECT_TRUE(
+      SameBytes("\r\n"
+                " \xC9\xBB\r\n"
+                " \xBAX\xBA \xDB\r\n"
+                " \xC8\xBC \xDB\r\n"
+                "  \xDF\xDF\xDF\r\n",
+                Written()));
 }
 
 TEST_F(ReportTableTest, WideCellsPushTheRowAndZeroWidthColumnsHaveNoFill) {
-  ReportTable table;
+  ReportTable table(kNoInputs);
   table.Open("out.fst");
   table.SetColumns({0, 5});
   table.TopLine();
@@ -72,20 +81,24 @@ TEST_F(ReportTableTest, WideCellsPushTheRowAndZeroWidthColumnsHaveNoFill) {
   table.EmptyCell();
   table.BottomLine();
   table.Close();
-  EXPECT_TRUE(SameBytes(" \xC9\xD1\xCD\xCD\xCD\xCD\xCD\xBB\r\n"    // no shadow on the top line
-                        " \xBA\xB3  ab \xBA \xDB\r\n"              // centred, odd blank left
-                        " \xCC\xD8\xCD\xCD\xCD\xCD\xCD\xB9 \xDB\r\n"
-                        " \xBAxy\xB3" "1234567\xBA \xDB\r\n"       // written whole
-                        " \xBA" "05.03.2000\xB3" "31.12.0099\xBA \xDB\r\n"
-                        " \xBA\xB3     \xBA \xDB\r\n"
-                        " \xC8\xCF\xCD\xCD\xCD\xCD\xCD\xBC \xDB\r\n"
-                        "  \xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\r\n",
-                        Written()));
+  EXPECT_TRUE(
+      SameBytes(" \xC9\xD1\xCD\xCD\xCD\xCD\xCD\xBB\r\n"  // no shadow on the top line
+                " \xBA\xB3  ab \xBA \xDB\r\n"            // centred, odd blank left
+                " \xCC\xD8\xCD\xCD\xCD\xCD\xCD\xB9 \xDB\r\n"
+                " \xBAxy\xB3"
+                "1234567\xBA \xDB\r\n"  // written whole
+                " \xBA"
+                "05.03.2000\xB3"
+                "31.12.0099\xBA \xDB\r\n"
+                " \xBA\xB3     \xBA \xDB\r\n"
+                " \xC8\xCF\xCD\xCD\xCD\xCD\xCD\xBC \xDB\r\n"
+                "  \xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\r\n",
+                Written()));
 }
 
 TEST_F(ReportTableTest, OpenReplacesAnExistingReport) {
   MemoryPlatform::SetFile("out.fst", std::string(5000, 'z'));
-  ReportTable table;
+  ReportTable table(kNoInputs);
   table.Open("out.fst");
   table.TitleBox(1, "");
   table.Close();
@@ -112,7 +125,7 @@ TEST_F(ReportTableTest, FailedWriteEndsTheRunWithTheRunTimeError) {
     MemoryPlatform::FailEvery(c.operation, c.error);
     int exitCode = -1;
     try {
-      ReportTable table;
+      ReportTable table(kNoInputs);
       table.Open("out.fst");
       table.TitleBox(3, "abc");
       table.Close();
@@ -121,6 +134,69 @@ TEST_F(ReportTableTest, FailedWriteEndsTheRunWithTheRunTimeError) {
     }
     EXPECT_EQ(c.line, MemoryPlatform::StandardError());
     EXPECT_EQ(c.error == 0 ? 101 : static_cast<int>(c.error), exitCode);
+  }
+}
+
+// A table of some 70 KB, written in more than one go.
+void WriteLongTable() {
+  ReportTable table(kNoInputs);
+  table.Open("out.fst");
+  table.TitleBox(20, " Long");
+  table.SetColumns({6, 10});
+  table.TopLine();
+  table.Cell("N");
+  table.Cell("Square");
+  table.BodyStartLine();
+  for (int i = 1; i <= 3000; ++i) {
+    table.NumberCell(i);
+    table.NumberCell(std::int64_t{i} * i);
+  }
+  table.BottomLine();
+  table.Close();
+}
+
+TEST_F(ReportTableTest, WriteThatFailsAfterTheFirstChunkLeavesWholeLinesWritten) {
+  WriteLongTable();
+  const std::string whole = Written();
+  ASSERT_GT(whole.size(), 65536u);
+  // The operation that writes the second chunk.
+  const std::vector<Operation> clean = MemoryPlatform::OperationLog();
+  std::uint64_t secondWrite = 0;
+  for (std::size_t k = 0, writes = 0; k < clean.size() && secondWrite == 0; ++k) {
+    if (clean[k] == Operation::kWrite && ++writes == 2) secondWrite = k + 1;
+  }
+  ASSERT_NE(0u, secondWrite);
+  struct Case {
+    const char* name;
+    platform::ErrorNumber error;
+    const char* line;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"disk full", 112, "Runtime error 112 at 00030020 TID=1.\r\n", 112},
+      {"short write", 0, "Runtime error 101 at 00030020 TID=1.\r\n", 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPlatform::Reset();
+    MemoryPlatform::FailOperation(secondWrite, c.error);
+    int exitCode = -1;
+    try {
+      WriteLongTable();
+    } catch (const ProcessEnded& end) {
+      exitCode = end.exitCode;
+    }
+    EXPECT_EQ(c.exitCode, exitCode);
+    EXPECT_EQ(c.line, MemoryPlatform::StandardError());
+    const std::vector<Operation> log = MemoryPlatform::OperationLog();
+    EXPECT_EQ(2, std::count(log.begin(), log.end(), Operation::kWrite));
+    EXPECT_EQ(0, std::count(log.begin(), log.end(), Operation::kClose));
+    // The first chunk stays: whole lines, the report as far as it got.
+    const std::string written = Written();
+    EXPECT_GE(written.size(), 32768u);
+    EXPECT_LT(written.size(), whole.size());
+    EXPECT_EQ(whole.substr(0, written.size()), written);
+    EXPECT_EQ("\r\n", written.substr(written.size() - 2));
   }
 }
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "run/failure.h"
-#include "run/failure_sites.h"
-#include "tests/support/fastecho_fixture.h"
+#include "base/failure.h"
+#include "base/failure_sites.h"
+#include "fixture/fastecho_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/memory_platform.h"
 
@@ -33,13 +33,13 @@ constexpr std::uint16_t kEcho = 2;
 constexpr std::uint16_t kExcluded = 0x10;
 
 // The reports in the order the run makes them.
-const std::vector<std::string> kReportNames = {"empty.fst", "Import.fst", "export.fst",
-                                               "nodes.fst", "dead.fst"};
+const std::vector<std::string> kReportNames = {"empty.fst", "Import.fst", "export.fst", "nodes.fst",
+                                               "dead.fst"};
 
 // The six keys in the order the settings are read.
-const std::vector<std::string> kSettingsLines = {
-    "FastEchoDir=fe", "ReportDir=rep", "MakeReport=IENZD",
-    "IncludeHidden=YES", "ResetData=YES", "DaysForDeadArea=2"};
+const std::vector<std::string> kSettingsLines = {"FastEchoDir=fe",   "ReportDir=rep",
+                                                 "MakeReport=IENZD", "IncludeHidden=YES",
+                                                 "ResetData=YES",    "DaysForDeadArea=2"};
 
 AreaStatRecord Stat(std::uint16_t number, std::int32_t imports, std::int32_t exports,
                     std::uint16_t year) {
@@ -76,13 +76,13 @@ FastEchoFixture SweepFixture() {
   f.maxAreas = 512;
   f.links = {{{10, 30, 40}, 0x11}, {{10, 30}, 0x22}, {{10, 20}, 0x33}};
   f.areas = {
-      {"LOCAL.CHAT", 10, kEcho, 0},        {"NET.NEWS", 20, kEcho, 0},
-      {"PT.LINKED", 30, kPassThrough, 0},  {"PT.DEAD", 40, kPassThrough, 0},
-      {"HIDDEN", 50, kEcho, kHidden},      {"EXCLUDED", 60, kEcho | kExcluded, 0},
+      {"LOCAL.CHAT", 10, kEcho, 0},       {"NET.NEWS", 20, kEcho, 0},
+      {"PT.LINKED", 30, kPassThrough, 0}, {"PT.DEAD", 40, kPassThrough, 0},
+      {"HIDDEN", 50, kEcho, kHidden},     {"EXCLUDED", 60, kEcho | kExcluded, 0},
       {"NO.STATS", 70, kEcho, 0},
   };
   f.areaStats = {Stat(10, 100, 12, 2000), Stat(20, 250, 0, 2000), Stat(30, 0, 40, 2000),
-                 Stat(40, 0, 0, 1975),    Stat(50, 7, 60, 1999),   Stat(60, 3, 0, 1990),
+                 Stat(40, 0, 0, 1975),    Stat(50, 7, 60, 1999),  Stat(60, 3, 0, 1990),
                  Stat(99, 11, 11, 2000)};
   f.nodeStats = {Node(250, 1, 300), Node(250, 0, 20), Node(1, 1, 5)};
   return f;
@@ -125,8 +125,8 @@ struct Scenario {
   FastEchoFixture fixture;
   bool settingsFile = true;
   bool dataFile = true;
-  std::string directory;   // of the FastEcho files: "fe/" or ""
-  std::string reportDir;   // "rep/" or ""
+  std::string directory;  // of the FastEcho files: "fe/" or ""
+  std::string reportDir;  // "rep/" or ""
   // The memory requests whose failure the run does not notice (the file
   // images that spare record reads) fail in every run, so that the records
   // are read from the files one by one. Only without a settings file, whose
@@ -190,25 +190,44 @@ Snapshot RunWith(const Scenario& s, const Setup& setup, const std::vector<std::s
 
 const char* OperationName(Operation op) {
   switch (op) {
-    case Operation::kPrepareConsole: return "PrepareConsole";
-    case Operation::kClearConsole: return "ClearConsole";
-    case Operation::kSetForeground: return "SetForeground";
-    case Operation::kSetBackground: return "SetBackground";
-    case Operation::kWriteConsole: return "WriteConsole";
-    case Operation::kWriteStandardError: return "WriteStandardError";
-    case Operation::kOpenShared: return "OpenShared";
-    case Operation::kOpenReadOnly: return "OpenReadOnly";
-    case Operation::kOpenOutput: return "OpenOutput";
-    case Operation::kTruncate: return "Truncate";
-    case Operation::kSameFile: return "SameFile";
-    case Operation::kSeek: return "Seek";
-    case Operation::kRead: return "Read";
-    case Operation::kWrite: return "Write";
-    case Operation::kQuerySize: return "QuerySize";
-    case Operation::kClose: return "Close";
-    case Operation::kQueryFreeSpace: return "QueryFreeSpace";
-    case Operation::kCopyFile: return "CopyFile";
-    case Operation::kObtainMemory: return "ObtainMemory";
+    case Operation::kPrepareConsole:
+      return "PrepareConsole";
+    case Operation::kClearConsole:
+      return "ClearConsole";
+    case Operation::kSetForeground:
+      return "SetForeground";
+    case Operation::kSetBackground:
+      return "SetBackground";
+    case Operation::kWriteConsole:
+      return "WriteConsole";
+    case Operation::kWriteStandardError:
+      return "WriteStandardError";
+    case Operation::kOpenShared:
+      return "OpenShared";
+    case Operation::kOpenReadOnly:
+      return "OpenReadOnly";
+    case Operation::kOpenOutput:
+      return "OpenOutput";
+    case Operation::kTruncate:
+      return "Truncate";
+    case Operation::kSameFile:
+      return "SameFile";
+    case Operation::kSeek:
+      return "Seek";
+    case Operation::kRead:
+      return "Read";
+    case Operation::kWrite:
+      return "Write";
+    case Operation::kQuerySize:
+      return "QuerySize";
+    case Operation::kClose:
+      return "Close";
+    case Operation::kQueryFreeSpace:
+      return "QueryFreeSpace";
+    case Operation::kCopyFile:
+      return "CopyFile";
+    case Operation::kObtainMemory:
+      return "ObtainMemory";
   }
   return "?";
 }
@@ -228,9 +247,9 @@ const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
       // writes anything: the file may have changed its layout since.
       {Operation::kQuerySize, {kConfigSize, kStatSize, kStatRecheckSize}},
       {Operation::kSeek,
-       {kConfigHeaderSeek, kStatHeaderSeek, kAreaRecordSeek, kNodeRecordSeek,
-        kConfigImageSeek, kNodeStatSeek, kNodeStatWriteSeek, kAreaStatSeek,
-        kAreaStatWriteSeek, kStatImageSeek, kStatHeaderRecheckSeek}},
+       {kConfigHeaderSeek, kStatHeaderSeek, kAreaRecordSeek, kNodeRecordSeek, kConfigImageSeek,
+        kNodeStatSeek, kNodeStatWriteSeek, kAreaStatSeek, kAreaStatWriteSeek, kStatImageSeek,
+        kStatHeaderRecheckSeek}},
       {Operation::kRead,
        {kSettingsRead, kConfigHeaderRead, kStatHeaderRead, kAreaRecordRead, kNodeRecordRead,
         kAreaBitmapRead, kConfigImageRead, kNodeStatRead, kAreaStatRead, kStatImageRead,
@@ -294,11 +313,11 @@ bool IsPrefix(const std::string& prefix, const std::string& text) {
 // Where the operations of the clean run stand.
 struct CleanRun {
   Snapshot snapshot;
-  std::optional<std::size_t> probeOpen;        // index into the log
-  std::vector<std::size_t> keyOpens;           // one per settings key
-  std::vector<std::size_t> sharedOpens;        // fastecho.cfg, fastecho.dat
-  std::optional<std::size_t> copy;             // the backup
-  std::vector<std::size_t> creates;            // one per report, in kReportNames order
+  std::optional<std::size_t> probeOpen;  // index into the log
+  std::vector<std::size_t> keyOpens;     // one per settings key
+  std::vector<std::size_t> sharedOpens;  // fastecho.cfg, fastecho.dat
+  std::optional<std::size_t> copy;       // the backup
+  std::vector<std::size_t> creates;      // one per report, in kReportNames order
   Files initialFiles;
 };
 
@@ -319,10 +338,17 @@ CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
           clean.keyOpens.push_back(i);
         }
         break;
-      case Operation::kOpenShared: clean.sharedOpens.push_back(i); break;
-      case Operation::kCopyFile: clean.copy = i; break;
-      case Operation::kOpenOutput: clean.creates.push_back(i); break;
-      default: break;
+      case Operation::kOpenShared:
+        clean.sharedOpens.push_back(i);
+        break;
+      case Operation::kCopyFile:
+        clean.copy = i;
+        break;
+      case Operation::kOpenOutput:
+        clean.creates.push_back(i);
+        break;
+      default:
+        break;
     }
   }
   return clean;
@@ -453,7 +479,8 @@ class FailureSweep {
 
     EXPECT_EQ(failed + 2, run.log.size());
     EXPECT_TRUE(std::equal(c.log.begin(), c.log.begin() + static_cast<std::ptrdiff_t>(failed) + 1,
-                           run.log.begin(), run.log.begin() + std::min(run.log.size(), failed + 1)));
+                           run.log.begin(),
+                           run.log.begin() + std::min(run.log.size(), failed + 1)));
     if (run.log.size() == failed + 2) {
       EXPECT_EQ(Operation::kWriteStandardError, run.log.back());
     }
@@ -548,9 +575,9 @@ class FailureSweep {
             ExpectSameAs(Reference({.settingsFile = false}), run);
           } else {
             const auto key = std::find(clean_.keyOpens.begin(), clean_.keyOpens.end(), i);
-            ExpectSameAs(Reference({.withoutKey = static_cast<std::size_t>(
-                                        key - clean_.keyOpens.begin())}),
-                         run);
+            ExpectSameAs(
+                Reference({.withoutKey = static_cast<std::size_t>(key - clean_.keyOpens.begin())}),
+                run);
           }
           break;
         case Operation::kObtainMemory:
@@ -572,8 +599,8 @@ class FailureSweep {
     // Each work array that the run obtains ends it with error 203 once.
     std::vector<std::uint32_t> tables;
     if (clean_.snapshot.result.console.find("Finished.") != std::string::npos) {
-      tables = {sites::kStatAreaTableMemory, sites::kConfigAreaTableMemory,
-                sites::kSortKeysMemory, sites::kLinkListMemory, sites::kDeadAreaTableMemory};
+      tables = {sites::kStatAreaTableMemory, sites::kConfigAreaTableMemory, sites::kSortKeysMemory,
+                sites::kLinkListMemory, sites::kDeadAreaTableMemory};
     }
     std::sort(tables.begin(), tables.end());
     std::sort(memorySites.begin(), memorySites.end());
@@ -606,8 +633,8 @@ class FailureSweep {
           ASSERT_NE(clean_.keyOpens.rend(), open);
           ASSERT_EQ(0u, CountBetween(log, *open, i, Operation::kRead))
               << "a settings key needed more than one read";
-          ExpectSameAs(Reference({.withoutKey = static_cast<std::size_t>(
-                                      clean_.keyOpens.rend() - open - 1)}),
+          ExpectSameAs(Reference({.withoutKey =
+                                      static_cast<std::size_t>(clean_.keyOpens.rend() - open - 1)}),
                        run);
           break;
         }
@@ -636,9 +663,7 @@ class FailureSweep {
   std::map<int, Snapshot> references_;
 };
 
-Scenario CompleteRun() {
-  return {"complete run", SweepFixture(), true, true, "fe/", "rep/"};
-}
+Scenario CompleteRun() { return {"complete run", SweepFixture(), true, true, "fe/", "rep/"}; }
 
 std::vector<Scenario> AllScenarios() {
   Scenario noSettings{"no settings file", SweepFixture(), false, true, "", ""};
@@ -649,8 +674,13 @@ std::vector<Scenario> AllScenarios() {
   outOfRange.statNodeCount = -13;  // -468 bytes, cancelled by 18 areas
   outOfRange.statAreaCount = 18;
   Scenario limits{"counts out of range", outOfRange, true, true, "fe/", "rep/"};
-  Scenario recordByRecord{"no settings file, records read one by one", SweepFixture(),
-                          false, true, "", "", /*withoutImages=*/true};
+  Scenario recordByRecord{"no settings file, records read one by one",
+                          SweepFixture(),
+                          false,
+                          true,
+                          "",
+                          "",
+                          /*withoutImages=*/true};
   // One area with imports and one with exports: when its counter is read
   // again for the sort and that read comes back short, the busiest count
   // is whatever the buffer held before.
@@ -658,8 +688,13 @@ std::vector<Scenario> AllScenarios() {
   single.maxAreas = 64;
   single.areas = {{"QUIET", 1, kEcho, 0}, {"BUSY", 2, kEcho, 0}};
   single.areaStats = {Stat(1, 0, 0, 2000), Stat(2, 9, 0, 2000), Stat(3, 0, 4, 2000)};
-  Scenario oneBusyArea{"one area with imports, records read one by one", single, false, true,
-                       "", "", /*withoutImages=*/true};
+  Scenario oneBusyArea{"one area with imports, records read one by one",
+                       single,
+                       false,
+                       true,
+                       "",
+                       "",
+                       /*withoutImages=*/true};
   return {CompleteRun(), noSettings, noData, limits, recordByRecord, oneBusyArea};
 }
 

@@ -9,12 +9,12 @@
 #include <set>
 #include <string>
 
-#include "run/failure.h"
-#include "run/failure_sites.h"
-#include "tests/support/fastecho_fixture.h"
+#include "base/failure.h"
+#include "base/failure_sites.h"
+#include "fixture/fastecho_fixture.h"
+#include "fixture/worked_examples.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/run_support.h"
-#include "tests/support/worked_examples.h"
 
 namespace tavrin {
 namespace {
@@ -32,17 +32,16 @@ void InstallCompleteRun() {
   MemoryPlatform::Reset();
   InstallFastEchoFiles(CompleteFixture(), "fastecho/");
   MemoryPlatform::AddDirectory("rep");
-  InstallSettings({"[main]", "FastEchoDir=fastecho", "ReportDir=rep", "IncludeHidden=NO",
-                   "ResetData=YES"});
+  InstallSettings(
+      {"[main]", "FastEchoDir=fastecho", "ReportDir=rep", "IncludeHidden=NO", "ResetData=YES"});
 }
 
 const std::set<std::uint32_t>& StepSites() {
   using namespace sites;
   static const std::set<std::uint32_t> all = {
-      kTitleMemory,           kFinishMemory,           kSettingsMemory,
-      kOpenFilesMemory,       kResetMemory,            kLinkReportMemory,
-      kAreaTablesBuildMemory, kZeroTrafficReportMemory, kTagWidthMemory,
-      kImportReportMemory,    kExportReportMemory,     kDeadAreasReportMemory};
+      kTitleMemory,    kFinishMemory,       kSettingsMemory,        kOpenFilesMemory,
+      kResetMemory,    kLinkReportMemory,   kAreaTablesBuildMemory, kZeroTrafficReportMemory,
+      kTagWidthMemory, kImportReportMemory, kExportReportMemory,    kDeadAreasReportMemory};
   return all;
 }
 
@@ -78,16 +77,17 @@ TEST(OutOfMemory, EveryFailedRequestEndsTheRunWithError203AndItsStep) {
       EXPECT_EQ(1u, StepSites().count(site)) << std::hex << site;
       seen.insert(site);
       EXPECT_EQ(clean.console.substr(0, run.console.size()), run.console);
-      EXPECT_EQ(CompleteFixture().ConfigBytes(), MemoryPlatform::FileBytes("fastecho/fastecho.cfg"));
+      EXPECT_EQ(CompleteFixture().ConfigBytes(),
+                MemoryPlatform::FileBytes("fastecho/fastecho.cfg"));
     }
   }
   // Steps that build texts longer than a string holds without a request:
   // each one's failure names it. (The reset asks for memory only inside the
   // operating system's copy, which the memory platform does not count.)
-  for (std::uint32_t site : {sites::kTitleMemory, sites::kSettingsMemory, sites::kOpenFilesMemory,
-                             sites::kZeroTrafficReportMemory, sites::kImportReportMemory,
-                             sites::kExportReportMemory, sites::kLinkReportMemory,
-                             sites::kDeadAreasReportMemory}) {
+  for (std::uint32_t site :
+       {sites::kTitleMemory, sites::kSettingsMemory, sites::kOpenFilesMemory,
+        sites::kZeroTrafficReportMemory, sites::kImportReportMemory, sites::kExportReportMemory,
+        sites::kLinkReportMemory, sites::kDeadAreasReportMemory}) {
     EXPECT_EQ(1u, seen.count(site)) << std::hex << site;
   }
 }

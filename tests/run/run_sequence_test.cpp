@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/support/fastecho_fixture.h"
+#include "fixture/fastecho_fixture.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/run_support.h"
 
@@ -58,19 +58,24 @@ TEST_F(RunSequenceTest, LettersDecideEachStageLineInAFixedOrder) {
     std::vector<std::string> reports;
   };
   const Case cases[] = {
-      {"only D", "D",
+      {"only D",
+       "D",
        StatusLine("Zero traffic report skipped.") + StatusLine("Import report skipped.") +
            StatusLine("Export report skipped.") + StatusLine("Link systems report skipped.") +
            StatusLine("Making dead areas report."),
        {"dead.fst"}},
-      {"none", "X",
+      {"none",
+       "X",
        StatusLine("Zero traffic report skipped.") + StatusLine("Import report skipped.") +
            StatusLine("Export report skipped.") + StatusLine("Link systems report skipped.") +
            StatusLine("Dead areas report skipped."),
        {}},
-      {"any order", "DNZEI", MakingAllLines(),
+      {"any order",
+       "DNZEI",
+       MakingAllLines(),
        {"empty.fst", "Import.fst", "export.fst", "nodes.fst", "dead.fst"}},
-      {"import and links", "NI",
+      {"import and links",
+       "NI",
        StatusLine("Zero traffic report skipped.") + StatusLine("Making import report.") +
            StatusLine("Export report skipped.") + StatusLine("Making link systems report.") +
            StatusLine("Dead areas report skipped."),
@@ -97,25 +102,91 @@ TEST_F(RunSequenceTest, LettersDecideEachStageLineInAFixedOrder) {
   }
 }
 
-TEST_F(RunSequenceTest, SkippedReportsStillReadEveryAreaRecord) {
-  InstallFastEchoFiles(SmallFixture());
-  InstallSettings({"[main]", "MakeReport=X"});
+// The operation number of the first memory request of a run on the current
+// world: the image of the configuration records. Refused, it is followed at
+// once by the request for the image of the statistics records.
+std::uint64_t FirstImageRequest() {
   RunToEnd();
   const std::vector<Operation> log = MemoryPlatform::OperationLog();
-  // Both area records, both AreaStats, once each for the tables.
-  EXPECT_GE(std::count(log.begin(), log.end(), Operation::kRead), 4);
+  return static_cast<std::uint64_t>(std::find(log.begin(), log.end(), Operation::kObtainMemory) -
+                                    log.begin()) +
+         1;
 }
 
-TEST_F(RunSequenceTest, RunEndsInLightGrey) {
+TEST_F(RunSequenceTest, SkippedReportsStillReadEveryAreaRecord) {
+  const FastEchoFixture f = SmallFixture();
+  InstallFastEchoFiles(f);
+  InstallSettings({"[main]", "MakeReport=X"});
+  // Without the images every record read reaches the files, where it shows.
+  const std::uint64_t configImage = FirstImageRequest();
+  MemoryPlatform::FailOperation(configImage, 0);
+  MemoryPlatform::FailOperation(configImage + 1, 0);
+  const RunResult result = RunToEnd();
+  ASSERT_EQ(0, result.exitCode) << result.standardError;
+
+  std::vector<FileRead> reads;
+  for (const FileRead& read : MemoryPlatform::FileReads()) {
+    if (read.name != "tavrin.ini") reads.push_back(read);
+  }
+  const auto area = [&](std::size_t i) {
+    return FileRead{"fastecho.cfg", f.AreaRecordOffset(i), 190};
+  };
+  const auto stat = [&](std::size_t i) {
+    return FileRead{"fastecho.dat", f.AreaStatOffset(i), 26};
+  };
+  const std::vector<FileRead> expected = {
+      {"fastecho.cfg", 0, 4644},
+      {"fastecho.dat", 0, 64},
+      // The configuration table, then the statistics table.
+      area(1),
+      area(2),
+      stat(1),
+      stat(2),
+      // The tag width: every AreaStat, and the area record of one with traffic.
+      stat(1),
+      area(1),
+      stat(2)};
+  EXPECT_EQ(expected, reads);
+}
+
+// Colours come before the text they colour: the title's four, then light
+// grey for everything from the compile line on, and light grey again right
+// before the last line.
+TEST_F(RunSequenceTest, TitleAndLastLineHaveTheirColours) {
   InstallFastEchoFiles(SmallFixture());
-  RunToEnd();
+  const RunResult result = RunToEnd();
   const std::vector<Operation> log = MemoryPlatform::OperationLog();
-  ASSERT_GE(log.size(), 8u);
+  ASSERT_FALSE(log.empty());
   EXPECT_EQ(Operation::kPrepareConsole, log[0]);
-  EXPECT_EQ(Operation::kClearConsole, log[1]);
-  EXPECT_EQ(Operation::kSetBackground, log[2]);
-  EXPECT_EQ(Operation::kSetForeground, log[3]);
-  EXPECT_EQ(Operation::kSetForeground, log[log.size() - 2]);
+
+  const std::size_t line1 = std::string("TAVRN").size();
+  const std::size_t line2 = line1 + 18 + std::string("Fastecho 1.46 Statistics-utility\r\n").size();
+  const std::size_t line3 =
+      line2 +
+      std::string("Traffic of FastEcho echo areas and links, read from its own files.\r\n").size();
+  const std::size_t line4 =
+      line3 +
+      std::string("Framed text reports; optionally resets the counters afterwards.\r\n").size();
+  const std::size_t last = result.console.size() - StatusLine("Finished.").size();
+  struct Change {
+    std::size_t at;
+    Operation operation;
+    int colour;
+  };
+  const Change expected[] = {
+      {0, Operation::kClearConsole, -1},      {0, Operation::kSetBackground, 0},
+      {0, Operation::kSetForeground, 15},     {line1, Operation::kSetForeground, 11},
+      {line2, Operation::kSetForeground, 14}, {line3, Operation::kSetForeground, 10},
+      {line4, Operation::kSetForeground, 7},  {last, Operation::kSetForeground, 7},
+  };
+  const std::vector<ConsoleColourChange>& changes = MemoryPlatform::ConsoleColourChanges();
+  ASSERT_EQ(std::size(expected), changes.size());
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(expected[i].at, changes[i].consoleOffset);
+    EXPECT_EQ(expected[i].operation, changes[i].operation);
+    EXPECT_EQ(expected[i].colour, changes[i].colour);
+  }
   EXPECT_EQ(Operation::kWriteConsole, log.back());
 }
 
@@ -178,8 +249,7 @@ TEST_F(RunSequenceTest, ValidationFaultsEndWithTheirMessage) {
          MemoryPlatform::SetFile("fastecho.cfg", bytes);
        },
        reading + "Wrong config file contents.\r\n"},
-      {"data of 63 bytes",
-       [] { MemoryPlatform::SetFile("fastecho.dat", std::string(63, '\0')); },
+      {"data of 63 bytes", [] { MemoryPlatform::SetFile("fastecho.dat", std::string(63, '\0')); },
        reading + "Wrong or corrupted data file.\r\n"},
       {"data one byte long",
        [&] {
@@ -282,11 +352,9 @@ TEST_F(RunSequenceTest, UnexpectedFailuresEndWithTheRunTimeErrorLine) {
     int exitCode;
   };
   const Case cases[] = {
-      {"console write", Operation::kWriteConsole, 6, "Runtime error 6 at 00010010 TID=1.\r\n",
-       6},
+      {"console write", Operation::kWriteConsole, 6, "Runtime error 6 at 00010010 TID=1.\r\n", 6},
       {"header read", Operation::kRead, 5, "Runtime error 5 at 00020030 TID=1.\r\n", 5},
-      {"short header read", Operation::kRead, 0, "Runtime error 100 at 00020030 TID=1.\r\n",
-       100},
+      {"short header read", Operation::kRead, 0, "Runtime error 100 at 00020030 TID=1.\r\n", 100},
       {"size query", Operation::kQuerySize, 5, "Runtime error 5 at 00020010 TID=1.\r\n", 5},
       {"table memory", Operation::kObtainMemory, 8, "Runtime error 203 at 00040010 TID=1.\r\n",
        203},

@@ -22,20 +22,19 @@ std::string ReportLetters(const Settings& s) {
   return letters;
 }
 
-const Settings& LoadFrom(const std::string& iniBytes, bool loneLineFeedEndsLine = false) {
+Settings LoadFrom(const std::string& iniBytes, bool loneLineFeedEndsLine = false) {
   MemoryPlatform::Reset();
   MemoryPlatform::SetLoneLineFeedEndsLine(loneLineFeedEndsLine);
   MemoryPlatform::SetFile("tavrin.ini", iniBytes);
-  SetDefaultSettings();
-  LoadSettings();
-  return CurrentSettings();
+  Settings settings;
+  LoadSettings(settings);
+  return settings;
 }
 
 TEST(SettingsFile, MissingFileGivesDefaultsAndSaysSo) {
   MemoryPlatform::Reset();
-  SetDefaultSettings();
-  LoadSettings();
-  const Settings& s = CurrentSettings();
+  Settings s;
+  LoadSettings(s);
   EXPECT_EQ("\r\n \xFE TAVRIN.INI not found. Starting with default settings.\r\n",
             MemoryPlatform::Console());
   EXPECT_EQ("IEZND", ReportLetters(s));
@@ -83,76 +82,72 @@ TEST(SettingsFile, KeepsTheQuirksOfItsFormat) {
       {"key in any case", "[main]\r\nmakereport=N\r\n", "N", false, false, 1, ""},
       {"blank before key", "[main]\r\n MakeReport=N\r\n", "IEZND", false, false, 1, ""},
       {"blank before equals", "[main]\r\nMakeReport =N\r\n", "IEZND", false, false, 1, ""},
-      {"search runs past the next section", "[main]\r\n[next]\r\nMakeReport=E\r\n", "E",
-       false, false, 1, ""},
-      {"first matching line wins", "[main]\r\nMakeReport=E\r\nMakeReport=I\r\n", "E", false,
+      {"search runs past the next section", "[main]\r\n[next]\r\nMakeReport=E\r\n", "E", false,
        false, 1, ""},
-      {"key before the header is not seen", "MakeReport=E\r\n[main]\r\nX=1\r\n", "IEZND",
-       false, false, 1, ""},
+      {"first matching line wins", "[main]\r\nMakeReport=E\r\nMakeReport=I\r\n", "E", false, false,
+       1, ""},
+      {"key before the header is not seen", "MakeReport=E\r\n[main]\r\nX=1\r\n", "IEZND", false,
+       false, 1, ""},
       {"empty letters mean all", "[main]\r\nMakeReport=\r\n", "IEZND", false, false, 1, ""},
       {"no known letter", "[main]\r\nMakeReport=X\r\n", "", false, false, 1, ""},
       {"lower-case letters", "[main]\r\nMakeReport=ie\r\n", "", false, false, 1, ""},
       {"letters in any order", "[main]\r\nMakeReport=D-N,I\r\n", "IND", false, false, 1, ""},
       {"LF alone does not end a line", "[main]\nMakeReport=I\n", "IEZND", false, false, 1, ""},
       {"CR alone ends a line", "[main]\rMakeReport=I\r", "I", false, false, 1, ""},
-      {"LF after CR skipped once", "[main]\r\n\nMakeReport=I\r\n", "IEZND", false, false, 1,
-       ""},
-      {"Ctrl-Z ends the file", "[main]\r\n\x1AMakeReport=I\r\n", "IEZND", false, false, 1,
-       ""},
-      {"Ctrl-Z ends a value", "[main]\r\nMakeReport=I\x1A" "E\r\n", "I", false, false, 1, ""},
+      {"LF after CR skipped once", "[main]\r\n\nMakeReport=I\r\n", "IEZND", false, false, 1, ""},
+      {"Ctrl-Z ends the file", "[main]\r\n\x1AMakeReport=I\r\n", "IEZND", false, false, 1, ""},
+      {"Ctrl-Z ends a value",
+       "[main]\r\nMakeReport=I\x1A"
+       "E\r\n",
+       "I", false, false, 1, ""},
       {"no line end at the end", "[main]\r\nMakeReport=N", "N", false, false, 1, ""},
       {"hidden YES", "[main]\r\nIncludeHidden=YES\r\n", "IEZND", true, false, 1, ""},
-      {"hidden Y keeps default", "[main]\r\nIncludeHidden=Y\r\n", "IEZND", true, false, 1,
-       ""},
-      {"hidden YES and a blank", "[main]\r\nIncludeHidden=YES \r\n", "IEZND", true, false, 1,
-       ""},
+      {"hidden Y keeps default", "[main]\r\nIncludeHidden=Y\r\n", "IEZND", true, false, 1, ""},
+      {"hidden YES and a blank", "[main]\r\nIncludeHidden=YES \r\n", "IEZND", true, false, 1, ""},
       {"hidden 1", "[main]\r\nIncludeHidden=1\r\n", "IEZND", true, false, 1, ""},
-      {"hidden no", "[main]\r\nIncludeHidden=no\r\nResetData=nO\r\n", "IEZND", false, false,
-       1, ""},
+      {"hidden no", "[main]\r\nIncludeHidden=no\r\nResetData=nO\r\n", "IEZND", false, false, 1, ""},
       {"reset yes", "[main]\r\nResetData=yEs\r\n", "IEZND", false, true, 1, ""},
       {"reset Y keeps off", "[main]\r\nResetData=Y\r\n", "IEZND", false, false, 1, ""},
-      {"days leading blank", "[main]\r\nDaysForDeadArea= 7\r\n", "IEZND", false, false, 7,
-       ""},
-      {"days trailing blank", "[main]\r\nDaysForDeadArea=7 \r\n", "IEZND", false, false, 1,
-       ""},
+      {"days leading blank", "[main]\r\nDaysForDeadArea= 7\r\n", "IEZND", false, false, 7, ""},
+      {"days trailing blank", "[main]\r\nDaysForDeadArea=7 \r\n", "IEZND", false, false, 1, ""},
       {"days negative", "[main]\r\nDaysForDeadArea=-5\r\n", "IEZND", false, false, -5, ""},
       {"days hex", "[main]\r\nDaysForDeadArea=$1F\r\n", "IEZND", false, false, 31, ""},
       {"days marker", "[main]\r\nDaysForDeadArea={@}\r\n", "IEZND", false, false, 1, ""},
       {"days word", "[main]\r\nDaysForDeadArea=ten\r\n", "IEZND", false, false, 1, ""},
       {"directory gets a backslash", "[main]\r\nFastEchoDir=FE\r\n", "IEZND", false, false, 1,
        "FE\\"},
-      {"directory keeps its backslash", "[main]\r\nFastEchoDir=FE\\\r\n", "IEZND", false,
-       false, 1, "FE\\"},
-      {"blanks stay in a directory", "[main]\r\nFastEchoDir= FE \r\n", "IEZND", false, false,
-       1, " FE \\"},
-      {"directory of 126 characters", "[main]\r\nFastEchoDir=" + std::string(126, 'd'),
-       "IEZND", false, false, 1, std::string(126, 'd') + "\\"},
-      {"directory of 127 characters", "[main]\r\nFastEchoDir=" + std::string(127, 'd'),
-       "IEZND", false, false, 1, std::string(127, 'd') + "\\"},
-      {"directory cut to 127", "[main]\r\nFastEchoDir=" + std::string(200, 'd'), "IEZND",
+      {"directory keeps its backslash", "[main]\r\nFastEchoDir=FE\\\r\n", "IEZND", false, false, 1,
+       "FE\\"},
+      {"blanks stay in a directory", "[main]\r\nFastEchoDir= FE \r\n", "IEZND", false, false, 1,
+       " FE \\"},
+      {"directory of 126 characters", "[main]\r\nFastEchoDir=" + std::string(126, 'd'), "IEZND",
+       false, false, 1, std::string(126, 'd') + "\\"},
+      {"directory of 127 characters", "[main]\r\nFastEchoDir=" + std::string(127, 'd'), "IEZND",
        false, false, 1, std::string(127, 'd') + "\\"},
-      {"directory of 127 with its backslash", "[main]\r\nFastEchoDir=" + std::string(126, 'd') + "\\",
-       "IEZND", false, false, 1, std::string(126, 'd') + "\\"},
+      {"directory cut to 127", "[main]\r\nFastEchoDir=" + std::string(200, 'd'), "IEZND", false,
+       false, 1, std::string(127, 'd') + "\\"},
+      {"directory of 127 with its backslash",
+       "[main]\r\nFastEchoDir=" + std::string(126, 'd') + "\\", "IEZND", false, false, 1,
+       std::string(126, 'd') + "\\"},
       {"only 255 characters of a line",
-       "[main]\r\nDaysForDeadArea=" + std::string(237, '0') + "123\r\n", "IEZND", false,
-       false, 12, ""},
-      {"LF rule: LF alone ends a line", "[main]\nMakeReport=I\nResetData=YES\n", "I", false,
-       true, 1, "", true},
+       "[main]\r\nDaysForDeadArea=" + std::string(237, '0') + "123\r\n", "IEZND", false, false, 12,
+       ""},
+      {"LF rule: LF alone ends a line", "[main]\nMakeReport=I\nResetData=YES\n", "I", false, true,
+       1, "", true},
       {"LF rule: CR LF is one line end", "[main]\r\nMakeReport=I\r\n", "I", false, false, 1, "",
        true},
       {"LF rule: LF after CR LF is an empty line", "[main]\r\n\nMakeReport=I\r\n", "I", false,
        false, 1, "", true},
-      {"LF rule: LF then CR are two line ends", "[main]\n\rMakeReport=E\n", "E", false, false,
-       1, "", true},
-      {"LF rule: CR alone ends a line", "[main]\rMakeReport=I\r", "I", false, false, 1, "",
+      {"LF rule: LF then CR are two line ends", "[main]\n\rMakeReport=E\n", "E", false, false, 1,
+       "", true},
+      {"LF rule: CR alone ends a line", "[main]\rMakeReport=I\r", "I", false, false, 1, "", true},
+      {"LF rule: Ctrl-Z ends the file", "[main]\n\x1AMakeReport=I\n", "IEZND", false, false, 1, "",
        true},
-      {"LF rule: Ctrl-Z ends the file", "[main]\n\x1AMakeReport=I\n", "IEZND", false, false,
-       1, "", true},
-      {"LF rule: a directory line", "[main]\nFastEchoDir=FE\n", "IEZND", false, false, 1,
-       "FE\\", true},
+      {"LF rule: a directory line", "[main]\nFastEchoDir=FE\n", "IEZND", false, false, 1, "FE\\",
+       true},
       {"LF rule: only 255 characters of a line",
-       "[main]\nDaysForDeadArea=" + std::string(237, '0') + "123\n", "IEZND", false, false,
-       12, "", true},
+       "[main]\nDaysForDeadArea=" + std::string(237, '0') + "123\n", "IEZND", false, false, 12, "",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,10 +188,9 @@ TEST(SettingsFile, TextToIntegerAcceptsDecimalAndDollarHex) {
     EXPECT_TRUE(TextToInteger(c.text, value));
     EXPECT_EQ(c.value, value);
   }
-  const char* rejected[] = {"",        " ",          "-",      "+",           "$",
-                            "-$",      "12 ",        "1 2",    "2147483648", "-2147483648",
-                            "$100000000", "$FG",     "12a",    "0x10",        "\t1",
-                            "--1",     "$-1"};
+  const char* rejected[] = {"",    " ",    "-",          "+",           "$",          "-$",
+                            "12 ", "1 2",  "2147483648", "-2147483648", "$100000000", "$FG",
+                            "12a", "0x10", "\t1",        "--1",         "$-1"};
   for (const char* text : rejected) {
     SCOPED_TRACE(text);
     std::int32_t value = 99;

@@ -81,8 +81,7 @@ FuzzInput SplitFuzzInput(std::string_view bytes) {
 }
 
 FuzzInput SplitFuzzInput(const std::uint8_t* data, std::size_t size) {
-  return SplitFuzzInput(
-      std::string_view(reinterpret_cast<const char*>(data), size));
+  return SplitFuzzInput(std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 std::string JoinFuzzInput(const FuzzInput& input) {
@@ -129,7 +128,7 @@ void InstallFuzzInput(const FuzzInput& input) {
     MemoryPlatform::SetFreeSpace(std::nullopt);
   } else {
     MemoryPlatform::SetFreeSpace((input.flags & kFreeSpaceShort) != 0 ? kOneByteTooFew
-                                                                       : kPlentyOfSpace);
+                                                                      : kPlentyOfSpace);
   }
   for (std::uint64_t i = 0; i < kBudgetFailures; ++i) {
     MemoryPlatform::FailOperation(kOperationBudget + i, kOperationBudgetError);
@@ -150,8 +149,7 @@ std::string CheckRunInvariants(const FuzzInput& input, const RunResult& result) 
   if (input.settings && MemoryPlatform::FileBytes("tavrin.ini") != *input.settings) {
     return "tavrin.ini was changed";
   }
-  if (input.config &&
-      MemoryPlatform::FileBytes(directory + "fastecho.cfg") != *input.config) {
+  if (input.config && MemoryPlatform::FileBytes(directory + "fastecho.cfg") != *input.config) {
     return "fastecho.cfg was changed";
   }
   if (input.stat &&

@@ -50,15 +50,15 @@ std::string ReadGoldenFile(const std::string& caseName, const std::string& fileN
 
 ::testing::AssertionResult SameBytes(const std::string& expected, const std::string& actual) {
   if (expected == actual) return ::testing::AssertionSuccess();
-  const auto mismatch = std::mismatch(expected.begin(), expected.end(), actual.begin(),
-                                      actual.end());
+  const auto mismatch =
+      std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
   const auto offset = static_cast<std::size_t>(mismatch.first - expected.begin());
   const auto line = 1 + std::count(expected.begin(), mismatch.first, '\n');
   const std::size_t lineStart = offset == 0 ? 0 : expected.rfind('\n', offset - 1) + 1;
   return ::testing::AssertionFailure()
          << "first difference at offset " << offset << " (line " << line << ", column "
-         << offset - lineStart + 1 << "); expected "
-         << expected.size() << " bytes, got " << actual.size() << "\n"
+         << offset - lineStart + 1 << "); expected " << expected.size() << " bytes, got "
+         << actual.size() << "\n"
          << "  expected: " << Escaped(LineAround(expected, offset)) << "\n"
          << "  actual:   " << Escaped(LineAround(actual, offset));
 }

@@ -4,9 +4,9 @@
 // Expected report files, written by hand, and a byte-for-byte comparison
 // that points at the first difference.
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace tavrin::testing {
 

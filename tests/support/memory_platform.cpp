@@ -29,6 +29,8 @@ namespace {
 
 using platform::ErrorNumber;
 using platform::FileHandle;
+using testing::ConsoleColourChange;
+using testing::FileRead;
 using testing::MemoryFile;
 using testing::Operation;
 
@@ -51,6 +53,7 @@ constexpr std::intptr_t kFirstHandle = 100;
 
 struct OpenFile {
   std::shared_ptr<MemoryFile> file;  // outlives RemoveFile, as on POSIX
+  std::string name;
   std::uint64_t position = 0;
   bool canRead = false;
   bool canWrite = false;
@@ -78,6 +81,8 @@ struct World {
 
   std::string console;
   std::string standardError;
+  std::vector<ConsoleColourChange> colourChanges;
+  std::vector<FileRead> reads;
 };
 
 // Requests for memory by the program under test, counted and failed as
@@ -85,9 +90,9 @@ struct World {
 // itself is being built.
 struct AllocationPlan {
   bool counting = false;
-  int pauses = 0;             // inside a platform call: the system's memory
+  int pauses = 0;  // inside a platform call: the system's memory
   std::uint64_t count = 0;
-  std::uint64_t failAt = 0;   // 0: none
+  std::uint64_t failAt = 0;  // 0: none
   bool alsoAfter = false;
 };
 
@@ -119,12 +124,10 @@ std::optional<ErrorNumber> BeginOperation(Operation operation) {
   if (auto change = world.changes.find(world.operationCount); change != world.changes.end()) {
     change->second();
   }
-  if (auto at = world.failAt.find(world.operationCount);
-      at != world.failAt.end()) {
+  if (auto at = world.failAt.find(world.operationCount); at != world.failAt.end()) {
     return at->second;
   }
-  if (auto every = world.failEvery.find(operation);
-      every != world.failEvery.end()) {
+  if (auto every = world.failEvery.find(operation); every != world.failEvery.end()) {
     return every->second;
   }
   return std::nullopt;
@@ -162,13 +165,10 @@ std::string LastPart(const std::string& name) {
 }
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
-  return text.size() > prefix.size() &&
-         text.compare(0, prefix.size(), prefix) == 0;
+  return text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -193,9 +193,7 @@ bool DirectoryExists(const std::string& directory) {
   return false;
 }
 
-bool IsDirectory(const std::string& name) {
-  return !name.empty() && DirectoryExists(name);
-}
+bool IsDirectory(const std::string& name) { return !name.empty() && DirectoryExists(name); }
 
 // The names directly inside directory, as a listing of it would show them.
 std::set<std::string> EntriesOf(const std::string& directory) {
@@ -227,8 +225,7 @@ ErrorNumber MissingError(const std::string& name) {
 
 // The file an open finds: the exact name, else the smallest entry of the
 // same directory whose last component matches but for ASCII case.
-ErrorNumber FindExisting(std::string_view path,
-                         std::shared_ptr<MemoryFile>& found) {
+ErrorNumber FindExisting(std::string_view path, std::shared_ptr<MemoryFile>& found) {
   const World& world = TheWorld();
   const std::string name = NormalName(path);
   if (auto exact = world.files.find(name); exact != world.files.end()) {
@@ -253,8 +250,7 @@ ErrorNumber FindExisting(std::string_view path,
 
 // An open by name that asks for writing, or does not share it, must not
 // meet a handle that does not share writing, or writes, on the same file.
-ErrorNumber CheckSharing(const std::shared_ptr<MemoryFile>& file, bool write,
-                         bool sharesWrite) {
+ErrorNumber CheckSharing(const std::shared_ptr<MemoryFile>& file, bool write, bool sharesWrite) {
   const World& world = TheWorld();
   if (!world.windowsSharing) return platform::kSuccess;
   for (const auto& [value, open] : world.handles) {
@@ -268,8 +264,7 @@ ErrorNumber CheckSharing(const std::shared_ptr<MemoryFile>& file, bool write,
 
 // Output keeps the exact name: an existing file of that name is opened as
 // it is, with its bytes, and emptied only by TruncateFile.
-ErrorNumber CreateOrOpen(std::string_view path,
-                         std::shared_ptr<MemoryFile>& created) {
+ErrorNumber CreateOrOpen(std::string_view path, std::shared_ptr<MemoryFile>& created) {
   World& world = TheWorld();
   const std::string name = NormalName(path);
   if (auto existing = world.files.find(name); existing != world.files.end()) {
@@ -281,8 +276,7 @@ ErrorNumber CreateOrOpen(std::string_view path,
   if (IsDirectory(name)) return platform::kAccessDenied;
   const std::string directory = DirectoryPart(name);
   if (LastPart(name).empty()) {
-    return DirectoryExists(directory) ? platform::kAccessDenied
-                                      : MissingError(name);
+    return DirectoryExists(directory) ? platform::kAccessDenied : MissingError(name);
   }
   if (!DirectoryExists(directory)) return MissingError(name);
   if (world.readOnlyDirectories.count(directory) != 0) {
@@ -293,11 +287,11 @@ ErrorNumber CreateOrOpen(std::string_view path,
   return platform::kSuccess;
 }
 
-FileHandle AddHandle(std::shared_ptr<MemoryFile> file, bool canRead,
+FileHandle AddHandle(std::shared_ptr<MemoryFile> file, std::string_view path, bool canRead,
                      bool canWrite) {
   World& world = TheWorld();
   const std::intptr_t value = world.nextHandle++;
-  world.handles[value] = OpenFile{std::move(file), 0, canRead, canWrite};
+  world.handles[value] = OpenFile{std::move(file), NormalName(path), 0, canRead, canWrite};
   return FileHandle{value};
 }
 
@@ -306,8 +300,8 @@ OpenFile* FindHandle(FileHandle file) {
   return open == TheWorld().handles.end() ? nullptr : &open->second;
 }
 
-ErrorNumber OpenExisting(Operation operation, std::string_view path,
-                         bool forWriting, FileHandle& file) {
+ErrorNumber OpenExisting(Operation operation, std::string_view path, bool forWriting,
+                         FileHandle& file) {
   file = FileHandle{};
   if (auto error = PlannedError(operation)) return *error;
   std::shared_ptr<MemoryFile> found;
@@ -315,7 +309,7 @@ ErrorNumber OpenExisting(Operation operation, std::string_view path,
   if (error != platform::kSuccess) return error;
   if (forWriting && found->readOnly) return platform::kAccessDenied;
   if (ErrorNumber sharing = CheckSharing(found, forWriting, true)) return sharing;
-  file = AddHandle(std::move(found), true, forWriting);
+  file = AddHandle(std::move(found), path, true, forWriting);
   return platform::kSuccess;
 }
 
@@ -330,18 +324,27 @@ ErrorNumber PrepareConsole() {
 }
 
 // Colours and clearing leave nothing in the capture, as in a pipe; the
-// operation log shows that they were asked for.
+// operation log shows that they were asked for, and the colour changes what
+// they asked for and where.
 void ClearConsoleWindow() {
   const OperatingSystemCall call;
   BeginOperation(Operation::kClearConsole);
+  World& world = TheWorld();
+  world.colourChanges.push_back({world.console.size(), Operation::kClearConsole, -1});
 }
-void SetConsoleForeground(int) {
+
+void SetConsoleForeground(int colour) {
   const OperatingSystemCall call;
   BeginOperation(Operation::kSetForeground);
+  World& world = TheWorld();
+  world.colourChanges.push_back({world.console.size(), Operation::kSetForeground, colour});
 }
-void SetConsoleBackground(int) {
+
+void SetConsoleBackground(int colour) {
   const OperatingSystemCall call;
   BeginOperation(Operation::kSetBackground);
+  World& world = TheWorld();
+  world.colourChanges.push_back({world.console.size(), Operation::kSetBackground, colour});
 }
 
 ErrorNumber WriteConsoleText(std::string_view text) {
@@ -375,7 +378,7 @@ ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file) {
   std::shared_ptr<MemoryFile> created;
   const ErrorNumber error = CreateOrOpen(path, created);
   if (error != kSuccess) return error;
-  file = AddHandle(std::move(created), false, true);
+  file = AddHandle(std::move(created), path, false, true);
   return kSuccess;
 }
 
@@ -404,16 +407,15 @@ ErrorNumber SeekFile(FileHandle file, std::uint64_t position) {
   if (auto error = PlannedError(Operation::kSeek)) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr) return kInvalidHandle;
-  if (position > static_cast<std::uint64_t>(
-                     std::numeric_limits<std::int64_t>::max())) {
+  if (position > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
     return kInvalidArgument;
   }
   open->position = position;
   return kSuccess;
 }
 
-ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer,
-                          std::size_t count, std::size_t& done) {
+ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer, std::size_t count,
+                          std::size_t& done) {
   const OperatingSystemCall call;
   done = 0;
   // A planned error 0 is a short read of nothing.
@@ -421,10 +423,10 @@ ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer,
   OpenFile* open = FindHandle(file);
   // Reading a handle opened for writing only: EBADF on POSIX.
   if (open == nullptr || !open->canRead) return kInvalidHandle;
+  TheWorld().reads.push_back(FileRead{open->name, open->position, count});
   const std::string& bytes = open->file->bytes;
   if (open->position >= bytes.size()) return kSuccess;
-  const std::size_t available =
-      bytes.size() - static_cast<std::size_t>(open->position);
+  const std::size_t available = bytes.size() - static_cast<std::size_t>(open->position);
   const std::size_t taken = count < available ? count : available;
   if (taken > 0) {
     std::memcpy(buffer, bytes.data() + open->position, taken);
@@ -434,8 +436,8 @@ ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer,
   return kSuccess;
 }
 
-ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer,
-                           std::size_t count, std::size_t& done) {
+ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer, std::size_t count,
+                           std::size_t& done) {
   const OperatingSystemCall call;
   done = 0;
   // A planned error 0 is a short write that stores nothing.
@@ -482,8 +484,7 @@ ErrorNumber QueryFreeDiskSpace(std::int64_t& bytes) {
   return kSuccess;
 }
 
-ErrorNumber CopyOpenFile(FileHandle source, std::string_view target,
-                         FileHandle keep) {
+ErrorNumber CopyOpenFile(FileHandle source, std::string_view target, FileHandle keep) {
   const OperatingSystemCall call;
   if (auto error = PlannedError(Operation::kCopyFile)) return *error;
   const OpenFile* from = FindHandle(source);
@@ -533,8 +534,7 @@ void MemoryPlatform::Reset() {
   ThePlan() = AllocationPlan{};
 }
 
-void MemoryPlatform::SetFile(const std::string& path, std::string bytes,
-                             bool readOnly) {
+void MemoryPlatform::SetFile(const std::string& path, std::string bytes, bool readOnly) {
   std::shared_ptr<MemoryFile>& file = TheWorld().files[NormalName(path)];
   // Refilled in place, so that handles open on it see the new bytes.
   if (!file) file = std::make_shared<MemoryFile>();
@@ -586,25 +586,19 @@ void MemoryPlatform::SetReadOnlyDirectory(const std::string& directory) {
   if (!name.empty()) TheWorld().directories.insert(name);
 }
 
-void MemoryPlatform::SetLoneLineFeedEndsLine(bool ends) {
-  TheWorld().loneLineFeedEndsLine = ends;
-}
+void MemoryPlatform::SetLoneLineFeedEndsLine(bool ends) { TheWorld().loneLineFeedEndsLine = ends; }
 
-void MemoryPlatform::SetDate(platform::CalendarDate date) {
-  TheWorld().date = date;
-}
+void MemoryPlatform::SetDate(platform::CalendarDate date) { TheWorld().date = date; }
 
 void MemoryPlatform::SetFreeSpace(std::optional<std::int64_t> bytes) {
   TheWorld().freeSpace = bytes;
 }
 
-void MemoryPlatform::FailOperation(std::uint64_t k,
-                                   platform::ErrorNumber error) {
+void MemoryPlatform::FailOperation(std::uint64_t k, platform::ErrorNumber error) {
   TheWorld().failAt[k] = error;
 }
 
-void MemoryPlatform::FailEvery(Operation operation,
-                               platform::ErrorNumber error) {
+void MemoryPlatform::FailEvery(Operation operation, platform::ErrorNumber error) {
   TheWorld().failEvery[operation] = error;
 }
 
@@ -619,23 +613,21 @@ void MemoryPlatform::FailAllocation(std::uint64_t k, bool alsoAfter) {
 
 std::uint64_t MemoryPlatform::AllocationCount() { return ThePlan().count; }
 
-std::uint64_t MemoryPlatform::OperationCount() {
-  return TheWorld().operationCount;
-}
+std::uint64_t MemoryPlatform::OperationCount() { return TheWorld().operationCount; }
 
-std::vector<Operation> MemoryPlatform::OperationLog() {
-  return TheWorld().log;
-}
+std::vector<Operation> MemoryPlatform::OperationLog() { return TheWorld().log; }
 
 const std::string& MemoryPlatform::Console() { return TheWorld().console; }
 
-const std::string& MemoryPlatform::StandardError() {
-  return TheWorld().standardError;
+const std::vector<ConsoleColourChange>& MemoryPlatform::ConsoleColourChanges() {
+  return TheWorld().colourChanges;
 }
 
-int MemoryPlatform::OpenHandleCount() {
-  return static_cast<int>(TheWorld().handles.size());
-}
+const std::vector<FileRead>& MemoryPlatform::FileReads() { return TheWorld().reads; }
+
+const std::string& MemoryPlatform::StandardError() { return TheWorld().standardError; }
+
+int MemoryPlatform::OpenHandleCount() { return static_cast<int>(TheWorld().handles.size()); }
 
 namespace internal {
 
@@ -646,6 +638,8 @@ void StartRun() {
   world.standardError.clear();
   world.operationCount = 0;
   world.log.clear();
+  world.colourChanges.clear();
+  world.reads.clear();
 }
 
 void CountAllocations(bool on) { ThePlan().counting = on; }
@@ -694,9 +688,18 @@ void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t bytes, const std::nothrow_t& tag) noexcept {
   return operator new(bytes, tag);
 }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+
+namespace {
+
+// Out of line, so that a compiler that inlines a delete after a new does not
+// take the std::free of a block from our operator new for a mismatch.
+[[gnu::noinline]] void FreeBlock(void* block) noexcept { std::free(block); }
+
+}  // namespace
+
+void operator delete(void* block, const std::nothrow_t&) noexcept { FreeBlock(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { FreeBlock(block); }
+void operator delete(void* block) noexcept { FreeBlock(block); }
+void operator delete[](void* block) noexcept { FreeBlock(block); }
+void operator delete(void* block, std::size_t) noexcept { FreeBlock(block); }
+void operator delete[](void* block, std::size_t) noexcept { FreeBlock(block); }

@@ -51,6 +51,23 @@ struct MemoryFile {
   bool readOnly = false;
 };
 
+// A colour or clearing call, and where in the console capture it came.
+struct ConsoleColourChange {
+  std::size_t consoleOffset;
+  Operation operation;  // kClearConsole, kSetForeground or kSetBackground
+  int colour;           // -1 for kClearConsole
+};
+
+// A read call on an open file: the name it was opened by, the position it
+// read from and how many bytes it asked for.
+struct FileRead {
+  std::string name;
+  std::uint64_t position;
+  std::size_t count;
+
+  bool operator==(const FileRead&) const = default;
+};
+
 struct RunResult {
   std::string console;  // all standard output bytes
   std::string standardError;
@@ -66,8 +83,7 @@ class MemoryPlatform {
   // Resets everything: no files, empty console, date 2000-06-10, 1 GiB free.
   static void Reset();
 
-  static void SetFile(const std::string& path, std::string bytes,
-                      bool readOnly = false);
+  static void SetFile(const std::string& path, std::string bytes, bool readOnly = false);
   static bool HasFile(const std::string& path);
   static std::string FileBytes(const std::string& path);  // empty if none
   static std::vector<std::string> FileNames();
@@ -120,6 +136,9 @@ class MemoryPlatform {
   static std::vector<Operation> OperationLog();
 
   static const std::string& Console();
+  // Since the last Reset or the start of the last run, in order.
+  static const std::vector<ConsoleColourChange>& ConsoleColourChanges();
+  static const std::vector<FileRead>& FileReads();
   static const std::string& StandardError();
   static int OpenHandleCount();
 };

@@ -3,11 +3,11 @@
 
 #include "tests/support/memory_platform.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/console.h"
 #include "platform/disk_space.h"
@@ -32,25 +32,23 @@ TEST_F(MemoryPlatformTest, FailOperationCountsEveryCallFromOne) {
   MemoryPlatform::FailOperation(3, platform::kAccessDenied);
   MemoryPlatform::FailOperation(5, platform::kDiskFull);
 
-  platform::ClearConsoleWindow();                             // 1
-  EXPECT_EQ(kSuccess, platform::WriteConsoleText("one "));    // 2
+  platform::ClearConsoleWindow();                           // 1
+  EXPECT_EQ(kSuccess, platform::WriteConsoleText("one "));  // 2
   EXPECT_EQ(platform::kAccessDenied,
-            platform::WriteConsoleText("lost "));             // 3
+            platform::WriteConsoleText("lost "));  // 3
   FileHandle file;
   EXPECT_EQ(kSuccess, platform::OpenReadOnlyFile("tavrin.ini", file));  // 4
   std::uint8_t buffer[8];
   std::size_t done = 99;
-  EXPECT_EQ(platform::kDiskFull,
-            platform::ReadFileBytes(file, buffer, sizeof buffer, done));  // 5
+  EXPECT_EQ(platform::kDiskFull, platform::ReadFileBytes(file, buffer, sizeof buffer, done));  // 5
   EXPECT_EQ(0u, done);
-  EXPECT_EQ(kSuccess, platform::CloseFileHandle(file));       // 6
+  EXPECT_EQ(kSuccess, platform::CloseFileHandle(file));  // 6
 
   EXPECT_EQ("one ", MemoryPlatform::Console());
   EXPECT_EQ(6u, MemoryPlatform::OperationCount());
-  const std::vector<Operation> expected = {
-      Operation::kClearConsole, Operation::kWriteConsole,
-      Operation::kWriteConsole, Operation::kOpenReadOnly,
-      Operation::kRead,         Operation::kClose};
+  const std::vector<Operation> expected = {Operation::kClearConsole, Operation::kWriteConsole,
+                                           Operation::kWriteConsole, Operation::kOpenReadOnly,
+                                           Operation::kRead,         Operation::kClose};
   EXPECT_EQ(expected, MemoryPlatform::OperationLog());
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/run_support.h"
 
+#include <gtest/gtest.h>
+
 #include "run/build_stamp.h"
 
 namespace tavrin::testing {
@@ -7,6 +9,18 @@ namespace tavrin::testing {
 void InstallFastEchoFiles(const FastEchoFixture& fixture, const std::string& directory) {
   MemoryPlatform::SetFile(directory + "fastecho.cfg", fixture.ConfigBytes());
   MemoryPlatform::SetFile(directory + "fastecho.dat", fixture.StatBytes());
+}
+
+std::unique_ptr<FastEchoFiles> OpenFastEchoFixture(const FastEchoFixture& fixture,
+                                                   bool imageMemory) {
+  MemoryPlatform::Reset();
+  InstallFastEchoFiles(fixture);
+  if (!imageMemory) MemoryPlatform::FailEvery(Operation::kObtainMemory, 0);
+  auto files = std::make_unique<FastEchoFiles>();
+  EXPECT_EQ(FileFault::kNone, files->Open(""));
+  EXPECT_EQ(FileFault::kNone, files->CheckLimits());
+  files->LoadImages();
+  return files;
 }
 
 void InstallSettings(std::initializer_list<std::string_view> lines) {
@@ -23,13 +37,13 @@ std::string ExpectedTitleScreen() {
          "Fastecho 1.46 Statistics-utility\r\n"
          "Traffic of FastEcho echo areas and links, read from its own files.\r\n"
          "Framed text reports; optionally resets the counters afterwards.\r\n"
-         "Compiled at: " + CompiledDate() + " " + CompiledTime() + "\r\n"
+         "Compiled at: " +
+         CompiledDate() + " " + CompiledTime() +
+         "\r\n"
          "\r\n";
 }
 
-std::string StatusLine(std::string_view text) {
-  return " \xFE " + std::string(text) + "\r\n";
-}
+std::string StatusLine(std::string_view text) { return " \xFE " + std::string(text) + "\r\n"; }
 
 std::string ExpectedValidationLines() {
   return " \xFE Checking free space...  OK. \r\n"

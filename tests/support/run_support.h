@@ -4,18 +4,25 @@
 // Helpers for whole runs on the in-memory platform: installing FastEcho files
 // and a settings file, and the console texts a run is expected to show.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "tests/support/fastecho_fixture.h"
+#include "fastecho/fastecho_files.h"
+#include "fixture/fastecho_fixture.h"
 #include "tests/support/memory_platform.h"
 
 namespace tavrin::testing {
 
 // Writes fastecho.cfg and fastecho.dat into directory ("" for the working
 // directory, else a name ending in "/").
-void InstallFastEchoFiles(const FastEchoFixture& fixture,
-                          const std::string& directory = "");
+void InstallFastEchoFiles(const FastEchoFixture& fixture, const std::string& directory = "");
+
+// Opens the FastEcho files of the working directory as a run does, without
+// its console lines, ready for record reads: a fresh object each time.
+// Without memory for the images (imageMemory false), reads go to the files.
+std::unique_ptr<FastEchoFiles> OpenFastEchoFixture(const FastEchoFixture& fixture,
+                                                   bool imageMemory = true);
 
 // tavrin.ini from lines, each ended with CR LF.
 void InstallSettings(std::initializer_list<std::string_view> lines);

@@ -1,8 +1,7 @@
-#include "tests/support/memory_platform.h"
-
 #include <new>
 
 #include "run/run_sequence.h"
+#include "tests/support/memory_platform.h"
 #include "tests/support/memory_platform_internal.h"
 
 namespace tavrin::testing {

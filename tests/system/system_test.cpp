@@ -4,6 +4,7 @@
 // bits, and terminals that take no escapes. Links among its files are in the
 // end-to-end suite, since the Windows build under wine sees them too.
 
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,11 +18,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "fixture/fastecho_fixture.h"
+#include "fixture/worked_examples.h"
 #include "tests/e2e/e2e_support.h"
-#include "tests/support/fastecho_fixture.h"
-#include "tests/support/worked_examples.h"
 
 namespace tavrin::testing {
 namespace {
@@ -114,7 +113,8 @@ TEST(BrokenPipe, FirstConsoleWriteEndsTheRunWithItsError) {
 TEST(FileSizeLimit, ReportPastTheLimitEndsTheRunWithItsError) {
   FastEchoFixture f = Sample();
   for (std::uint16_t n = 1; n <= 200; ++n) {
-    f.areas.push_back({"BIG.AREA." + std::to_string(n), static_cast<std::uint16_t>(1000 + n), 2, 0});
+    f.areas.push_back(
+        {"BIG.AREA." + std::to_string(n), static_cast<std::uint16_t>(1000 + n), 2, 0});
     f.areaStats.push_back(AreaStatOf(static_cast<std::uint16_t>(1000 + n), n, n));
   }
   ScratchFolder scratch;
@@ -166,9 +166,9 @@ std::vector<std::string> AfterMounting(const std::string& script,
                                        const std::vector<std::string>& arguments) {
   std::vector<std::string> words = MountNamespace();
   const std::string shift = std::to_string(arguments.size());
-  words.insert(words.end(),
-               {"sh", "-c", "{ " + script + "; } || exit 97; shift " + shift + "; exec \"$@\"",
-                "sh"});
+  words.insert(
+      words.end(),
+      {"sh", "-c", "{ " + script + "; } || exit 97; shift " + shift + "; exec \"$@\"", "sh"});
   words.insert(words.end(), arguments.begin(), arguments.end());
   return words;
 }
@@ -233,8 +233,8 @@ TEST(ReadOnlyMount, EachPlaceFailsAsItsRulesSay) {
     RunOptions options;
     // The program must start in the read-only working folder, not in the
     // one it covered.
-    options.prefix = AfterMounting(
-        "mount --bind -o ro \"$1\" \"$1\" && cd \"$2\"", {folder, scratch.Work()});
+    options.prefix =
+        AfterMounting("mount --bind -o ro \"$1\" \"$1\" && cd \"$2\"", {folder, scratch.Work()});
     const ProgramResult result = scratch.Run(options);
     ASSERT_TRUE(RanToItsEnd(result));
     EXPECT_EQ(c.exitCode, result.exitCode) << result.standardError;
@@ -273,9 +273,8 @@ TEST(SettingsFile, AnythingButARegularFileCountsAsMissing) {
     const ProgramResult result = scratch.Run(options);
     ASSERT_TRUE(RanToItsEnd(result));
     EXPECT_EQ(0, result.exitCode);
-    EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + NoSettingsLine() +
-                                ExpectedValidationLines() + StageLines("ZIEND") +
-                                StatusLine("Finished."),
+    EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + NoSettingsLine() + ExpectedValidationLines() +
+                                StageLines("ZIEND") + StatusLine("Finished."),
                             result.standardOutput));
   }
 }

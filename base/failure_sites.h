@@ -1,5 +1,5 @@
-#ifndef TAVRIN_RUN_FAILURE_SITES_H_
-#define TAVRIN_RUN_FAILURE_SITES_H_
+#ifndef TAVRIN_BASE_FAILURE_SITES_H_
+#define TAVRIN_BASE_FAILURE_SITES_H_
 
 #include <cstdint>
 
@@ -82,4 +82,4 @@ inline constexpr std::uint32_t kDeadAreasReportMemory = 0x000400A0;
 
 }  // namespace tavrin::sites
 
-#endif  // TAVRIN_RUN_FAILURE_SITES_H_
+#endif  // TAVRIN_BASE_FAILURE_SITES_H_

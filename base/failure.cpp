@@ -1,8 +1,9 @@
-#include "run/failure.h"
+#include "base/failure.h"
 
 #include <cstddef>
 #include <string_view>
 
+#include "base/text_helpers.h"
 #include "platform/console.h"
 #include "platform/process.h"
 
@@ -18,13 +19,8 @@ class ErrorLine {
     for (char ch : text) Put(ch);
   }
   void AppendDecimal(std::uint32_t n) {
-    char reversed[10];
-    std::size_t count = 0;
-    do {
-      reversed[count++] = static_cast<char>('0' + n % 10);
-      n /= 10;
-    } while (n != 0);
-    while (count > 0) Put(reversed[--count]);
+    char digits[24];
+    Append(std::string_view(digits, FormatNumber(n, digits)));
   }
   void AppendHex8(std::uint32_t n) {
     for (int shift = 28; shift >= 0; shift -= 4) Put("0123456789ABCDEF"[(n >> shift) & 0xF]);

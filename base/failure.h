@@ -1,5 +1,5 @@
-#ifndef TAVRIN_RUN_FAILURE_H_
-#define TAVRIN_RUN_FAILURE_H_
+#ifndef TAVRIN_BASE_FAILURE_H_
+#define TAVRIN_BASE_FAILURE_H_
 
 #include <cstdint>
 
@@ -15,8 +15,7 @@ inline constexpr platform::ErrorNumber kOutOfMemory = 203;
 // Ends the run at once: flushes nothing further to the console, writes
 // "Runtime error N at SSSSSSSS TID=1." to standard error and exits with N.
 // site names the failing call in the program; see failure_sites.h.
-[[noreturn]] void FailWithRunTimeError(platform::ErrorNumber number,
-                                       std::uint32_t site);
+[[noreturn]] void FailWithRunTimeError(platform::ErrorNumber number, std::uint32_t site);
 
 inline void FailOnError(platform::ErrorNumber number, std::uint32_t site) {
   if (number != platform::kSuccess) FailWithRunTimeError(number, site);
@@ -24,4 +23,4 @@ inline void FailOnError(platform::ErrorNumber number, std::uint32_t site) {
 
 }  // namespace tavrin
 
-#endif  // TAVRIN_RUN_FAILURE_H_
+#endif  // TAVRIN_BASE_FAILURE_H_

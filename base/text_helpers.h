@@ -1,5 +1,5 @@
-#ifndef TAVRIN_REPORT_TEXT_HELPERS_H_
-#define TAVRIN_REPORT_TEXT_HELPERS_H_
+#ifndef TAVRIN_BASE_TEXT_HELPERS_H_
+#define TAVRIN_BASE_TEXT_HELPERS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +15,10 @@ using Text = std::string;
 inline constexpr std::size_t kMaxTextLength = 255;
 
 Text CutText(std::string_view text);
+
+// a followed by b, uncut, with at most one request for memory, as a + b of
+// two strings makes it: a directory and a file name.
+Text Concat(std::string_view a, std::string_view b);
 
 // Fill to width with ch; the text comes back unchanged when it is already
 // as wide or wider.
@@ -52,4 +56,4 @@ std::int64_t RoundedQuotient(std::int64_t numerator, std::int64_t denominator);
 
 }  // namespace tavrin
 
-#endif  // TAVRIN_REPORT_TEXT_HELPERS_H_
+#endif  // TAVRIN_BASE_TEXT_HELPERS_H_

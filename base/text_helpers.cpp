@@ -1,11 +1,17 @@
-#include "report/text_helpers.h"
+#include "base/text_helpers.h"
 
 #include <cstring>
 
 namespace tavrin {
 
-Text CutText(std::string_view text) {
-  return Text(text.substr(0, kMaxTextLength));
+Text CutText(std::string_view text) { return Text(text.substr(0, kMaxTextLength)); }
+
+Text Concat(std::string_view a, std::string_view b) {
+  Text result;
+  result.reserve(a.size() + b.size());
+  result.append(a);
+  result.append(b);
+  return result;
 }
 
 Text PadRight(char ch, int width, std::string_view text) {
@@ -22,13 +28,9 @@ Text PadLeft(char ch, int width, std::string_view text) {
   return CutText(result);
 }
 
-Text AlignLeft(int width, std::string_view text) {
-  return PadRight(' ', width, text);
-}
+Text AlignLeft(int width, std::string_view text) { return PadRight(' ', width, text); }
 
-Text AlignRight(int width, std::string_view text) {
-  return PadLeft(' ', width, text);
-}
+Text AlignRight(int width, std::string_view text) { return PadLeft(' ', width, text); }
 
 Text CentreText(int width, std::string_view text) {
   const int length = static_cast<int>(text.size());
@@ -40,10 +42,9 @@ Text CentreText(int width, std::string_view text) {
 
 Text RepeatChar(int count, char ch) {
   if (count <= 0) return Text();
-  const std::size_t length =
-      static_cast<std::size_t>(count) < kMaxTextLength
-          ? static_cast<std::size_t>(count)
-          : kMaxTextLength;
+  const std::size_t length = static_cast<std::size_t>(count) < kMaxTextLength
+                                 ? static_cast<std::size_t>(count)
+                                 : kMaxTextLength;
   return Text(length, ch);
 }
 
@@ -57,8 +58,8 @@ Text NumberToText(std::int64_t n) {
 std::size_t FormatNumber(std::int64_t n, char* buffer) {
   // Work on the magnitude in unsigned arithmetic: the most negative value has
   // no positive counterpart.
-  std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n)
-                                  : static_cast<std::uint64_t>(n);
+  std::uint64_t magnitude =
+      n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
   char reversed[20];
   std::size_t count = 0;
   do {
@@ -74,8 +75,8 @@ std::size_t FormatNumber(std::int64_t n, char* buffer) {
 Text TextFromNul(const std::uint8_t* field, std::size_t size) {
   const void* nul = std::memchr(field, 0, size);
   const std::size_t length =
-      nul == nullptr ? size : static_cast<std::size_t>(
-                                  static_cast<const std::uint8_t*>(nul) - field);
+      nul == nullptr ? size
+                     : static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - field);
   return CutText(std::string_view(reinterpret_cast<const char*>(field), length));
 }
 
@@ -86,9 +87,8 @@ std::int64_t RoundedQuotient(std::int64_t numerator, std::int64_t denominator) {
   const bool negative = (numerator < 0) != (denominator < 0);
   const std::uint64_t n = numerator < 0 ? 0 - static_cast<std::uint64_t>(numerator)
                                         : static_cast<std::uint64_t>(numerator);
-  const std::uint64_t d = denominator < 0
-                              ? 0 - static_cast<std::uint64_t>(denominator)
-                              : static_cast<std::uint64_t>(denominator);
+  const std::uint64_t d = denominator < 0 ? 0 - static_cast<std::uint64_t>(denominator)
+                                          : static_cast<std::uint64_t>(denominator);
   // q + (remainder >= half), without forming 2n, which could overflow.
   std::uint64_t q = n / d;
   const std::uint64_t r = n % d;
