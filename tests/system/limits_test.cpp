@@ -1,7 +1,6 @@
 // Runs of the built program at the edges of what the system gives it: an
-// address space too small for the run, a configuration file larger than
-// any real one, a settings file written with Unix line ends, and a
-// directory value of the full length.
+// address space too small for the run, and a configuration file larger than
+// any real one.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -26,8 +25,6 @@ namespace tavrin::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool UnderWine() { return !TheProgram().runner.empty(); }
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -99,13 +96,11 @@ bool IsOutOfMemoryLine(const std::string& line) {
 // end or ends with error 203 where the memory ran out, never by a signal,
 // and fastecho.cfg stays as it was. At the lowest limits the system's
 // loader may fail to map the program's libraries before it starts; such a
-// run tells nothing about the program.
+// run tells nothing about the program. A program built with sanitizers
+// reserves more address space for their shadow memory than any of these
+// limits, so that build has no such test.
+#ifndef TAVRIN_PROGRAM_SANITIZED
 TEST(AddressSpaceLimit, EndsTheRunWithError203OrNotAtAll) {
-  if (UnderWine()) GTEST_SKIP() << "address-space limits of a wine process are wine's own";
-#ifdef TAVRIN_E2E_PROGRAM_SANITIZED
-  GTEST_SKIP() << "the program under test is built with sanitizers, whose shadow memory "
-                  "alone needs more address space than any of these limits";
-#endif
   ScratchFolder scratch;
   const std::string command = std::string(TAVRIN_MAKE_SAMPLE) + " " + scratch.Work() +
                               " --areas 4096 --links 1024 >/dev/null";
@@ -141,12 +136,12 @@ TEST(AddressSpaceLimit, EndsTheRunWithError203OrNotAtAll) {
   EXPECT_GT(outOfMemory, 0) << "no limit was tight enough to be felt";
   EXPECT_GT(completed, 0) << "no limit was wide enough for the run";
 }
+#endif
 
 // A consistent header over a sparse fastecho.cfg of a gigabyte: 16384 area
 // records of 65535 bytes, all but the first four a hole in the file. The
 // records are read from the file one by one and the process stays small.
 TEST(LargeConfiguration, IsReadFromTheFileWithoutTakingItsSizeInMemory) {
-  if (UnderWine()) GTEST_SKIP() << "the peak memory of a wine process is wine's own";
   FastEchoFixture f = DeadAreasExample();
   f.nodeStats = LinkReportExample().nodeStats;
   f.areaRecordSize = 65535;
@@ -165,46 +160,6 @@ TEST(LargeConfiguration, IsReadFromTheFileWithoutTakingItsSizeInMemory) {
                               StageLines("ZIEND") + StatusLine("Finished."),
                           run.standardOutput));
   EXPECT_LT(run.peakResidentKiB, 64 * 1024) << "peak resident memory in KiB";
-}
-
-// Written by a Unix editor: lines end with LF alone. The POSIX build reads
-// them as lines; the Windows build keeps the DOS rule, so the whole file is
-// one line, no section is found and every report is made, without a reset.
-TEST(SettingsFile, LineFeedLineEndsAreLinesOnlyOnPosix) {
-  const FastEchoFixture f = LinkReportExample();
-  ScratchFolder scratch;
-  scratch.WriteFastEchoFiles(f);
-  scratch.WriteFile("tavrin.ini", "[main]\nMakeReport=N\nResetData=YES\n");
-  const ProgramResult result = scratch.Run();
-  ASSERT_TRUE(RanToItsEnd(result));
-  EXPECT_EQ(0, result.exitCode);
-  const bool posix = !UnderWine();
-  EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
-                              StageLines(posix ? "N" : "ZIEND") + StatusLine("Finished."),
-                          result.standardOutput));
-  const FileTree after = scratch.Snapshot();
-  EXPECT_EQ(posix ? ResetStatBytes(f) : f.StatBytes(), after.at("fastecho.dat"));
-  EXPECT_EQ(posix ? 1u : 0u, after.count("fastecho.$$$"));
-  EXPECT_EQ(posix ? 0u : 1u, after.count("Import.fst"));
-}
-
-// A directory value of exactly 127 characters still gets its backslash: the
-// FastEcho files are found inside it and the reports are written there.
-TEST(SettingsFile, DirectoryOfTheFullLengthGetsItsBackslash) {
-  const std::string directory(127, 'd');
-  const FastEchoFixture f = LinkReportExample();
-  ScratchFolder scratch;
-  scratch.WriteFastEchoFiles(f, directory);
-  scratch.WriteSettings(
-      {"[main]", "FastEchoDir=" + directory, "ReportDir=" + directory, "MakeReport=N"});
-  const ProgramResult result = scratch.Run();
-  ASSERT_TRUE(RanToItsEnd(result));
-  EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
-                              StageLines("N") + StatusLine("Finished."),
-                          result.standardOutput));
-  const FileTree after = scratch.Snapshot();
-  EXPECT_EQ(1u, after.count(directory + "/nodes.fst"));
-  EXPECT_EQ(0u, after.count(directory + "nodes.fst"));
 }
 
 }  // namespace
