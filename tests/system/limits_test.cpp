@@ -80,6 +80,15 @@ LimitedRun RunLimited(const std::string& folder, std::optional<rlim_t> addressSp
   return run;
 }
 
+// The largest system tavrin accepts, 4096 areas and 1024 links, under
+// address-space limits around what the run needs: it either runs to its
+// end or ends with error 203 where the memory ran out, never by a signal,
+// and fastecho.cfg stays as it was. At the lowest limits the system's
+// loader may fail to map the program's libraries before it starts; such a
+// run tells nothing about the program. A program built with sanitizers
+// reserves more address space for their shadow memory than any of these
+// limits, so that build has no such test.
+#ifndef TAVRIN_PROGRAM_SANITIZED
 bool IsOutOfMemoryLine(const std::string& line) {
   const std::string head = "Runtime error 203 at ";
   const std::string tail = " TID=1.\r\n";
@@ -91,15 +100,6 @@ bool IsOutOfMemoryLine(const std::string& line) {
   return line.compare(head.size() + 8, tail.size(), tail) == 0;
 }
 
-// The largest system tavrin accepts, 4096 areas and 1024 links, under
-// address-space limits around what the run needs: it either runs to its
-// end or ends with error 203 where the memory ran out, never by a signal,
-// and fastecho.cfg stays as it was. At the lowest limits the system's
-// loader may fail to map the program's libraries before it starts; such a
-// run tells nothing about the program. A program built with sanitizers
-// reserves more address space for their shadow memory than any of these
-// limits, so that build has no such test.
-#ifndef TAVRIN_PROGRAM_SANITIZED
 TEST(AddressSpaceLimit, EndsTheRunWithError203OrNotAtAll) {
   ScratchFolder scratch;
   const std::string command = std::string(TAVRIN_MAKE_SAMPLE) + " " + scratch.Work() +
