@@ -29,7 +29,6 @@ std::int32_t NodeStat::exportedBytes() const {
   return ReadInt32LE(bytes.data() + kExportedBytesOffset);
 }
 
-
 std::uint16_t AreaStat::areaNumber() const {
   return ReadUint16LE(bytes.data() + kStatAreaNumberOffset);
 }
