@@ -118,12 +118,11 @@ class FastEchoFiles {
   // 1980 to 1980 in the buffer. Returns whether all 26 bytes came.
   bool ReadAreaStat(std::uint16_t index);
 
-  // count consecutive records of one kind from record first (from 1), read
-  // or written in one transfer as they stand in the file: count times 36
-  // bytes of NodeStats, count times 26 of AreaStats. Every AreaStat read
-  // gets the year floor. A read or a write that moves fewer bytes than that
-  // ends the run, with error 100 or 101: unlike a single AreaStat, no part
-  // of such a run of records is taken for a record.
+  // count consecutive records of one kind from record first (from 1), side
+  // by side in bytes (36 a NodeStat, 26 an AreaStat), in one transfer. Every
+  // AreaStat read gets the year floor. A read or a write that moves fewer
+  // bytes ends the run with error 100 or 101, for the areas too: what is
+  // read here goes back to the file, and bytes that did not come must not.
   void ReadNodeStats(std::uint16_t first, std::size_t count, std::uint8_t* bytes);
   void WriteNodeStats(std::uint16_t first, std::size_t count, const std::uint8_t* bytes);
   void ReadAreaStats(std::uint16_t first, std::size_t count, std::uint8_t* bytes);
