@@ -110,16 +110,23 @@ class FastEchoFiles {
   const ConfigAreaRecord& currentAreaRecord() const { return areaRecord_; }
   AreaBitmap currentAreaBitmap() const { return AreaBitmap{areaBitmap_, BitmapSize()}; }
 
-  // NodeStat i (from 1) into or from the caller's buffer. A short read ends
-  // the run with error 100, a short write with 101.
+  // NodeStat i (from 1) into the caller's buffer. A short read ends the run
+  // with error 100.
   void ReadNodeStat(std::uint16_t index, NodeStat& buffer);
-  void WriteNodeStat(std::uint16_t index, const NodeStat& buffer);
 
   // AreaStat i (from 1) into the current AreaStat, then raises a year below
   // 1980 to 1980 in the buffer. Returns whether all 26 bytes came.
   bool ReadAreaStat(std::uint16_t index);
-  // The current AreaStat to fastecho.dat as record i.
-  void WriteAreaStat(std::uint16_t index);
+
+  // count consecutive records of one kind from record first (from 1), side
+  // by side in bytes (36 a NodeStat, 26 an AreaStat), in one transfer. Every
+  // AreaStat read gets the year floor. A read or a write that moves fewer
+  // bytes ends the run with error 100 or 101, for the areas too: what is
+  // read here goes back to the file, and bytes that did not come must not.
+  void ReadNodeStats(std::uint16_t first, std::size_t count, std::uint8_t* bytes);
+  void WriteNodeStats(std::uint16_t first, std::size_t count, const std::uint8_t* bytes);
+  void ReadAreaStats(std::uint16_t first, std::size_t count, std::uint8_t* bytes);
+  void WriteAreaStats(std::uint16_t first, std::size_t count, const std::uint8_t* bytes);
 
   AreaStat& currentAreaStat() { return areaStat_; }
   const AreaStat& currentAreaStat() const { return areaStat_; }

@@ -29,13 +29,6 @@ std::int32_t NodeStat::exportedBytes() const {
   return ReadInt32LE(bytes.data() + kExportedBytesOffset);
 }
 
-void NodeStat::ClearCounters() {
-  WriteUint32LE(bytes.data() + kImportedMessagesOffset, 0);
-  WriteUint32LE(bytes.data() + kExportedMessagesOffset, 0);
-  WriteUint32LE(bytes.data() + kImportedBytesOffset, 0);
-  WriteUint32LE(bytes.data() + kExportedBytesOffset, 0);
-}
-
 std::uint16_t AreaStat::areaNumber() const {
   return ReadUint16LE(bytes.data() + kStatAreaNumberOffset);
 }
@@ -51,9 +44,22 @@ std::uint16_t AreaStat::lastUpdatedYear() const {
 std::uint8_t AreaStat::lastUpdatedDay() const { return bytes[kLastUpdatedDayOffset]; }
 std::uint8_t AreaStat::lastUpdatedMonth() const { return bytes[kLastUpdatedMonthOffset]; }
 
-void AreaStat::ClearCounters() {
-  WriteUint32LE(bytes.data() + kImportCountOffset, 0);
-  WriteUint32LE(bytes.data() + kExportCountOffset, 0);
+void ClearNodeStatCounters(std::uint8_t* record) {
+  WriteUint32LE(record + kImportedMessagesOffset, 0);
+  WriteUint32LE(record + kExportedMessagesOffset, 0);
+  WriteUint32LE(record + kImportedBytesOffset, 0);
+  WriteUint32LE(record + kExportedBytesOffset, 0);
+}
+
+void ClearAreaStatCounters(std::uint8_t* record) {
+  WriteUint32LE(record + kImportCountOffset, 0);
+  WriteUint32LE(record + kExportCountOffset, 0);
+}
+
+void RaiseYearToFloor(std::uint8_t* record) {
+  if (ReadUint16LE(record + kLastUpdatedYearOffset) < kFirstYear) {
+    WriteUint16LE(record + kLastUpdatedYearOffset, kFirstYear);
+  }
 }
 
 std::size_t FastEchoFiles::ReadStatBytes(std::uint64_t position, std::uint8_t* buffer,
@@ -74,28 +80,38 @@ void FastEchoFiles::WriteStatBytes(std::uint64_t position, const std::uint8_t* b
 }
 
 void FastEchoFiles::ReadNodeStat(std::uint16_t index, NodeStat& buffer) {
-  ReadStatBytes(NodeStatPosition(index), buffer.bytes.data(), buffer.bytes.size(),
-                ShortRead::kEndWithError, {sites::kNodeStatSeek, sites::kNodeStatRead});
+  ReadNodeStats(index, 1, buffer.bytes.data());
 }
 
-void FastEchoFiles::WriteNodeStat(std::uint16_t index, const NodeStat& buffer) {
-  WriteStatBytes(NodeStatPosition(index), buffer.bytes.data(), buffer.bytes.size(),
-                 sites::kNodeStatWriteSeek, sites::kNodeStatWrite);
+void FastEchoFiles::ReadNodeStats(std::uint16_t first, std::size_t count, std::uint8_t* bytes) {
+  ReadStatBytes(NodeStatPosition(first), bytes, count * kNodeStatSize, ShortRead::kEndWithError,
+                {sites::kNodeStatSeek, sites::kNodeStatRead});
+}
+
+void FastEchoFiles::WriteNodeStats(std::uint16_t first, std::size_t count,
+                                   const std::uint8_t* bytes) {
+  WriteStatBytes(NodeStatPosition(first), bytes, count * kNodeStatSize, sites::kNodeStatWriteSeek,
+                 sites::kNodeStatWrite);
 }
 
 bool FastEchoFiles::ReadAreaStat(std::uint16_t index) {
   const std::size_t done =
       ReadStatBytes(AreaStatPosition(index), areaStat_.bytes.data(), areaStat_.bytes.size(),
                     ShortRead::kKeepTail, {sites::kAreaStatSeek, sites::kAreaStatRead});
-  if (areaStat_.lastUpdatedYear() < kFirstYear) {
-    WriteUint16LE(areaStat_.bytes.data() + kLastUpdatedYearOffset, kFirstYear);
-  }
+  RaiseYearToFloor(areaStat_.bytes.data());
   return done == areaStat_.bytes.size();
 }
 
-void FastEchoFiles::WriteAreaStat(std::uint16_t index) {
-  WriteStatBytes(AreaStatPosition(index), areaStat_.bytes.data(), areaStat_.bytes.size(),
-                 sites::kAreaStatWriteSeek, sites::kAreaStatWrite);
+void FastEchoFiles::ReadAreaStats(std::uint16_t first, std::size_t count, std::uint8_t* bytes) {
+  ReadStatBytes(AreaStatPosition(first), bytes, count * kAreaStatSize, ShortRead::kEndWithError,
+                {sites::kAreaStatSeek, sites::kAreaStatRead});
+  for (std::size_t r = 0; r < count; ++r) RaiseYearToFloor(bytes + r * kAreaStatSize);
+}
+
+void FastEchoFiles::WriteAreaStats(std::uint16_t first, std::size_t count,
+                                   const std::uint8_t* bytes) {
+  WriteStatBytes(AreaStatPosition(first), bytes, count * kAreaStatSize, sites::kAreaStatWriteSeek,
+                 sites::kAreaStatWrite);
 }
 
 }  // namespace tavrin

@@ -43,8 +43,6 @@ struct NodeStat {
   std::int32_t exportedMessages() const;
   std::int32_t importedBytes() const;
   std::int32_t exportedBytes() const;
-
-  void ClearCounters();
 };
 
 // One area's traffic counters and last-updated date.
@@ -57,9 +55,14 @@ struct AreaStat {
   std::uint16_t lastUpdatedYear() const;
   std::uint8_t lastUpdatedDay() const;
   std::uint8_t lastUpdatedMonth() const;
-
-  void ClearCounters();
 };
+
+// On the bytes of one record as it stands in the file; the bytes of the
+// other fields are left as they are.
+void ClearNodeStatCounters(std::uint8_t* record);
+void ClearAreaStatCounters(std::uint8_t* record);
+// A last-updated year below 1980 becomes 1980.
+void RaiseYearToFloor(std::uint8_t* record);
 
 }  // namespace tavrin
 

@@ -11,7 +11,10 @@ namespace tavrin {
 void BackupStatistics(const FastEchoFiles& files);
 
 // Backs the statistics up, then clears the counters of every link and area
-// in place, each record written back before the next is read. Returns
+// in place: links before areas, in chunks of up to 1024 records of one kind,
+// each chunk read, cleared and written back before the next is read. A
+// failed read or write ends the run with the chunks before it reset and the
+// others as they were. Returns
 // kCountsMismatch, having written nothing, when the file's counts or size are
 // no longer the ones it was opened with; the caller shows the message.
 FileFault ResetStatistics(FastEchoFiles& files);

@@ -65,6 +65,32 @@ FastEchoFixture DeadAreasWithStatistics() {
   return f;
 }
 
+// As many records as a statistics file may hold: the reset reads and writes
+// them a thousand and more at a time, and every date and unused byte must
+// come back as it was.
+FastEchoFixture AsManyStatisticsAsAllowed() {
+  FastEchoFixture f = LinkReportExample();
+  f.nodeStats.resize(1024, f.nodeStats.back());
+  for (std::size_t i = 0; i < f.nodeStats.size(); ++i) {
+    f.nodeStats[i].node = static_cast<std::uint16_t>(i);
+    f.nodeStats[i].importedBytes = static_cast<std::int32_t>(i * 977);
+    f.nodeStats[i].unused.fill(static_cast<std::uint8_t>(i));
+  }
+  AreaStatRecord a;
+  for (std::uint16_t i = 0; i < 4096; ++i) {
+    a.areaNumber = i;
+    a.importCount = i % 11;
+    a.exportCount = -(i % 3);
+    a.year = static_cast<std::uint16_t>(1970 + i % 40);
+    a.day = static_cast<std::uint8_t>(i);
+    a.month = static_cast<std::uint8_t>(i >> 8);
+    a.unusedA.fill(static_cast<std::uint8_t>(i));
+    a.unusedB.fill(static_cast<std::uint8_t>(~i));
+    f.areaStats.push_back(a);
+  }
+  return f;
+}
+
 struct Report {
   const char* path;  // in the working folder, "/" between folders
   const char* goldenCase;
@@ -132,6 +158,9 @@ std::vector<WholeRun> WholeRuns() {
                          Lines{"[main]", "MakeReport=X"}, "", {}, kNoReset));
   runs.push_back(MakeRun("lower-case letters select nothing", ImportExportWithOddDates(),
                          Lines{"[main]", "MakeReport=ienzd", "ResetData=NO"}, "", {}, kNoReset));
+  runs.push_back(MakeRun("the reset of 1024 links and 4096 areas, no reports",
+                         AsManyStatisticsAsAllowed(),
+                         Lines{"[main]", "MakeReport=X", "ResetData=YES"}, "", {}, kReset));
   runs.push_back(MakeRun("ResetData=NO keeps the statistics file as it was", LinkReportExample(),
                          Lines{"[main]", "MakeReport=N", "ResetData=NO"}, "N",
                          Reports({linkReport}), kNoReset));

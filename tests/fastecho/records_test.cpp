@@ -342,23 +342,29 @@ TEST(StatRecords, WriteBackChangesOnlyTheCounters) {
   const FastEchoFixture f = ThreeLinksTwoAreas();
   auto files = OpenFastEchoFixture(f);
   std::string expected = MemoryPlatform::FileBytes("fastecho.dat");
-  NodeStat link;
-  files->ReadNodeStat(2, link);
-  link.ClearCounters();
-  files->WriteNodeStat(2, link);
-  files->ReadAreaStat(1);
-  files->currentAreaStat().ClearCounters();
-  files->WriteAreaStat(1);
+  std::uint8_t links[2 * tavrin::kNodeStatSize];
+  files->ReadNodeStats(2, 2, links);
+  ClearNodeStatCounters(links);
+  ClearNodeStatCounters(links + tavrin::kNodeStatSize);
+  files->WriteNodeStats(2, 2, links);
+  std::uint8_t areas[3 * tavrin::kAreaStatSize];
+  files->ReadAreaStats(1, 3, areas);
+  ClearAreaStatCounters(areas);
+  files->WriteAreaStats(1, 3, areas);
 
-  for (std::size_t offset : {8, 12, 28, 32}) {
-    for (std::size_t b = 0; b < 4; ++b) expected[f.NodeStatOffset(2) + offset + b] = 0;
+  for (std::uint16_t link : {2, 3}) {
+    for (std::size_t offset : {8, 12, 28, 32}) {
+      for (std::size_t b = 0; b < 4; ++b) expected[f.NodeStatOffset(link) + offset + b] = 0;
+    }
   }
   for (std::size_t offset : {6, 10}) {
     for (std::size_t b = 0; b < 4; ++b) expected[f.AreaStatOffset(1) + offset + b] = 0;
   }
-  // The year floor of the read goes back with the record.
-  expected[f.AreaStatOffset(1) + 14] = static_cast<char>(1980 & 0xFF);
-  expected[f.AreaStatOffset(1) + 15] = static_cast<char>(1980 >> 8);
+  // The year floor of the read goes back with every record, cleared or not.
+  for (std::uint16_t area : {1, 2}) {
+    expected[f.AreaStatOffset(area) + 14] = static_cast<char>(1980 & 0xFF);
+    expected[f.AreaStatOffset(area) + 15] = static_cast<char>(1980 >> 8);
+  }
   EXPECT_EQ(expected, MemoryPlatform::FileBytes("fastecho.dat"));
 }
 
@@ -370,15 +376,27 @@ TEST(StatRecords, ShortTransfers) {
   EXPECT_EQ("Runtime error 100 at 00020220 TID=1.\r\n",
             RunTimeErrorOf([&] { files->ReadNodeStat(2, link); }));
 
+  // A run of records that comes short is no record at all, even for the
+  // areas, whose single reads keep the tail.
+  std::uint8_t bytes[4 * tavrin::kNodeStatSize];
+  const std::string before = ThreeLinksTwoAreas().StatBytes();
+  files = OpenFastEchoFixture(linksOnly);
+  EXPECT_EQ("Runtime error 100 at 00020220 TID=1.\r\n",
+            RunTimeErrorOf([&] { files->ReadNodeStats(1, 2, bytes); }));
+  files = OpenFastEchoFixture(ThreeLinksTwoAreas());
+  EXPECT_EQ("Runtime error 100 at 00020260 TID=1.\r\n",
+            RunTimeErrorOf([&] { files->ReadAreaStats(2, 4, bytes); }));
+
   files = OpenFastEchoFixture(linksOnly);
   MemoryPlatform::FailEvery(Operation::kWrite, 0);
   EXPECT_EQ("Runtime error 101 at 00020240 TID=1.\r\n",
-            RunTimeErrorOf([&] { files->WriteNodeStat(1, link); }));
+            RunTimeErrorOf([&] { files->WriteNodeStats(1, 1, link.bytes.data()); }));
 
   files = OpenFastEchoFixture(ThreeLinksTwoAreas());
   MemoryPlatform::FailEvery(Operation::kWrite, 112);
   EXPECT_EQ("Runtime error 112 at 00020280 TID=1.\r\n",
-            RunTimeErrorOf([&] { files->WriteAreaStat(1); }));
+            RunTimeErrorOf([&] { files->WriteAreaStats(1, 2, bytes); }));
+  EXPECT_EQ(before, MemoryPlatform::FileBytes("fastecho.dat"));
 }
 
 }  // namespace

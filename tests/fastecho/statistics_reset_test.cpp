@@ -99,6 +99,43 @@ TEST(StatisticsReset, EmptyLoopsAndAFailedBackup) {
   }
 }
 
+// The counters are cleared a thousand and more records at a time; the
+// counts around the size of one transfer, with years below 1980 and unused
+// bytes of their own in every record.
+TEST(StatisticsReset, ClearsRecordsBeyondOneTransfer) {
+  struct Case {
+    const char* name;
+    std::size_t links, areas;
+  };
+  const Case cases[] = {
+      {"1024 links, 2500 areas", 1024, 2500}, {"1023 links, 1025 areas", 1023, 1025},
+      {"no links, 4096 areas", 0, 4096},      {"1 link, 1024 areas", 1, 1024},
+      {"1000 links, no areas", 1000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FastEchoFixture f = Traffic();
+    f.nodeStats.resize(c.links, f.nodeStats[0]);
+    for (std::size_t i = 0; i < c.links; ++i) {
+      f.nodeStats[i].node = static_cast<std::uint16_t>(i);
+      f.nodeStats[i].exportedBytes = static_cast<std::int32_t>(i + 1);
+      f.nodeStats[i].unused.fill(static_cast<std::uint8_t>(i));
+    }
+    f.areaStats.resize(c.areas, f.areaStats[0]);
+    for (std::size_t i = 0; i < c.areas; ++i) {
+      f.areaStats[i].areaNumber = static_cast<std::uint16_t>(i);
+      f.areaStats[i].exportCount = static_cast<std::int32_t>(i);
+      f.areaStats[i].year = static_cast<std::uint16_t>(1975 + i % 10);
+      f.areaStats[i].unusedB.fill(static_cast<std::uint8_t>(i));
+    }
+    const RunResult result = RunWithReset(f, "ResetData=YES");
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ("", result.standardError);
+    EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+  }
+}
+
 TEST(StatisticsReset, BackupComesFromTheFastEchoDirectoryIntoTheWorkingOne) {
   const FastEchoFixture f = Traffic();
   MemoryPlatform::Reset();

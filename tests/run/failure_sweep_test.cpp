@@ -5,7 +5,7 @@
 // operation must lead to: the run-time error line and its exit code, a
 // validation message, a default setting, or an end as if nothing happened.
 // Nothing may be written after the failure, and fastecho.dat must hold the
-// records reset before it and none after.
+// records of the reset's transfers before it reset and none after.
 
 #include <gtest/gtest.h>
 
@@ -103,20 +103,35 @@ NodeStatRecord AfterReset(NodeStatRecord n) {
   return n;
 }
 
-// fastecho.dat after the first `done` records were reset, links first.
-std::string StatBytesWithReset(const FastEchoFixture& original, std::size_t done) {
+// The reset reads, clears and writes back this many records at a time,
+// links first, and never links and areas in one transfer.
+constexpr std::size_t kResetChunk = 1024;
+
+template <typename Record>
+std::size_t ChunksOf(const std::vector<Record>& records) {
+  return (records.size() + kResetChunk - 1) / kResetChunk;
+}
+
+// Resets the records of the first `writes` chunks, as far as they go;
+// returns how many writes are left.
+template <typename Record>
+std::size_t ResetChunks(std::vector<Record>& records, std::size_t writes) {
+  for (std::size_t from = 0; from < records.size() && writes > 0; from += kResetChunk, --writes) {
+    const std::size_t to = std::min(records.size(), from + kResetChunk);
+    for (std::size_t r = from; r < to; ++r) records[r] = AfterReset(records[r]);
+  }
+  return writes;
+}
+
+// fastecho.dat after the reset's first `writes` chunks were written back.
+std::string StatBytesWithReset(const FastEchoFixture& original, std::size_t writes) {
   FastEchoFixture f = original;
-  for (NodeStatRecord& n : f.nodeStats) {
-    if (done == 0) break;
-    n = AfterReset(n);
-    --done;
-  }
-  for (AreaStatRecord& a : f.areaStats) {
-    if (done == 0) break;
-    a = AfterReset(a);
-    --done;
-  }
+  ResetChunks(f.areaStats, ResetChunks(f.nodeStats, writes));
   return f.StatBytes();
+}
+
+std::string StatBytesAfterTheReset(const FastEchoFixture& f) {
+  return StatBytesWithReset(f, ChunksOf(f.nodeStats) + ChunksOf(f.areaStats));
 }
 
 // One way of setting up the world for a run.
@@ -531,8 +546,7 @@ class FailureSweep {
     EXPECT_LT(failed, *clean_.copy) << "a short read in the reset ends the run";
     EXPECT_EQ(clean_.initialFiles.at(statPath()), run.files.at("fastecho.$$$"));
     const FastEchoFixture& f = scenario_.fixture;
-    EXPECT_TRUE(SameBytes(StatBytesWithReset(f, f.nodeStats.size() + f.areaStats.size()),
-                          run.files.at(statPath())));
+    EXPECT_TRUE(SameBytes(StatBytesAfterTheReset(f), run.files.at(statPath())));
   }
 
   // Runs every operation failing with an error number; returns the site
@@ -665,6 +679,33 @@ class FailureSweep {
 
 Scenario CompleteRun() { return {"complete run", SweepFixture(), true, true, "fe/", "rep/"}; }
 
+// The sweep's links and areas with statistics records enough for the reset
+// to need more than one transfer of a kind, and a last one that is not
+// full; years below 1980 in every chunk.
+Scenario ManyRecords(const std::string& name, std::size_t links, std::size_t areas) {
+  FastEchoFixture f = SweepFixture();
+  f.nodeStats.clear();
+  for (std::size_t i = 0; i < links; ++i) {
+    f.nodeStats.push_back(Node(static_cast<std::uint16_t>(i / 100), static_cast<std::uint16_t>(i),
+                               static_cast<std::int32_t>(i % 13)));
+  }
+  f.areaStats.clear();
+  for (std::size_t i = 0; i < areas; ++i) {
+    f.areaStats.push_back(Stat(static_cast<std::uint16_t>(i + 1), static_cast<std::int32_t>(i % 7),
+                               static_cast<std::int32_t>(i % 5),
+                               static_cast<std::uint16_t>(i % 3 == 0 ? 1979 : 2001)));
+  }
+  return {name, f, true, true, "fe/", "rep/"};
+}
+
+// The most links a file may have, which is one chunk; areas in two full
+// chunks and part of a third; either kind on its own.
+std::vector<Scenario> ChunkedScenarios() {
+  return {ManyRecords("1024 links, 2500 areas", 1024, 2500),
+          ManyRecords("no links, 1025 areas", 0, 1025),
+          ManyRecords("1000 links, no areas", 1000, 0)};
+}
+
 std::vector<Scenario> AllScenarios() {
   Scenario noSettings{"no settings file", SweepFixture(), false, true, "", ""};
   Scenario noData{"data file missing", SweepFixture(), true, false, "fe/", "rep/"};
@@ -695,7 +736,10 @@ std::vector<Scenario> AllScenarios() {
                        "",
                        "",
                        /*withoutImages=*/true};
-  return {CompleteRun(), noSettings, noData, limits, recordByRecord, oneBusyArea};
+  std::vector<Scenario> all = {CompleteRun(), noSettings,     noData,
+                               limits,        recordByRecord, oneBusyArea};
+  for (Scenario& chunked : ChunkedScenarios()) all.push_back(std::move(chunked));
+  return all;
 }
 
 TEST(FailureSweep, TheCompleteRunUsesEveryKindOfOperation) {
@@ -709,7 +753,7 @@ TEST(FailureSweep, TheCompleteRunUsesEveryKindOfOperation) {
   for (const std::string& name : kReportNames) EXPECT_EQ(1u, clean.files.count("rep/" + name));
   // The reports show the traffic and the reset cleared it.
   EXPECT_NE(SweepFixture().StatBytes(), clean.files.at("fe/fastecho.dat"));
-  EXPECT_EQ(StatBytesWithReset(SweepFixture(), 10), clean.files.at("fe/fastecho.dat"));
+  EXPECT_EQ(StatBytesAfterTheReset(SweepFixture()), clean.files.at("fe/fastecho.dat"));
 }
 
 // The sweep tells the calls apart by the sites they report.
@@ -729,26 +773,49 @@ TEST(FailureSweep, EveryFailedOperationEndsTheRunAsItShould) {
 }
 
 // The reset reads the statistics header again, then treats links before
-// areas, and the sites say which record kind a failed read or write belongs
-// to.
-TEST(FailureSweep, TheResetReadsAndWritesLinksFirst) {
-  FailureSweep sweep(CompleteRun());
-  const std::map<std::size_t, std::uint32_t> sites = sweep.SweepErrors();
-  const std::vector<Operation>& log = sweep.clean().snapshot.log;
-  std::vector<std::uint32_t> transfers;
-  for (std::size_t i = *sweep.clean().copy + 1; i < log.size(); ++i) {
-    if (log[i] == Operation::kRead || log[i] == Operation::kWrite) transfers.push_back(sites.at(i));
+// areas, a chunk of records at a time, each read in one transfer and written
+// back in one; the sites say which record kind a failed read or write
+// belongs to.
+TEST(FailureSweep, TheResetReadsAndWritesLinksFirstInChunks) {
+  std::vector<Scenario> scenarios = ChunkedScenarios();
+  scenarios.insert(scenarios.begin(), CompleteRun());
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    FailureSweep sweep(scenario);
+    const std::map<std::size_t, std::uint32_t> sites = sweep.SweepErrors();
+    const std::vector<Operation>& log = sweep.clean().snapshot.log;
+    std::vector<std::uint32_t> transfers;
+    for (std::size_t i = *sweep.clean().copy + 1; i < log.size(); ++i) {
+      if (log[i] == Operation::kRead || log[i] == Operation::kWrite) {
+        transfers.push_back(sites.at(i));
+      }
+    }
+    const FastEchoFixture& f = scenario.fixture;
+    std::vector<std::uint32_t> expectedSites = {sites::kStatHeaderRecheckRead};
+    const std::string dat = "fe/fastecho.dat";
+    std::vector<FileRead> expectedReads = {{dat, 0, 64}};
+    for (std::size_t first = 0; first < f.nodeStats.size(); first += kResetChunk) {
+      expectedSites.push_back(sites::kNodeStatRead);
+      expectedSites.push_back(sites::kNodeStatWrite);
+      const std::size_t count = std::min(kResetChunk, f.nodeStats.size() - first);
+      expectedReads.push_back({dat, f.NodeStatOffset(first + 1), count * 36});
+    }
+    for (std::size_t first = 0; first < f.areaStats.size(); first += kResetChunk) {
+      expectedSites.push_back(sites::kAreaStatRead);
+      expectedSites.push_back(sites::kAreaStatWrite);
+      const std::size_t count = std::min(kResetChunk, f.areaStats.size() - first);
+      expectedReads.push_back({dat, f.AreaStatOffset(first + 1), count * 26});
+    }
+    EXPECT_EQ(expectedSites, transfers);
+
+    Install(scenario);
+    RunToEnd();
+    const std::vector<FileRead>& reads = MemoryPlatform::FileReads();
+    ASSERT_GE(reads.size(), expectedReads.size());
+    EXPECT_EQ(expectedReads,
+              std::vector<FileRead>(reads.end() - static_cast<std::ptrdiff_t>(expectedReads.size()),
+                                    reads.end()));
   }
-  std::vector<std::uint32_t> expected = {sites::kStatHeaderRecheckRead};
-  for (std::size_t n = 0; n < SweepFixture().nodeStats.size(); ++n) {
-    expected.push_back(sites::kNodeStatRead);
-    expected.push_back(sites::kNodeStatWrite);
-  }
-  for (std::size_t a = 0; a < SweepFixture().areaStats.size(); ++a) {
-    expected.push_back(sites::kAreaStatRead);
-    expected.push_back(sites::kAreaStatWrite);
-  }
-  EXPECT_EQ(expected, transfers);
 }
 
 }  // namespace
