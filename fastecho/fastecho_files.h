@@ -96,6 +96,13 @@ class FastEchoFiles {
   // Area record index into the current area record, which it returns.
   const ConfigAreaRecord& ReadAreaRecord(std::uint16_t index);
 
+  // The fields of area record index, as ReadAreaRecord would bring them.
+  // When the image of fastecho.cfg came with a digest of the area records
+  // (see LoadImages), they are taken from there and nothing is read; else
+  // the record is read into the current area record, where the tag lies
+  // until the next read.
+  AreaFields LookUpAreaRecord(std::uint16_t index);
+
   // Link record index and its bitmap into the current buffers; returns the
   // bitmap. A record or bitmap that cannot be read in full ends the run.
   AreaBitmap ReadNodeRecord(std::uint16_t index);
@@ -120,6 +127,11 @@ class FastEchoFiles {
   bool ReadAreaStat(std::uint16_t index);
   // The current AreaStat to fastecho.dat as record i.
   void WriteAreaStat(std::uint16_t index);
+
+  // The fields of AreaStat index as ReadAreaStat would leave them, the year
+  // floor applied: decoded in place from the image of fastecho.dat when it
+  // holds the record, else read into the current AreaStat by ReadAreaStat.
+  AreaStatFields LookUpAreaStat(std::uint16_t index);
 
   AreaStat& currentAreaStat() { return areaStat_; }
   const AreaStat& currentAreaStat() const { return areaStat_; }
@@ -151,6 +163,7 @@ class FastEchoFiles {
   void CoverFromFile();
   void CoverFromImage();
   void BuildLinkCover();
+  void DigestAreaRecords();
 
   platform::FileHandle configFile_;
   platform::FileHandle statFile_;
@@ -164,6 +177,13 @@ class FastEchoFiles {
   // here gives the bytes the file holds, without a system call per record:
   // the reports read every area record several times over.
   FileImage configImage_;
+  // Whether the room after the image's bytes holds the digest: per area its
+  // number, flags, options and tag length, each field as ReadAreaRecord
+  // brings it. Only records of at least kAreaFieldsEnd bytes are digested:
+  // with shorter ones the last records' fields lie partly past the end of
+  // the file, and a read keeps there whatever record was read before,
+  // which differs from pass to pass; those stay read one by one.
+  bool areaDigest_ = false;
   // The records of fastecho.dat as they were when the files were opened, for
   // the reports, which read every AreaStat several times over. The reset
   // drops it first: FastEcho may have written the file since, and what is

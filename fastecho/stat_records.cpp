@@ -51,6 +51,14 @@ std::uint16_t AreaStat::lastUpdatedYear() const {
 std::uint8_t AreaStat::lastUpdatedDay() const { return bytes[kLastUpdatedDayOffset]; }
 std::uint8_t AreaStat::lastUpdatedMonth() const { return bytes[kLastUpdatedMonthOffset]; }
 
+AreaStatFields DecodeAreaStatFields(const std::uint8_t* bytes) {
+  const std::uint16_t year = ReadUint16LE(bytes + kLastUpdatedYearOffset);
+  return AreaStatFields(
+      ReadUint16LE(bytes + kStatAreaNumberOffset), ReadInt32LE(bytes + kImportCountOffset),
+      ReadInt32LE(bytes + kExportCountOffset), year < kFirstYear ? kFirstYear : year,
+      bytes[kLastUpdatedDayOffset], bytes[kLastUpdatedMonthOffset]);
+}
+
 void AreaStat::ClearCounters() {
   WriteUint32LE(bytes.data() + kImportCountOffset, 0);
   WriteUint32LE(bytes.data() + kExportCountOffset, 0);
@@ -91,6 +99,21 @@ bool FastEchoFiles::ReadAreaStat(std::uint16_t index) {
     WriteUint16LE(areaStat_.bytes.data() + kLastUpdatedYearOffset, kFirstYear);
   }
   return done == areaStat_.bytes.size();
+}
+
+AreaStatFields FastEchoFiles::LookUpAreaStat(std::uint16_t index) {
+  // The image is the validated file, in which every AreaStat from 1 to the
+  // count is whole: none of them comes short and keeps another's tail. Only
+  // an index past the count could, and that one is read as ever.
+  const std::uint64_t position = AreaStatPosition(index);
+  if (statImage_.Covers(position)) {
+    const std::uint64_t offset = position - statImage_.start();
+    if (offset <= statImage_.size() && statImage_.size() - offset >= kAreaStatSize) {
+      return DecodeAreaStatFields(statImage_.data() + offset);
+    }
+  }
+  ReadAreaStat(index);
+  return DecodeAreaStatFields(areaStat_.bytes.data());
 }
 
 void FastEchoFiles::WriteAreaStat(std::uint16_t index) {

@@ -47,6 +47,40 @@ struct NodeStat {
   void ClearCounters();
 };
 
+// The fields of an AreaStat that the reports use, decoded, the year floor
+// applied.
+class AreaStatFields {
+ public:
+  AreaStatFields(std::uint16_t areaNumber, std::int32_t importCount, std::int32_t exportCount,
+                 std::uint16_t lastUpdatedYear, std::uint8_t lastUpdatedDay,
+                 std::uint8_t lastUpdatedMonth)
+      : importCount_(importCount),
+        exportCount_(exportCount),
+        areaNumber_(areaNumber),
+        lastUpdatedYear_(lastUpdatedYear),
+        lastUpdatedDay_(lastUpdatedDay),
+        lastUpdatedMonth_(lastUpdatedMonth) {}
+
+  std::uint16_t areaNumber() const { return areaNumber_; }
+  std::int32_t importCount() const { return importCount_; }
+  std::int32_t exportCount() const { return exportCount_; }
+  std::uint16_t lastUpdatedYear() const { return lastUpdatedYear_; }
+  std::uint8_t lastUpdatedDay() const { return lastUpdatedDay_; }
+  std::uint8_t lastUpdatedMonth() const { return lastUpdatedMonth_; }
+
+ private:
+  std::int32_t importCount_;
+  std::int32_t exportCount_;
+  std::uint16_t areaNumber_;
+  std::uint16_t lastUpdatedYear_;
+  std::uint8_t lastUpdatedDay_;
+  std::uint8_t lastUpdatedMonth_;
+};
+
+// The fields of the 26 AreaStat bytes at bytes, a year below 1980 raised to
+// 1980 as ReadAreaStat raises it.
+AreaStatFields DecodeAreaStatFields(const std::uint8_t* bytes);
+
 // One area's traffic counters and last-updated date.
 struct AreaStat {
   std::array<std::uint8_t, kAreaStatSize> bytes{};
