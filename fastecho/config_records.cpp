@@ -46,10 +46,7 @@ const ConfigAreaRecord& FastEchoFiles::ReadAreaRecord(std::uint16_t index) {
 
 void FastEchoFiles::DigestAreaRecords() {
   const int count = configHeader_.areaCount;
-  if (count == 0) {
-    areaDigest_ = true;
-    return;
-  }
+  if (count == 0) return;
   // The validated size puts the end of the last record at the end of the
   // file; checked again, since the digest is then used without bounds.
   const std::uint64_t first = AreaRecordPosition(1) - configImage_.start();
@@ -58,6 +55,8 @@ void FastEchoFiles::DigestAreaRecords() {
   if (last + kAreaFieldsEnd > configImage_.size()) return;
   const std::uint8_t* record = configImage_.data() + first;
   std::uint8_t* digest = configImage_.room();
+  firstAreaRecord_ = record;
+  areaDigest_ = digest;
   for (int i = 0; i < count; ++i) {
     const AreaFields area = DecodeAreaFields(record);
     WriteUint16LE(digest, area.areaNumber());
@@ -68,19 +67,16 @@ void FastEchoFiles::DigestAreaRecords() {
     record += configHeader_.areaRecordSize;
     digest += kAreaDigestSize;
   }
-  areaDigest_ = true;
 }
 
 AreaFields FastEchoFiles::LookUpAreaRecord(std::uint16_t index) {
-  if (!areaDigest_ || index == 0 || index > configHeader_.areaCount) {
-    return ReadAreaRecord(index).fields();
-  }
-  const std::uint8_t* digest = configImage_.room() + std::size_t{index - 1u} * kAreaDigestSize;
-  const std::uint8_t* record =
-      configImage_.data() + (AreaRecordPosition(index) - configImage_.start());
-  return AreaFields(
-      std::string_view(reinterpret_cast<const char*>(record + kAreaTagOffset), digest[6]),
-      ReadUint16LE(digest), ReadUint16LE(digest + 2), ReadUint16LE(digest + 4));
+  const std::size_t i = static_cast<std::size_t>(index) - 1;
+  if (areaDigest_ == nullptr || i >= configHeader_.areaCount) return ReadAreaRecord(index).fields();
+  const std::uint8_t* digest = areaDigest_ + i * kAreaDigestSize;
+  const char* tag =
+      reinterpret_cast<const char*>(firstAreaRecord_ + i * configHeader_.areaRecordSize);
+  return AreaFields(std::string_view(tag + kAreaTagOffset, digest[6]), ReadUint16LE(digest),
+                    ReadUint16LE(digest + 2), ReadUint16LE(digest + 4));
 }
 
 void FastEchoFiles::ReadNodeRecordInto(std::uint16_t index, std::uint8_t* record,

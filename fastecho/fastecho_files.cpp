@@ -112,10 +112,11 @@ void FastEchoFiles::LoadImages() {
   configImage_.Load(configFile_, kConfigHeaderSize + configHeader_.extensionSize, configSize_,
                     {sites::kConfigImageSeek, sites::kConfigImageRead},
                     digest ? std::size_t{configHeader_.areaCount} * kAreaDigestSize : 0);
-  areaDigest_ = false;
+  areaDigest_ = nullptr;
   if (digest && configImage_.loaded()) DigestAreaRecords();
   statImage_.Load(statFile_, kStatHeaderSize, statSize_,
                   {sites::kStatImageSeek, sites::kStatImageRead});
+  FindAreaStatsInImage();
 }
 
 bool FastEchoFiles::StatLayoutUnchanged() {

@@ -137,7 +137,7 @@ class FastEchoFiles {
   const AreaStat& currentAreaStat() const { return areaStat_; }
 
   // From here on every statistics read goes to the file again.
-  void ReleaseStatImage() { statImage_.Release(); }
+  void ReleaseStatImage();
 
  private:
   // Which areas one link, and which two or more links, are connected to:
@@ -164,6 +164,7 @@ class FastEchoFiles {
   void CoverFromImage();
   void BuildLinkCover();
   void DigestAreaRecords();
+  void FindAreaStatsInImage();
 
   platform::FileHandle configFile_;
   platform::FileHandle statFile_;
@@ -177,18 +178,24 @@ class FastEchoFiles {
   // here gives the bytes the file holds, without a system call per record:
   // the reports read every area record several times over.
   FileImage configImage_;
-  // Whether the room after the image's bytes holds the digest: per area its
-  // number, flags, options and tag length, each field as ReadAreaRecord
-  // brings it. Only records of at least kAreaFieldsEnd bytes are digested:
-  // with shorter ones the last records' fields lie partly past the end of
-  // the file, and a read keeps there whatever record was read before,
-  // which differs from pass to pass; those stay read one by one.
-  bool areaDigest_ = false;
+  // The digest in the room after the image's bytes, nullptr for none: per
+  // area its number, flags, options and tag length, each field as
+  // ReadAreaRecord brings it, and the tag in the image at firstAreaRecord_.
+  // Only records of at least kAreaFieldsEnd bytes are digested: with
+  // shorter ones the last records' fields lie partly past the end of the
+  // file, and a read keeps there whatever record was read before, which
+  // differs from pass to pass; those stay read one by one.
+  const std::uint8_t* areaDigest_ = nullptr;
+  const std::uint8_t* firstAreaRecord_ = nullptr;
   // The records of fastecho.dat as they were when the files were opened, for
   // the reports, which read every AreaStat several times over. The reset
   // drops it first: FastEcho may have written the file since, and what is
   // written back must be what the file holds.
   FileImage statImage_;
+  // AreaStat 1 in the image, and how many AreaStats from there it holds
+  // whole; 0 without the image.
+  const std::uint8_t* firstAreaStat_ = nullptr;
+  std::size_t areaStatsInImage_ = 0;
   LinkCover linkCover_;
 
   ConfigAreaRecord areaRecord_;

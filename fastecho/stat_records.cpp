@@ -101,17 +101,29 @@ bool FastEchoFiles::ReadAreaStat(std::uint16_t index) {
   return done == areaStat_.bytes.size();
 }
 
+void FastEchoFiles::FindAreaStatsInImage() {
+  firstAreaStat_ = nullptr;
+  areaStatsInImage_ = 0;
+  if (!statImage_.loaded()) return;
+  // nodeCount is not negative once the counts are checked; before, its
+  // records would start far past the image.
+  const std::uint64_t first = AreaStatPosition(1) - statImage_.start();
+  if (first >= statImage_.size()) return;
+  firstAreaStat_ = statImage_.data() + first;
+  areaStatsInImage_ = static_cast<std::size_t>((statImage_.size() - first) / kAreaStatSize);
+}
+
+void FastEchoFiles::ReleaseStatImage() {
+  statImage_.Release();
+  FindAreaStatsInImage();
+}
+
 AreaStatFields FastEchoFiles::LookUpAreaStat(std::uint16_t index) {
   // The image is the validated file, in which every AreaStat from 1 to the
   // count is whole: none of them comes short and keeps another's tail. Only
   // an index past the count could, and that one is read as ever.
-  const std::uint64_t position = AreaStatPosition(index);
-  if (statImage_.Covers(position)) {
-    const std::uint64_t offset = position - statImage_.start();
-    if (offset <= statImage_.size() && statImage_.size() - offset >= kAreaStatSize) {
-      return DecodeAreaStatFields(statImage_.data() + offset);
-    }
-  }
+  const std::size_t i = static_cast<std::size_t>(index) - 1;
+  if (i < areaStatsInImage_) return DecodeAreaStatFields(firstAreaStat_ + i * kAreaStatSize);
   ReadAreaStat(index);
   return DecodeAreaStatFields(areaStat_.bytes.data());
 }
