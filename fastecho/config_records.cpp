@@ -69,16 +69,6 @@ void FastEchoFiles::DigestAreaRecords() {
   }
 }
 
-AreaFields FastEchoFiles::LookUpAreaRecord(std::uint16_t index) {
-  const std::size_t i = static_cast<std::size_t>(index) - 1;
-  if (areaDigest_ == nullptr || i >= configHeader_.areaCount) return ReadAreaRecord(index).fields();
-  const std::uint8_t* digest = areaDigest_ + i * kAreaDigestSize;
-  const char* tag =
-      reinterpret_cast<const char*>(firstAreaRecord_ + i * configHeader_.areaRecordSize);
-  return AreaFields(std::string_view(tag + kAreaTagOffset, digest[6]), ReadUint16LE(digest),
-                    ReadUint16LE(digest + 2), ReadUint16LE(digest + 4));
-}
-
 void FastEchoFiles::ReadNodeRecordInto(std::uint16_t index, std::uint8_t* record,
                                        std::uint8_t* bitmap) {
   const std::uint64_t position = NodeRecordPosition(index);

@@ -9,6 +9,7 @@
 #include "fastecho/file_image.h"
 #include "fastecho/file_reads.h"
 #include "fastecho/headers.h"
+#include "fastecho/little_endian.h"
 #include "fastecho/stat_records.h"
 #include "platform/files.h"
 
@@ -101,7 +102,16 @@ class FastEchoFiles {
   // (see LoadImages), they are taken from there and nothing is read; else
   // the record is read into the current area record, where the tag lies
   // until the next read.
-  AreaFields LookUpAreaRecord(std::uint16_t index);
+  AreaFields LookUpAreaRecord(std::uint16_t index) {
+    const std::size_t i = static_cast<std::size_t>(index) - 1;
+    if (areaDigest_ == nullptr || i >= configHeader_.areaCount) {
+      return ReadAreaRecord(index).fields();
+    }
+    const std::uint8_t* digest = areaDigest_ + i * kAreaDigestSize;
+    const std::uint8_t* tag = firstAreaRecord_ + i * configHeader_.areaRecordSize + kAreaTagOffset;
+    return AreaFields(std::string_view(reinterpret_cast<const char*>(tag), digest[6]),
+                      ReadUint16LE(digest), ReadUint16LE(digest + 2), ReadUint16LE(digest + 4));
+  }
 
   // Link record index and its bitmap into the current buffers; returns the
   // bitmap. A record or bitmap that cannot be read in full ends the run.
@@ -131,7 +141,14 @@ class FastEchoFiles {
   // The fields of AreaStat index as ReadAreaStat would leave them, the year
   // floor applied: decoded in place from the image of fastecho.dat when it
   // holds the record, else read into the current AreaStat by ReadAreaStat.
-  AreaStatFields LookUpAreaStat(std::uint16_t index);
+  AreaStatFields LookUpAreaStat(std::uint16_t index) {
+    // The image is the validated file, in which every AreaStat from 1 to the
+    // count is whole: none of them comes short and keeps another's tail.
+    // Only an index past the count could, and that one is read as ever.
+    const std::size_t i = static_cast<std::size_t>(index) - 1;
+    if (i < areaStatsInImage_) return DecodeAreaStatFields(firstAreaStat_ + i * kAreaStatSize);
+    return ReadAreaStatFields(index);
+  }
 
   AreaStat& currentAreaStat() { return areaStat_; }
   const AreaStat& currentAreaStat() const { return areaStat_; }
@@ -165,6 +182,7 @@ class FastEchoFiles {
   void BuildLinkCover();
   void DigestAreaRecords();
   void FindAreaStatsInImage();
+  AreaStatFields ReadAreaStatFields(std::uint16_t index);
 
   platform::FileHandle configFile_;
   platform::FileHandle statFile_;

@@ -51,14 +51,6 @@ std::uint16_t AreaStat::lastUpdatedYear() const {
 std::uint8_t AreaStat::lastUpdatedDay() const { return bytes[kLastUpdatedDayOffset]; }
 std::uint8_t AreaStat::lastUpdatedMonth() const { return bytes[kLastUpdatedMonthOffset]; }
 
-AreaStatFields DecodeAreaStatFields(const std::uint8_t* bytes) {
-  const std::uint16_t year = ReadUint16LE(bytes + kLastUpdatedYearOffset);
-  return AreaStatFields(
-      ReadUint16LE(bytes + kStatAreaNumberOffset), ReadInt32LE(bytes + kImportCountOffset),
-      ReadInt32LE(bytes + kExportCountOffset), year < kFirstYear ? kFirstYear : year,
-      bytes[kLastUpdatedDayOffset], bytes[kLastUpdatedMonthOffset]);
-}
-
 void AreaStat::ClearCounters() {
   WriteUint32LE(bytes.data() + kImportCountOffset, 0);
   WriteUint32LE(bytes.data() + kExportCountOffset, 0);
@@ -118,12 +110,7 @@ void FastEchoFiles::ReleaseStatImage() {
   FindAreaStatsInImage();
 }
 
-AreaStatFields FastEchoFiles::LookUpAreaStat(std::uint16_t index) {
-  // The image is the validated file, in which every AreaStat from 1 to the
-  // count is whole: none of them comes short and keeps another's tail. Only
-  // an index past the count could, and that one is read as ever.
-  const std::size_t i = static_cast<std::size_t>(index) - 1;
-  if (i < areaStatsInImage_) return DecodeAreaStatFields(firstAreaStat_ + i * kAreaStatSize);
+AreaStatFields FastEchoFiles::ReadAreaStatFields(std::uint16_t index) {
   ReadAreaStat(index);
   return DecodeAreaStatFields(areaStat_.bytes.data());
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "fastecho/headers.h"
+#include "fastecho/little_endian.h"
 
 namespace tavrin {
 
@@ -79,7 +80,13 @@ class AreaStatFields {
 
 // The fields of the 26 AreaStat bytes at bytes, a year below 1980 raised to
 // 1980 as ReadAreaStat raises it.
-AreaStatFields DecodeAreaStatFields(const std::uint8_t* bytes);
+inline AreaStatFields DecodeAreaStatFields(const std::uint8_t* bytes) {
+  const std::uint16_t year = ReadUint16LE(bytes + kLastUpdatedYearOffset);
+  return AreaStatFields(
+      ReadUint16LE(bytes + kStatAreaNumberOffset), ReadInt32LE(bytes + kImportCountOffset),
+      ReadInt32LE(bytes + kExportCountOffset), year < kFirstYear ? kFirstYear : year,
+      bytes[kLastUpdatedDayOffset], bytes[kLastUpdatedMonthOffset]);
+}
 
 // One area's traffic counters and last-updated date.
 struct AreaStat {
