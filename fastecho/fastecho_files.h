@@ -38,7 +38,9 @@ bool HasEnoughFreeSpace();
 // headers, the images of their records and the one current-record buffer of
 // each record kind. Every part of the program that needs a record reads it
 // again through here, by its 1-based index, and uses the fields right after
-// the read that filled the buffer.
+// the read that filled the buffer; the area reports look their records up
+// instead, which takes the fields straight from the images wherever that
+// gives what a read would, and reads the record otherwise.
 //
 // The current-record buffers keep what they held when a read brings fewer
 // bytes than a record has: a short ConfigAreaRecord or AreaStat read keeps

@@ -87,9 +87,8 @@ bool FastEchoFiles::ReadAreaStat(std::uint16_t index) {
   const std::size_t done =
       ReadStatBytes(AreaStatPosition(index), areaStat_.bytes.data(), areaStat_.bytes.size(),
                     ShortRead::kKeepTail, {sites::kAreaStatSeek, sites::kAreaStatRead});
-  if (areaStat_.lastUpdatedYear() < kFirstYear) {
-    WriteUint16LE(areaStat_.bytes.data() + kLastUpdatedYearOffset, kFirstYear);
-  }
+  WriteUint16LE(areaStat_.bytes.data() + kLastUpdatedYearOffset,
+                FlooredYear(areaStat_.lastUpdatedYear()));
   return done == areaStat_.bytes.size();
 }
 

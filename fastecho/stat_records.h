@@ -31,6 +31,11 @@ inline constexpr std::size_t kLastUpdatedMonthOffset = 17;
 // The zero-traffic report counts days from 1980, DOS's first year.
 inline constexpr std::uint16_t kFirstYear = 1980;
 
+// A last-updated year as every AreaStat read gives it: none before 1980.
+inline std::uint16_t FlooredYear(std::uint16_t year) {
+  return year < kFirstYear ? kFirstYear : year;
+}
+
 // One link's traffic counters. Bytes the program does not use are carried
 // unchanged through a read and a write-back.
 struct NodeStat {
@@ -81,11 +86,11 @@ class AreaStatFields {
 // The fields of the 26 AreaStat bytes at bytes, a year below 1980 raised to
 // 1980 as ReadAreaStat raises it.
 inline AreaStatFields DecodeAreaStatFields(const std::uint8_t* bytes) {
-  const std::uint16_t year = ReadUint16LE(bytes + kLastUpdatedYearOffset);
-  return AreaStatFields(
-      ReadUint16LE(bytes + kStatAreaNumberOffset), ReadInt32LE(bytes + kImportCountOffset),
-      ReadInt32LE(bytes + kExportCountOffset), year < kFirstYear ? kFirstYear : year,
-      bytes[kLastUpdatedDayOffset], bytes[kLastUpdatedMonthOffset]);
+  return AreaStatFields(ReadUint16LE(bytes + kStatAreaNumberOffset),
+                        ReadInt32LE(bytes + kImportCountOffset),
+                        ReadInt32LE(bytes + kExportCountOffset),
+                        FlooredYear(ReadUint16LE(bytes + kLastUpdatedYearOffset)),
+                        bytes[kLastUpdatedDayOffset], bytes[kLastUpdatedMonthOffset]);
 }
 
 // One area's traffic counters and last-updated date.
