@@ -37,8 +37,7 @@ void FillStatAreaTable(FastEchoFiles& files, AreaTables& tables) {
   AreaTraffic& traffic = tables.traffic;
   for (int i = 1; i <= files.statHeader().areaCount; ++i) {
     const std::uint16_t recordNo = static_cast<std::uint16_t>(i);
-    files.ReadAreaStat(recordNo);
-    const AreaStat& stat = files.currentAreaStat();
+    const AreaStatFields stat = files.LookUpAreaStat(recordNo);
     tables.statAreas.at(i) = StatAreaEntry{kNoConfigRecord, recordNo, stat.areaNumber()};
     if (stat.importCount() > 0) {
       ++traffic.importAreaCount;
@@ -51,10 +50,10 @@ void FillStatAreaTable(FastEchoFiles& files, AreaTables& tables) {
   }
 }
 
-void FillKeys(FastEchoFiles& files, AreaTables& tables, std::int32_t (AreaStat::*count)() const) {
+void FillKeys(FastEchoFiles& files, AreaTables& tables,
+              std::int32_t (AreaStatFields::*count)() const) {
   for (int i = 1; i <= files.statHeader().areaCount; ++i) {
-    files.ReadAreaStat(tables.statAreas.at(i).statRecordNo);
-    tables.sortKeys.at(i) = (files.currentAreaStat().*count)();
+    tables.sortKeys.at(i) = (files.LookUpAreaStat(tables.statAreas.at(i).statRecordNo).*count)();
   }
 }
 
@@ -70,7 +69,7 @@ void ObtainConfigAreaTable(FastEchoFiles& files, ConfigAreaTable& table, std::ui
   for (int i = 1; i <= count; ++i) {
     const std::uint16_t recordNo = static_cast<std::uint16_t>(i);
     table.at(i) =
-        ConfigAreaEntry{recordNo, files.ReadAreaRecord(recordNo).areaNumber(), kNoStatRecord};
+        ConfigAreaEntry{recordNo, files.LookUpAreaRecord(recordNo).areaNumber(), kNoStatRecord};
   }
 }
 
@@ -107,12 +106,11 @@ std::uint8_t FindTagWidth(FastEchoFiles& files, const AreaTables& tables) {
   std::uint8_t best = 0;
   for (std::size_t s = 1; s <= tables.statAreas.count(); ++s) {
     const StatAreaEntry& entry = tables.statAreas.at(s);
-    files.ReadAreaStat(entry.statRecordNo);
-    const AreaStat& stat = files.currentAreaStat();
+    const AreaStatFields stat = files.LookUpAreaStat(entry.statRecordNo);
     if (WrappingAdd(stat.importCount(), stat.exportCount()) <= 0) continue;
     // Reading record 0 would read some other record's bytes.
     if (entry.configRecordNo == kNoConfigRecord) continue;
-    best = std::max(best, TagLength(files.ReadAreaRecord(entry.configRecordNo).areaTag()));
+    best = std::max(best, TagLength(files.LookUpAreaRecord(entry.configRecordNo).areaTag()));
   }
   return best;
 }
@@ -129,13 +127,13 @@ RankedAreas RankAreas(FastEchoFiles& files, const PairedAreas& paired) {
 }
 
 SortedAreas SortByImports(FastEchoFiles& files, const RankedAreas& ranked) {
-  FillKeys(files, ranked.tables(), &AreaStat::importCount);
+  FillKeys(files, ranked.tables(), &AreaStatFields::importCount);
   SortStatAreas(ranked.tables(), 1, files.statHeader().areaCount);
   return SortedAreas(ranked.tables());
 }
 
 SortedAreas SortByExports(FastEchoFiles& files, const RankedAreas& ranked) {
-  FillKeys(files, ranked.tables(), &AreaStat::exportCount);
+  FillKeys(files, ranked.tables(), &AreaStatFields::exportCount);
   SortStatAreas(ranked.tables(), 1, files.statHeader().areaCount);
   return SortedAreas(ranked.tables());
 }

@@ -13,7 +13,8 @@ namespace tavrin {
 // FastEcho keeps each area twice, as an area record in fastecho.cfg and as
 // counters in fastecho.dat, in orders and counts of their own; only the
 // areaNumber pairs them. These tables hold record numbers, area numbers and
-// sort keys, nothing else: every other value is read again from the files.
+// sort keys, nothing else: every other value is looked up again through the
+// files, each time it is needed.
 
 // No record of the other file carries the area's number.
 inline constexpr std::uint16_t kNoConfigRecord = 0;

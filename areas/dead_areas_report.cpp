@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "areas/area_reports.h"
 #include "areas/area_tables.h"
@@ -11,22 +13,24 @@
 namespace tavrin {
 namespace {
 
-// Whether configuration area i is dead. Leaves the area record in the
-// current buffer, where the caller reads its tag.
-bool IsDeadArea(FastEchoFiles& files, const ConfigAreaTable& deadAreaTable, std::uint16_t i) {
-  const ConfigAreaRecord& area = files.ReadAreaRecord(i);
+// The tag of configuration area i when the area is dead.
+std::optional<std::string_view> DeadAreaTag(FastEchoFiles& files,
+                                            const ConfigAreaTable& deadAreaTable, std::uint16_t i) {
+  const AreaFields area = files.LookUpAreaRecord(i);
   const std::uint16_t areaNumber = deadAreaTable.at(i).areaNumber;
-  if (!area.isPassThrough()) return false;
-  return files.CountLinksConnectedTo(areaNumber) < 2;
+  if (!area.isPassThrough()) return std::nullopt;
+  if (files.CountLinksConnectedTo(areaNumber) >= 2) return std::nullopt;
+  return area.areaTag();
 }
 
 AreaSelection CountDeadAreas(FastEchoFiles& files, const ConfigAreaTable& deadAreaTable) {
   AreaSelection selection;
   const int count = files.configHeader().areaCount;
   for (int i = 1; i <= count; ++i) {
-    if (!IsDeadArea(files, deadAreaTable, static_cast<std::uint16_t>(i))) continue;
+    const auto tag = DeadAreaTag(files, deadAreaTable, static_cast<std::uint16_t>(i));
+    if (!tag) continue;
     ++selection.count;
-    selection.longest = std::max(selection.longest, TagLength(files.currentAreaRecord().areaTag()));
+    selection.longest = std::max(selection.longest, TagLength(*tag));
   }
   return selection;
 }
@@ -48,10 +52,11 @@ void WriteDeadAreasTable(FastEchoFiles& files, const ConfigAreaTable& deadAreaTa
   std::uint16_t rowNumber = 0;
   const int count = files.configHeader().areaCount;
   for (int i = 1; i <= count; ++i) {
-    if (!IsDeadArea(files, deadAreaTable, static_cast<std::uint16_t>(i))) continue;
+    const auto tag = DeadAreaTag(files, deadAreaTable, static_cast<std::uint16_t>(i));
+    if (!tag) continue;
     ++rowNumber;
     table.NumberCell(rowNumber);
-    table.Cell(files.currentAreaRecord().areaTag());
+    table.Cell(*tag);
   }
   table.MiddleLine();
   table.NumberCell(RoundedQuotient(std::int64_t{rowNumber} * 100, count));

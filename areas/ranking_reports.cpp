@@ -53,7 +53,7 @@ void WriteHeaderRow(ReportTable& table, const RankingLayout& layout) {
   table.Cell("%%");
 }
 
-bool IsSkipped(const ConfigAreaRecord& area, bool includeHidden) {
+bool IsSkipped(const AreaFields& area, bool includeHidden) {
   if (area.isExcluded()) return true;
   return area.isHidden() && !includeHidden;
 }
@@ -95,7 +95,7 @@ void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables, std::str
     const std::int32_t count = keys.at(k);
     // An area without a configuration record has no tag to show.
     if (entry.configRecordNo == kNoConfigRecord) continue;
-    const ConfigAreaRecord& area = files.ReadAreaRecord(entry.configRecordNo);
+    const AreaFields area = files.LookUpAreaRecord(entry.configRecordNo);
     if (layout.importSide) {
       if (IsSkipped(area, layout.includeHidden)) continue;
       if (area.isPassThrough()) {

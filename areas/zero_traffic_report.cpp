@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "areas/area_reports.h"
 #include "areas/area_tables.h"
@@ -16,6 +17,12 @@ constexpr std::int32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 
 constexpr std::string_view kPassThroughMark = " \xFE ";
 constexpr std::uint8_t kMinTagColumn = 9;
 
+// A listed area's fields, for its row.
+struct ZeroTrafficArea {
+  AreaFields area;
+  AreaStatFields stat;
+};
+
 // What the zero-traffic test of one area reads and decides on.
 struct ZeroTrafficTest {
   FastEchoFiles& files;
@@ -23,22 +30,21 @@ struct ZeroTrafficTest {
   std::int32_t today;  // a DayNumber
   std::int32_t daysForDeadArea;
 
-  // Whether configuration area i (from 1) is listed. An area with
-  // statistics leaves its area record and AreaStat in the current buffers,
-  // where the caller reads them for the row.
-  bool Selects(std::uint16_t i) const {
+  // Configuration area i (from 1) when it is listed. Only an area with
+  // statistics is looked up at all.
+  std::optional<ZeroTrafficArea> Selects(std::uint16_t i) const {
     const std::uint16_t statRecordNo = configAreas.at(i).statRecordNo;
-    if (statRecordNo == kNoStatRecord) return false;
-    const ConfigAreaRecord& area = files.ReadAreaRecord(i);
-    files.ReadAreaStat(statRecordNo);
-    const AreaStat& stat = files.currentAreaStat();
+    if (statRecordNo == kNoStatRecord) return std::nullopt;
+    const AreaFields area = files.LookUpAreaRecord(i);
+    const AreaStatFields stat = files.LookUpAreaStat(statRecordNo);
     const std::int32_t lastDay =
         DayNumber(stat.lastUpdatedDay(), stat.lastUpdatedMonth(), stat.lastUpdatedYear());
-    if (area.isExcluded()) return false;
+    if (area.isExcluded()) return std::nullopt;
     const std::uint32_t traffic = static_cast<std::uint32_t>(stat.importCount()) +
                                   static_cast<std::uint32_t>(stat.exportCount());
-    if (traffic != 0) return false;
-    return today - lastDay >= daysForDeadArea;
+    if (traffic != 0) return std::nullopt;
+    if (today - lastDay < daysForDeadArea) return std::nullopt;
+    return ZeroTrafficArea{area, stat};
   }
 };
 
@@ -46,10 +52,10 @@ AreaSelection CountZeroTrafficAreas(const ZeroTrafficTest& test) {
   AreaSelection selection;
   const int count = test.files.configHeader().areaCount;
   for (int i = 1; i <= count; ++i) {
-    if (!test.Selects(static_cast<std::uint16_t>(i))) continue;
+    const auto selected = test.Selects(static_cast<std::uint16_t>(i));
+    if (!selected) continue;
     ++selection.count;
-    selection.longest =
-        std::max(selection.longest, TagLength(test.files.currentAreaRecord().areaTag()));
+    selection.longest = std::max(selection.longest, TagLength(selected->area.areaTag()));
   }
   return selection;
 }
@@ -91,10 +97,11 @@ void WriteZeroTrafficReport(FastEchoFiles& files, const PairedAreas& paired,
   std::int32_t rowNumber = 1;
   const int count = files.configHeader().areaCount;
   for (int i = 1; i <= count; ++i) {
-    // Tested again rather than remembered: the test leaves the records loaded.
-    if (!test.Selects(static_cast<std::uint16_t>(i))) continue;
-    const ConfigAreaRecord& area = files.currentAreaRecord();
-    const AreaStat& stat = files.currentAreaStat();
+    // Tested again rather than remembered.
+    const auto selected = test.Selects(static_cast<std::uint16_t>(i));
+    if (!selected) continue;
+    const AreaFields& area = selected->area;
+    const AreaStatFields& stat = selected->stat;
     if (area.isPassThrough()) {
       table.Cell(kPassThroughMark);
     } else {

@@ -14,24 +14,14 @@
 
 namespace tavrin {
 
-std::string_view ConfigAreaRecord::areaTag() const {
-  const char* tag = reinterpret_cast<const char*>(bytes.data() + kAreaTagOffset);
+AreaFields DecodeAreaFields(const std::uint8_t* bytes) {
+  const char* tag = reinterpret_cast<const char*>(bytes + kAreaTagOffset);
   const void* nul = std::memchr(tag, 0, kAreaTagSize);
-  return std::string_view(tag, nul == nullptr
-                                   ? kAreaTagSize
-                                   : static_cast<std::size_t>(static_cast<const char*>(nul) - tag));
-}
-
-std::uint16_t ConfigAreaRecord::areaNumber() const {
-  return ReadUint16LE(bytes.data() + kAreaNumberOffset);
-}
-
-std::uint16_t ConfigAreaRecord::areaFlags() const {
-  return ReadUint16LE(bytes.data() + kAreaFlagsOffset);
-}
-
-std::uint16_t ConfigAreaRecord::areaOptions() const {
-  return ReadUint16LE(bytes.data() + kAreaOptionsOffset);
+  const std::size_t tagLength =
+      nul == nullptr ? kAreaTagSize : static_cast<std::size_t>(static_cast<const char*>(nul) - tag);
+  return AreaFields(std::string_view(tag, tagLength), ReadUint16LE(bytes + kAreaNumberOffset),
+                    ReadUint16LE(bytes + kAreaFlagsOffset),
+                    ReadUint16LE(bytes + kAreaOptionsOffset));
 }
 
 bool AreaBitmap::IsConnected(std::uint16_t areaNumber) const {
@@ -52,6 +42,31 @@ const ConfigAreaRecord& FastEchoFiles::ReadAreaRecord(std::uint16_t index) {
   ReadConfigBytes(AreaRecordPosition(index), areaRecord_.bytes.data(), areaRecord_.bytes.size(),
                   ShortRead::kKeepTail, {sites::kAreaRecordSeek, sites::kAreaRecordRead});
   return areaRecord_;
+}
+
+void FastEchoFiles::DigestAreaRecords() {
+  const int count = configHeader_.areaCount;
+  if (count == 0) return;
+  // The validated size puts the end of the last record at the end of the
+  // file; checked again, since the digest is then used without bounds.
+  const std::uint64_t first = AreaRecordPosition(1) - configImage_.start();
+  const std::uint64_t last =
+      first + static_cast<std::uint64_t>(count - 1) * configHeader_.areaRecordSize;
+  if (last + kAreaFieldsEnd > configImage_.size()) return;
+  const std::uint8_t* record = configImage_.data() + first;
+  std::uint8_t* digest = configImage_.room();
+  firstAreaRecord_ = record;
+  areaDigest_ = digest;
+  for (int i = 0; i < count; ++i) {
+    const AreaFields area = DecodeAreaFields(record);
+    WriteUint16LE(digest, area.areaNumber());
+    WriteUint16LE(digest + 2, area.areaFlags());
+    WriteUint16LE(digest + 4, area.areaOptions());
+    digest[6] = static_cast<std::uint8_t>(area.areaTag().size());
+    digest[7] = 0;
+    record += configHeader_.areaRecordSize;
+    digest += kAreaDigestSize;
+  }
 }
 
 void FastEchoFiles::ReadNodeRecordInto(std::uint16_t index, std::uint8_t* record,

@@ -108,10 +108,15 @@ FileFault FastEchoFiles::CheckLimits() const {
 
 void FastEchoFiles::LoadImages() {
   linkCover_.built = false;
+  const bool digest = configHeader_.areaRecordSize >= kAreaFieldsEnd;
   configImage_.Load(configFile_, kConfigHeaderSize + configHeader_.extensionSize, configSize_,
-                    {sites::kConfigImageSeek, sites::kConfigImageRead});
+                    {sites::kConfigImageSeek, sites::kConfigImageRead},
+                    digest ? std::size_t{configHeader_.areaCount} * kAreaDigestSize : 0);
+  areaDigest_ = nullptr;
+  if (digest && configImage_.loaded()) DigestAreaRecords();
   statImage_.Load(statFile_, kStatHeaderSize, statSize_,
                   {sites::kStatImageSeek, sites::kStatImageRead});
+  FindAreaStatsInImage();
 }
 
 bool FastEchoFiles::StatLayoutUnchanged() {

@@ -9,6 +9,7 @@
 #include "fastecho/file_image.h"
 #include "fastecho/file_reads.h"
 #include "fastecho/headers.h"
+#include "fastecho/little_endian.h"
 #include "fastecho/stat_records.h"
 #include "platform/files.h"
 
@@ -37,7 +38,9 @@ bool HasEnoughFreeSpace();
 // headers, the images of their records and the one current-record buffer of
 // each record kind. Every part of the program that needs a record reads it
 // again through here, by its 1-based index, and uses the fields right after
-// the read that filled the buffer.
+// the read that filled the buffer; the area reports look their records up
+// instead, which takes the fields straight from the images wherever that
+// gives what a read would, and reads the record otherwise.
 //
 // The current-record buffers keep what they held when a read brings fewer
 // bytes than a record has: a short ConfigAreaRecord or AreaStat read keeps
@@ -96,6 +99,22 @@ class FastEchoFiles {
   // Area record index into the current area record, which it returns.
   const ConfigAreaRecord& ReadAreaRecord(std::uint16_t index);
 
+  // The fields of area record index, as ReadAreaRecord would bring them.
+  // When the image of fastecho.cfg came with a digest of the area records
+  // (see LoadImages), they are taken from there and nothing is read; else
+  // the record is read into the current area record, where the tag lies
+  // until the next read.
+  AreaFields LookUpAreaRecord(std::uint16_t index) {
+    const std::size_t i = static_cast<std::size_t>(index) - 1;
+    if (areaDigest_ == nullptr || i >= configHeader_.areaCount) {
+      return ReadAreaRecord(index).fields();
+    }
+    const std::uint8_t* digest = areaDigest_ + i * kAreaDigestSize;
+    const std::uint8_t* tag = firstAreaRecord_ + i * configHeader_.areaRecordSize + kAreaTagOffset;
+    return AreaFields(std::string_view(reinterpret_cast<const char*>(tag), digest[6]),
+                      ReadUint16LE(digest), ReadUint16LE(digest + 2), ReadUint16LE(digest + 4));
+  }
+
   // Link record index and its bitmap into the current buffers; returns the
   // bitmap. A record or bitmap that cannot be read in full ends the run.
   AreaBitmap ReadNodeRecord(std::uint16_t index);
@@ -128,11 +147,23 @@ class FastEchoFiles {
   void ReadAreaStats(std::uint16_t first, std::size_t count, std::uint8_t* bytes);
   void WriteAreaStats(std::uint16_t first, std::size_t count, const std::uint8_t* bytes);
 
+  // The fields of AreaStat index as ReadAreaStat would leave them, the year
+  // floor applied: decoded in place from the image of fastecho.dat when it
+  // holds the record, else read into the current AreaStat by ReadAreaStat.
+  AreaStatFields LookUpAreaStat(std::uint16_t index) {
+    // The image is the validated file, in which every AreaStat from 1 to the
+    // count is whole: none of them comes short and keeps another's tail.
+    // Only an index past the count could, and that one is read as ever.
+    const std::size_t i = static_cast<std::size_t>(index) - 1;
+    if (i < areaStatsInImage_) return DecodeAreaStatFields(firstAreaStat_ + i * kAreaStatSize);
+    return ReadAreaStatFields(index);
+  }
+
   AreaStat& currentAreaStat() { return areaStat_; }
   const AreaStat& currentAreaStat() const { return areaStat_; }
 
   // From here on every statistics read goes to the file again.
-  void ReleaseStatImage() { statImage_.Release(); }
+  void ReleaseStatImage();
 
  private:
   // Which areas one link, and which two or more links, are connected to:
@@ -158,6 +189,9 @@ class FastEchoFiles {
   void CoverFromFile();
   void CoverFromImage();
   void BuildLinkCover();
+  void DigestAreaRecords();
+  void FindAreaStatsInImage();
+  AreaStatFields ReadAreaStatFields(std::uint16_t index);
 
   platform::FileHandle configFile_;
   platform::FileHandle statFile_;
@@ -171,11 +205,24 @@ class FastEchoFiles {
   // here gives the bytes the file holds, without a system call per record:
   // the reports read every area record several times over.
   FileImage configImage_;
+  // The digest in the room after the image's bytes, nullptr for none: per
+  // area its number, flags, options and tag length, each field as
+  // ReadAreaRecord brings it, and the tag in the image at firstAreaRecord_.
+  // Only records of at least kAreaFieldsEnd bytes are digested: with
+  // shorter ones the last records' fields lie partly past the end of the
+  // file, and a read keeps there whatever record was read before, which
+  // differs from pass to pass; those stay read one by one.
+  const std::uint8_t* areaDigest_ = nullptr;
+  const std::uint8_t* firstAreaRecord_ = nullptr;
   // The records of fastecho.dat as they were when the files were opened, for
   // the reports, which read every AreaStat several times over. The reset
   // drops it first: FastEcho may have written the file since, and what is
   // written back must be what the file holds.
   FileImage statImage_;
+  // AreaStat 1 in the image, and how many AreaStats from there it holds
+  // whole; 0 without the image.
+  const std::uint8_t* firstAreaStat_ = nullptr;
+  std::size_t areaStatsInImage_ = 0;
   LinkCover linkCover_;
 
   ConfigAreaRecord areaRecord_;

@@ -9,12 +9,16 @@
 namespace tavrin {
 
 void FileImage::Load(platform::FileHandle file, std::uint64_t start, std::uint64_t fileSize,
-                     ReadSites sites) {
+                     ReadSites sites, std::size_t roomAfter) {
   Release();
   start_ = start;
   if (fileSize > kMaxImageFileSize) return;
   const std::uint64_t size = fileSize > start ? fileSize - start : 0;
-  if (size > SIZE_MAX || !bytes_.Obtain(static_cast<std::size_t>(size))) return;
+  // size is at most kMaxImageFileSize here: the subtraction cannot wrap.
+  if (roomAfter > SIZE_MAX - size || !bytes_.Obtain(static_cast<std::size_t>(size + roomAfter))) {
+    return;
+  }
+  size_ = static_cast<std::size_t>(size);
   if (size > 0) {
     SeekAndReadBytes(file, start, &bytes_.at(1), static_cast<std::size_t>(size),
                      ShortRead::kEndWithError, sites);
@@ -24,6 +28,7 @@ void FileImage::Load(platform::FileHandle file, std::uint64_t start, std::uint64
 
 void FileImage::Release() {
   bytes_.Release();
+  size_ = 0;
   loaded_ = false;
 }
 

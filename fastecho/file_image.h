@@ -23,9 +23,10 @@ class FileImage {
   // Reads the file from start to fileSize. When the file is larger than
   // kMaxImageFileSize or the memory cannot be had, the image stays unloaded
   // and reads go to the file; a failed read ends the run with the run-time
-  // error.
-  void Load(platform::FileHandle file, std::uint64_t start, std::uint64_t fileSize,
-            ReadSites sites);
+  // error. roomAfter more bytes come with the same request, for what the
+  // owner derives from the bytes: they are there exactly when the image is.
+  void Load(platform::FileHandle file, std::uint64_t start, std::uint64_t fileSize, ReadSites sites,
+            std::size_t roomAfter = 0);
   void Release();
 
   // Whether a read at position is served from here.
@@ -37,13 +38,17 @@ class FileImage {
 
   bool loaded() const { return loaded_; }
   std::uint64_t start() const { return start_; }
-  std::uint64_t size() const { return bytes_.count(); }
+  std::uint64_t size() const { return size_; }
   // The byte at offset from start; offset below size.
   const std::uint8_t* data() const { return bytes_.count() == 0 ? nullptr : &bytes_.at(1); }
+  // The roomAfter bytes of Load, right after the file's.
+  std::uint8_t* room() { return bytes_.count() == 0 ? nullptr : &bytes_.at(1) + size_; }
+  const std::uint8_t* room() const { return bytes_.count() == 0 ? nullptr : &bytes_.at(1) + size_; }
 
  private:
   platform::WorkArray<std::uint8_t> bytes_;
   std::uint64_t start_ = 0;
+  std::size_t size_ = 0;
   bool loaded_ = false;
 };
 

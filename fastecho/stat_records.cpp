@@ -57,9 +57,8 @@ void ClearAreaStatCounters(std::uint8_t* record) {
 }
 
 void RaiseYearToFloor(std::uint8_t* record) {
-  if (ReadUint16LE(record + kLastUpdatedYearOffset) < kFirstYear) {
-    WriteUint16LE(record + kLastUpdatedYearOffset, kFirstYear);
-  }
+  WriteUint16LE(record + kLastUpdatedYearOffset,
+                FlooredYear(ReadUint16LE(record + kLastUpdatedYearOffset)));
 }
 
 std::size_t FastEchoFiles::ReadStatBytes(std::uint64_t position, std::uint8_t* buffer,
@@ -112,6 +111,28 @@ void FastEchoFiles::WriteAreaStats(std::uint16_t first, std::size_t count,
                                    const std::uint8_t* bytes) {
   WriteStatBytes(AreaStatPosition(first), bytes, count * kAreaStatSize, sites::kAreaStatWriteSeek,
                  sites::kAreaStatWrite);
+}
+
+void FastEchoFiles::FindAreaStatsInImage() {
+  firstAreaStat_ = nullptr;
+  areaStatsInImage_ = 0;
+  if (!statImage_.loaded()) return;
+  // nodeCount is not negative once the counts are checked; before, its
+  // records would start far past the image.
+  const std::uint64_t first = AreaStatPosition(1) - statImage_.start();
+  if (first >= statImage_.size()) return;
+  firstAreaStat_ = statImage_.data() + first;
+  areaStatsInImage_ = static_cast<std::size_t>((statImage_.size() - first) / kAreaStatSize);
+}
+
+void FastEchoFiles::ReleaseStatImage() {
+  statImage_.Release();
+  FindAreaStatsInImage();
+}
+
+AreaStatFields FastEchoFiles::ReadAreaStatFields(std::uint16_t index) {
+  ReadAreaStat(index);
+  return DecodeAreaStatFields(areaStat_.bytes.data());
 }
 
 }  // namespace tavrin

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "fastecho/headers.h"
+#include "fastecho/little_endian.h"
 
 namespace tavrin {
 
@@ -30,6 +31,11 @@ inline constexpr std::size_t kLastUpdatedMonthOffset = 17;
 // The zero-traffic report counts days from 1980, DOS's first year.
 inline constexpr std::uint16_t kFirstYear = 1980;
 
+// A last-updated year as every AreaStat read gives it: none before 1980.
+inline std::uint16_t FlooredYear(std::uint16_t year) {
+  return year < kFirstYear ? kFirstYear : year;
+}
+
 // One link's traffic counters. Bytes the program does not use are carried
 // unchanged through a read and a write-back.
 struct NodeStat {
@@ -44,6 +50,46 @@ struct NodeStat {
   std::int32_t importedBytes() const;
   std::int32_t exportedBytes() const;
 };
+
+// The fields of an AreaStat that the reports use, decoded, the year floor
+// applied.
+class AreaStatFields {
+ public:
+  AreaStatFields(std::uint16_t areaNumber, std::int32_t importCount, std::int32_t exportCount,
+                 std::uint16_t lastUpdatedYear, std::uint8_t lastUpdatedDay,
+                 std::uint8_t lastUpdatedMonth)
+      : importCount_(importCount),
+        exportCount_(exportCount),
+        areaNumber_(areaNumber),
+        lastUpdatedYear_(lastUpdatedYear),
+        lastUpdatedDay_(lastUpdatedDay),
+        lastUpdatedMonth_(lastUpdatedMonth) {}
+
+  std::uint16_t areaNumber() const { return areaNumber_; }
+  std::int32_t importCount() const { return importCount_; }
+  std::int32_t exportCount() const { return exportCount_; }
+  std::uint16_t lastUpdatedYear() const { return lastUpdatedYear_; }
+  std::uint8_t lastUpdatedDay() const { return lastUpdatedDay_; }
+  std::uint8_t lastUpdatedMonth() const { return lastUpdatedMonth_; }
+
+ private:
+  std::int32_t importCount_;
+  std::int32_t exportCount_;
+  std::uint16_t areaNumber_;
+  std::uint16_t lastUpdatedYear_;
+  std::uint8_t lastUpdatedDay_;
+  std::uint8_t lastUpdatedMonth_;
+};
+
+// The fields of the 26 AreaStat bytes at bytes, a year below 1980 raised to
+// 1980 as ReadAreaStat raises it.
+inline AreaStatFields DecodeAreaStatFields(const std::uint8_t* bytes) {
+  return AreaStatFields(ReadUint16LE(bytes + kStatAreaNumberOffset),
+                        ReadInt32LE(bytes + kImportCountOffset),
+                        ReadInt32LE(bytes + kExportCountOffset),
+                        FlooredYear(ReadUint16LE(bytes + kLastUpdatedYearOffset)),
+                        bytes[kLastUpdatedDayOffset], bytes[kLastUpdatedMonthOffset]);
+}
 
 // One area's traffic counters and last-updated date.
 struct AreaStat {

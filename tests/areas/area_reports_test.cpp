@@ -414,6 +414,111 @@ TEST(AreaReports, AreTheSameWithoutMemoryForTheConfigurationImage) {
   }
 }
 
+// Areas of every kind the reports tell apart, for the comparisons below:
+// hidden, excluded and pass-through areas, an area without statistics,
+// statistics without an area, a number that two areas and two statistics
+// records carry, a tag of 52 bytes without NUL, an empty tag, years below
+// 1980 and records of recordSize bytes.
+FastEchoFixture EveryKindOfArea(std::uint16_t recordSize) {
+  FastEchoFixture f;
+  f.maxAreas = 512;
+  f.areaRecordSize = recordSize;
+  f.links = {{{40, 50, 80}, 0x11}, {{50, 90}, 0x22}};
+  f.areas = {
+      Area("LOCAL.CHAT", 10),
+      Area("HIDDEN.ECHO", 20, 2, kHidden),
+      Area("EXCLUDED", 30, 2 | 0x20),
+      Area("PT.ONE.LINK", 40, kPassThrough),
+      Area("PT.TWO.LINKS", 50, kPassThrough),
+      Area("NO.STATS", 60, kPassThrough),
+      Area("DUP.FIRST", 70, kPassThrough),
+      Area("DUP.SECOND", 70),
+      Area(std::string(52, 'L'), 80, kPassThrough, kHidden),
+      Area("", 90, kPassThrough),
+      Area("OLD.QUIET", 100, 2 | 0x10),
+      // With records below 66 bytes, the flags of this last one lie past the
+      // end of the file: a read leaves there what the record before brought.
+      Area("QT", 110),
+  };
+  f.areaStats = {Stat(10, 5, 3),           Stat(20, 9, 0),  Stat(30, 2, 2),
+                 Stat(40, 0, 0, 1970),     Stat(50, 7, 7),  Stat(70, 4, 1),
+                 Stat(70, 0, 9),           Stat(80, 3, 3),  Stat(90, 0, 0, 1999, 31, 12),
+                 Stat(100, 0, 0, 1979),    Stat(999, 8, 8), Stat(555, 0, 0),
+                 Stat(110, 0, 0, 0, 1, 14)};
+  return f;
+}
+
+struct WholeRun {
+  RunResult result;
+  std::vector<std::string> reports;
+  std::vector<Operation> log;
+};
+
+WholeRun RunRefusing(const FastEchoFixture& fixture, const std::vector<std::uint64_t>& refused) {
+  const char* names[] = {"empty.fst", "Import.fst", "export.fst", "nodes.fst", "dead.fst"};
+  MemoryPlatform::Reset();
+  InstallFastEchoFiles(fixture);
+  InstallSettings({"[main]", "IncludeHidden=NO", "DaysForDeadArea=0"});
+  for (const std::uint64_t operation : refused) MemoryPlatform::FailOperation(operation, 0);
+  WholeRun run;
+  run.result = RunToEnd();
+  for (const char* name : names) run.reports.push_back(MemoryPlatform::FileBytes(name));
+  run.log = MemoryPlatform::OperationLog();
+  return run;
+}
+
+// The operation number of the nth memory request of log, from 1.
+std::uint64_t NthObtain(const std::vector<Operation>& log, int n) {
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i] == Operation::kObtainMemory && --n == 0) return i + 1;
+  }
+  ADD_FAILURE() << "too few memory requests";
+  return 0;
+}
+
+// The first two memory requests are the images of fastecho.cfg, with the
+// digest of its area records, and of fastecho.dat. Whichever of them is
+// refused, every report and console byte stays as with both, where the
+// areas are looked up without a read: records too short for the digest
+// are read one by one in either case.
+TEST(AreaReports, AreTheSameWithTheImagesAndWithRecordsReadOneByOne) {
+  for (const std::uint16_t recordSize : {190, 250, 100, 66, 65, 60}) {
+    SCOPED_TRACE("records of " + std::to_string(recordSize) + " bytes");
+    const FastEchoFixture fixture = EveryKindOfArea(recordSize);
+    const WholeRun withImages = RunRefusing(fixture, {});
+    ASSERT_EQ(0, withImages.result.exitCode) << withImages.result.standardError;
+    if (recordSize >= 100) {
+      // Something to compare in every area report.
+      EXPECT_NE(std::string::npos, withImages.reports[0].find("QT"));
+      EXPECT_NE(std::string::npos, withImages.reports[1].find("LOCAL.CHAT"));
+      EXPECT_NE(std::string::npos, withImages.reports[2].find(std::string(52, 'L')));
+      EXPECT_NE(std::string::npos, withImages.reports[4].find("DUP.FIRST"));
+    }
+    const auto expectSame = [&](const WholeRun& run) {
+      EXPECT_EQ(withImages.result.console, run.result.console);
+      EXPECT_EQ(withImages.result.exitCode, run.result.exitCode);
+      EXPECT_LT(std::count(withImages.log.begin(), withImages.log.end(), Operation::kRead),
+                std::count(run.log.begin(), run.log.end(), Operation::kRead))
+          << "the records were not read one by one";
+      for (std::size_t r = 0; r < withImages.reports.size(); ++r) {
+        EXPECT_TRUE(SameBytes(withImages.reports[r], run.reports[r])) << r;
+      }
+    };
+    const std::uint64_t configImage = NthObtain(withImages.log, 1);
+    const std::uint64_t statImage = NthObtain(withImages.log, 2);
+    {
+      SCOPED_TRACE("statistics image refused");
+      expectSame(RunRefusing(fixture, {statImage}));
+    }
+    SCOPED_TRACE("configuration image refused");
+    const WholeRun withoutConfigImage = RunRefusing(fixture, {configImage});
+    expectSame(withoutConfigImage);
+    // Without the image's reads, the later operations have moved up.
+    SCOPED_TRACE("and the statistics image too");
+    expectSame(RunRefusing(fixture, {configImage, NthObtain(withoutConfigImage.log, 2)}));
+  }
+}
+
 // Forty links and forty areas, thirty of them pass-through, linked so that
 // some have no link, some one, some more; traffic for the other reports.
 FastEchoFixture ManyLinks(std::size_t extensionBytes) {

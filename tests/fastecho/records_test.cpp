@@ -144,6 +144,60 @@ TEST_P(ConfigRecords, ShortReadKeepsThePreviousRecordsTail) {
   EXPECT_EQ("", MemoryPlatform::StandardError());
 }
 
+// A look-up gives the fields that a read of the same record in the same
+// order brings: from the digest and the images where they cannot differ,
+// by the read itself for records too short to be digested, whose last one
+// keeps the tail of the one read before.
+TEST_P(ConfigRecords, LookUpsGiveWhatReadsBring) {
+  struct Fields {
+    std::string tag;
+    std::uint16_t number, flags, options;
+    bool operator==(const Fields&) const = default;
+  };
+  struct StatFields {
+    std::uint16_t number, year;
+    std::int32_t imports, exports;
+    std::uint8_t day, month;
+    bool operator==(const StatFields&) const = default;
+  };
+  const auto fieldsOf = [](const auto& area) {
+    return Fields{std::string(area.areaTag()), area.areaNumber(), area.areaFlags(),
+                  area.areaOptions()};
+  };
+  const auto statFieldsOf = [](const auto& stat) {
+    return StatFields{stat.areaNumber(),  stat.lastUpdatedYear(), stat.importCount(),
+                      stat.exportCount(), stat.lastUpdatedDay(),  stat.lastUpdatedMonth()};
+  };
+  for (const std::uint16_t recordSize : {250, 190, 100, 66, 65, 60}) {
+    SCOPED_TRACE("records of " + std::to_string(recordSize) + " bytes");
+    FastEchoFixture f;
+    f.areaRecordSize = recordSize;
+    f.areas = {{"FIRST", 1, 0x17, 0},
+               {std::string(52, 'T'), 2, 7, kHidden},
+               {"", 3, 0x0107, 0xFFFF},
+               {"L\x07\x01", 4, 2, 0}};
+    f.areaStats = {AreaStatOf(1, 5, -1, 1975, 31, 2), AreaStatOf(2, INT32_MIN, 7, 0, 0, 14),
+                   AreaStatOf(3, 0, 0, 1980), AreaStatOf(4, 1, 2, 2001, 9, 9)};
+    // Last to first, then in turn, so that the short last record keeps the
+    // tail of another record each time.
+    const std::uint16_t order[] = {4, 3, 2, 1, 1, 2, 3, 4};
+    Open(f);
+    std::vector<Fields> read;
+    std::vector<StatFields> readStats;
+    for (const std::uint16_t i : order) {
+      read.push_back(fieldsOf(files->ReadAreaRecord(i)));
+      files->ReadAreaStat(i);
+      readStats.push_back(statFieldsOf(files->currentAreaStat()));
+    }
+    Open(f);
+    for (std::size_t k = 0; k < std::size(order); ++k) {
+      SCOPED_TRACE("record " + std::to_string(order[k]));
+      EXPECT_TRUE(read[k] == fieldsOf(files->LookUpAreaRecord(order[k])));
+      EXPECT_TRUE(readStats[k] == statFieldsOf(files->LookUpAreaStat(order[k])));
+    }
+  }
+}
+
 TEST_P(ConfigRecords, LinkRecordThatCannotBeReadInFullEndsTheRun) {
   FastEchoFixture shortBitmap;
   shortBitmap.nodeRecordSize = 100;  // a 512-byte bitmap cannot fit
