@@ -55,21 +55,51 @@ Text NumberToText(std::int64_t n) {
   return Text(digits, FormatNumber(n, digits));
 }
 
+namespace {
+
+// "00" to "99": two digits for each division by 100.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+static_assert(sizeof kDigitPairs == 201);
+
+// Writes the digits of v so that they end just before end; returns the first.
+template <typename Unsigned>
+char* DigitsBefore(Unsigned v, char* end) {
+  while (v >= 100) {
+    const std::size_t pair = static_cast<std::size_t>(v % 100) * 2;
+    v /= 100;
+    end -= 2;
+    std::memcpy(end, kDigitPairs + pair, 2);
+  }
+  if (v >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + static_cast<std::size_t>(v) * 2, 2);
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
+}  // namespace
+
 std::size_t FormatNumber(std::int64_t n, char* buffer) {
   // Work on the magnitude in unsigned arithmetic: the most negative value has
-  // no positive counterpart.
-  std::uint64_t magnitude =
+  // no positive counterpart. 32 bits where they suffice, which is every
+  // counter: 64-bit division is a library call on the 32-bit build.
+  const std::uint64_t magnitude =
       n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  char reversed[20];
-  std::size_t count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  char digits[20];
+  char* const end = digits + sizeof digits;
+  const char* first = magnitude <= UINT32_MAX
+                          ? DigitsBefore(static_cast<std::uint32_t>(magnitude), end)
+                          : DigitsBefore(magnitude, end);
   std::size_t length = 0;
   if (n < 0) buffer[length++] = '-';
-  while (count > 0) buffer[length++] = reversed[--count];
-  return length;
+  const std::size_t count = static_cast<std::size_t>(end - first);
+  std::memcpy(buffer + length, first, count);
+  return length + count;
 }
 
 Text TextFromNul(const std::uint8_t* field, std::size_t size) {

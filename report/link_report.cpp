@@ -40,17 +40,6 @@ int CompareParts(std::uint16_t a, std::uint16_t b) {
 
 }  // namespace
 
-Text AddressText(const NodeStat& link) {
-  Text text = IntToText(static_cast<std::int16_t>(link.zone()));
-  text += ':';
-  text += IntToText(static_cast<std::int16_t>(link.net()));
-  text += '/';
-  text += IntToText(static_cast<std::int16_t>(link.node()));
-  text += '.';
-  text += IntToText(static_cast<std::int16_t>(link.point()));
-  return text;
-}
-
 std::uint8_t DigitCount(std::int16_t value) {
   std::uint8_t count = 6;
   for (std::int32_t limit : {100000, 10000, 1000, 100, 10}) {
@@ -117,7 +106,10 @@ void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::stri
     totals.exportedMessages += static_cast<std::uint32_t>(link.exportedMessages());
     totals.importedBytes += static_cast<std::uint32_t>(link.importedBytes());
     totals.exportedBytes += static_cast<std::uint32_t>(link.exportedBytes());
-    table.Cell(AddressText(link));
+    // Each part as a signed 16-bit number: 32768 and above print negative.
+    table.AddressCell(static_cast<std::int16_t>(link.zone()), static_cast<std::int16_t>(link.net()),
+                      static_cast<std::int16_t>(link.node()),
+                      static_cast<std::int16_t>(link.point()));
     table.NumberCell(link.importedMessages());
     table.NumberCell(link.importedBytes());
     table.NumberCell(link.exportedMessages());
