@@ -14,7 +14,8 @@ void FileImage::Load(platform::FileHandle file, std::uint64_t start, std::uint64
   start_ = start;
   if (fileSize > kMaxImageFileSize) return;
   const std::uint64_t size = fileSize > start ? fileSize - start : 0;
-  if (size > SIZE_MAX || !bytes_.Obtain(static_cast<std::size_t>(size))) return;
+  // Unfilled: the read brings every byte, or the run ends with error 100.
+  if (size > SIZE_MAX || !bytes_.ObtainUnfilled(static_cast<std::size_t>(size))) return;
   if (size > 0) {
     SeekAndReadBytes(file, start, &bytes_.at(1), static_cast<std::size_t>(size),
                      ShortRead::kEndWithError, sites);

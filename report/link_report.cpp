@@ -75,7 +75,8 @@ void SortLinkList(LinkList& list, std::uint16_t first, std::uint16_t last) {
 
 void BuildLinkList(FastEchoFiles& files, LinkList& list) {
   const std::int16_t count = files.statHeader().nodeCount;
-  if (!list.entries.Obtain(static_cast<std::size_t>(count))) {
+  // FillLinkList writes every entry from a whole NodeStat read.
+  if (!list.entries.ObtainUnfilled(static_cast<std::size_t>(count))) {
     FailWithRunTimeError(kOutOfMemory, sites::kLinkListMemory);
   }
   FillLinkList(files, list);
