@@ -113,7 +113,9 @@ TEST(AddressSpaceLimit, EndsTheRunWithError203OrNotAtAll) {
 
   int outOfMemory = 0;
   int completed = 0;
-  for (rlim_t kib = 5632; kib <= 8192; kib += 128) {
+  // From the lowest limit of the release program, which carries its own
+  // libstdc++, to the highest of a build that maps the shared one.
+  for (rlim_t kib = 2560; kib <= 8192; kib += 128) {
     SCOPED_TRACE("address space of " + std::to_string(kib) + " KiB");
     const LimitedRun run = RunLimited(scratch.Work(), kib * 1024);
     ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
