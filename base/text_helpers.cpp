@@ -64,42 +64,54 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 static_assert(sizeof kDigitPairs == 201);
 
-// Writes the digits of v so that they end just before end; returns the first.
 template <typename Unsigned>
-char* DigitsBefore(Unsigned v, char* end) {
-  while (v >= 100) {
-    const std::size_t pair = static_cast<std::size_t>(v % 100) * 2;
-    v /= 100;
+std::size_t DigitCount(Unsigned v) {
+  std::size_t count = 1;
+  for (; v >= 100; v /= 100) count += 2;
+  return v >= 10 ? count + 1 : count;
+}
+
+// Writes the digits of v so that they end just before end.
+template <typename Unsigned>
+void DigitsBefore(Unsigned v, char* end) {
+  for (; v >= 100; v /= 100) {
     end -= 2;
-    std::memcpy(end, kDigitPairs + pair, 2);
+    std::memcpy(end, kDigitPairs + static_cast<std::size_t>(v % 100) * 2, 2);
   }
   if (v >= 10) {
-    end -= 2;
-    std::memcpy(end, kDigitPairs + static_cast<std::size_t>(v) * 2, 2);
+    std::memcpy(end - 2, kDigitPairs + static_cast<std::size_t>(v) * 2, 2);
   } else {
-    *--end = static_cast<char>('0' + v);
+    end[-1] = static_cast<char>('0' + v);
   }
-  return end;
+}
+
+// The magnitude in unsigned arithmetic: the most negative value has no
+// positive counterpart.
+std::uint64_t Magnitude(std::int64_t n) {
+  return n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
 }
 
 }  // namespace
 
+std::size_t NumberLength(std::int64_t n) {
+  const std::uint64_t magnitude = Magnitude(n);
+  const std::size_t sign = n < 0 ? 1 : 0;
+  // 32 bits where they suffice, which is every counter: 64-bit division is a
+  // library call on the 32-bit build.
+  if (magnitude <= UINT32_MAX) return sign + DigitCount(static_cast<std::uint32_t>(magnitude));
+  return sign + DigitCount(magnitude);
+}
+
 std::size_t FormatNumber(std::int64_t n, char* buffer) {
-  // Work on the magnitude in unsigned arithmetic: the most negative value has
-  // no positive counterpart. 32 bits where they suffice, which is every
-  // counter: 64-bit division is a library call on the 32-bit build.
-  const std::uint64_t magnitude =
-      n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  char digits[20];
-  char* const end = digits + sizeof digits;
-  const char* first = magnitude <= UINT32_MAX
-                          ? DigitsBefore(static_cast<std::uint32_t>(magnitude), end)
-                          : DigitsBefore(magnitude, end);
-  std::size_t length = 0;
-  if (n < 0) buffer[length++] = '-';
-  const std::size_t count = static_cast<std::size_t>(end - first);
-  std::memcpy(buffer + length, first, count);
-  return length + count;
+  const std::uint64_t magnitude = Magnitude(n);
+  const std::size_t length = NumberLength(n);
+  if (n < 0) buffer[0] = '-';
+  if (magnitude <= UINT32_MAX) {
+    DigitsBefore(static_cast<std::uint32_t>(magnitude), buffer + length);
+  } else {
+    DigitsBefore(magnitude, buffer + length);
+  }
+  return length;
 }
 
 Text TextFromNul(const std::uint8_t* field, std::size_t size) {

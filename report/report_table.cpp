@@ -38,10 +38,8 @@ char* PutNumber(char* out, std::int64_t value) { return out + FormatNumber(value
 // The value's digits filled on the left with "0" to width; the zeros go
 // before the sign too, so -5 in width 4 is "00-5".
 char* PutZeroFilled(char* out, std::int64_t value, int width) {
-  char digits[kNumberRoom];
-  const std::size_t length = FormatNumber(value, digits);
-  out = Fill(out, width - static_cast<int>(length), '0');
-  return Put(out, std::string_view(digits, length));
+  out = Fill(out, width - static_cast<int>(NumberLength(value)), '0');
+  return PutNumber(out, value);
 }
 
 }  // namespace
@@ -223,13 +221,11 @@ void ReportTable::Cell(std::string_view text) {
 void ReportTable::NumberCell(std::int64_t value) {
   // Filled to the column's width, the digits are left alone by either
   // alignment, so they go straight into the line.
-  char digits[kNumberRoom];
-  const std::size_t length = FormatNumber(value, digits);
+  const std::size_t length = NumberLength(value);
   const int fill = widths_[cellIndex_] - static_cast<int>(length);
   char* out = StartCell(length + static_cast<std::size_t>(std::max(fill, 0)));
   out = Fill(out, fill, ' ');
-  out = Put(out, std::string_view(digits, length));
-  FinishCell(out);
+  FinishCell(PutNumber(out, value));
 }
 
 void ReportTable::DateCell(std::uint8_t day, std::uint8_t month, std::int16_t year) {
