@@ -5,6 +5,7 @@
 #include "base/failure.h"
 #include "base/failure_sites.h"
 #include "base/partition_sort.h"
+#include "base/text_helpers.h"
 #include "platform/memory.h"
 #include "report/report_table.h"
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/text_helpers.h"
 #include "fastecho/fastecho_files.h"
 #include "fastecho/stat_records.h"
 #include "platform/memory.h"

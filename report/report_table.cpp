@@ -22,6 +22,8 @@ constexpr std::size_t kLineEndRoom = 2;
 constexpr std::size_t kNumberRoom = 24;
 
 char* Put(char* out, std::string_view bytes) {
+  // An empty view may have no data at all, which memcpy must not be given.
+  if (bytes.empty()) return out;
   std::memcpy(out, bytes.data(), bytes.size());
   return out + bytes.size();
 }
