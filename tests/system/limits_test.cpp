@@ -80,6 +80,8 @@ LimitedRun RunLimited(const std::string& folder, std::optional<rlim_t> addressSp
   return run;
 }
 
+// For the address-space test below, which the sanitized build does not have.
+#ifndef TAVRIN_PROGRAM_SANITIZED
 bool IsOutOfMemoryLine(const std::string& line) {
   const std::string head = "Runtime error 203 at ";
   const std::string tail = " TID=1.\r\n";
@@ -99,7 +101,6 @@ bool IsOutOfMemoryLine(const std::string& line) {
 // run tells nothing about the program. A program built with sanitizers
 // reserves more address space for their shadow memory than any of these
 // limits, so that build has no such test.
-#ifndef TAVRIN_PROGRAM_SANITIZED
 TEST(AddressSpaceLimit, EndsTheRunWithError203OrNotAtAll) {
   ScratchFolder scratch;
   const std::string command = std::string(TAVRIN_MAKE_SAMPLE) + " " + scratch.Work() +
