@@ -103,15 +103,19 @@ std::size_t NumberLength(std::int64_t n) {
 }
 
 std::size_t FormatNumber(std::int64_t n, char* buffer) {
-  const std::uint64_t magnitude = Magnitude(n);
   const std::size_t length = NumberLength(n);
+  FormatNumber(n, length, buffer);
+  return length;
+}
+
+void FormatNumber(std::int64_t n, std::size_t length, char* buffer) {
+  const std::uint64_t magnitude = Magnitude(n);
   if (n < 0) buffer[0] = '-';
   if (magnitude <= UINT32_MAX) {
     DigitsBefore(static_cast<std::uint32_t>(magnitude), buffer + length);
   } else {
     DigitsBefore(magnitude, buffer + length);
   }
-  return length;
 }
 
 Text TextFromNul(const std::uint8_t* field, std::size_t size) {

@@ -28,10 +28,14 @@ char* Put(char* out, std::string_view bytes) {
   return out + bytes.size();
 }
 
-// count copies of ch; none when count is 0 or less.
+// count copies of ch; none when count is 0 or less. out lies in a Room.
 char* Fill(char* out, int count, char ch) {
   if (count <= 0) return out;
-  std::memset(out, ch, static_cast<std::size_t>(count));
+  if (count <= static_cast<int>(ReportTable::kShortFill)) {
+    std::memset(out, ch, ReportTable::kShortFill);
+  } else {
+    std::memset(out, ch, static_cast<std::size_t>(count));
+  }
   return out + count;
 }
 
@@ -40,8 +44,10 @@ char* PutNumber(char* out, std::int64_t value) { return out + FormatNumber(value
 // The value's digits filled on the left with "0" to width; the zeros go
 // before the sign too, so -5 in width 4 is "00-5".
 char* PutZeroFilled(char* out, std::int64_t value, int width) {
-  out = Fill(out, width - static_cast<int>(NumberLength(value)), '0');
-  return PutNumber(out, value);
+  const std::size_t length = NumberLength(value);
+  out = Fill(out, width - static_cast<int>(length), '0');
+  FormatNumber(value, length, out);
+  return out + length;
 }
 
 }  // namespace
@@ -70,18 +76,15 @@ bool ReportTable::OpenWithRows(std::string_view fileName, std::int64_t rowCount,
   return false;
 }
 
-char* ReportTable::Room(std::size_t count) {
-  if (pendingCapacity_ - pendingSize_ < count) {
-    // A chunk and the longest line fit in the first block; only a line of
-    // very wide cells or a long title asks for more.
-    const std::size_t capacity =
-        std::max({pendingSize_ + count, 2 * pendingCapacity_, kWriteChunk + 16384});
-    std::unique_ptr<char[]> grown(new char[capacity]);
-    if (pendingSize_ > 0) std::memcpy(grown.get(), pending_.get(), pendingSize_);
-    pending_ = std::move(grown);
-    pendingCapacity_ = capacity;
-  }
-  return pending_.get() + pendingSize_;
+void ReportTable::Grow(std::size_t count) {
+  // A chunk and the longest line fit in the first block; only a line of very
+  // wide cells or a long title asks for more.
+  const std::size_t capacity =
+      std::max({pendingSize_ + count, 2 * pendingCapacity_, kWriteChunk + 16384});
+  std::unique_ptr<char[]> grown(new char[capacity]);
+  if (pendingSize_ > 0) std::memcpy(grown.get(), pending_.get(), pendingSize_);
+  pending_ = std::move(grown);
+  pendingCapacity_ = capacity;
 }
 
 void ReportTable::EndLine(char* end) {
@@ -227,7 +230,8 @@ void ReportTable::NumberCell(std::int64_t value) {
   const int fill = widths_[cellIndex_] - static_cast<int>(length);
   char* out = StartCell(length + static_cast<std::size_t>(std::max(fill, 0)));
   out = Fill(out, fill, ' ');
-  FinishCell(PutNumber(out, value));
+  FormatNumber(value, length, out);
+  FinishCell(out + length);
 }
 
 void ReportTable::DateCell(std::uint8_t day, std::uint8_t month, std::int16_t year) {

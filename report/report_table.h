@@ -35,6 +35,10 @@ inline constexpr char kSquare = '\xFE';
 class ReportTable {
  public:
   static constexpr int kMaxColumns = 81;
+  // Every Room of the pending output has this much more than was asked
+  // for, so that a short fill can be one store of fixed size: what it puts
+  // past its end is overwritten by what comes next, or never written out.
+  static constexpr std::size_t kShortFill = 16;
 
   // inputs are the FastEcho files the report is made from, which no report
   // may overwrite.
@@ -82,7 +86,11 @@ class ReportTable {
 
   // Room for count more bytes after the pending ones; returns where they go.
   // What is written there counts once SetEnd is given its end.
-  char* Room(std::size_t count);
+  char* Room(std::size_t count) {
+    if (pendingCapacity_ - pendingSize_ < count + kShortFill) Grow(count + kShortFill);
+    return pending_.get() + pendingSize_;
+  }
+  void Grow(std::size_t count);
   void SetEnd(const char* end) { pendingSize_ = static_cast<std::size_t>(end - pending_.get()); }
   // A cell of at most contentRoom bytes: the row's start when it is the
   // first, then where the content goes.
