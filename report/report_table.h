@@ -66,8 +66,8 @@ class ReportTable {
   // The value's digits, filled on the left to the column: right-aligned in
   // either mode, and never cut.
   void NumberCell(std::int64_t value);
-  // These are text cells, aligned and cut as Cell aligns and cuts a text.
-  // dd.mm.yyyy, each part filled on the left with "0".
+  // The next four are text cells, aligned and cut as Cell aligns and cuts a
+  // text. dd.mm.yyyy, each part filled on the left with "0".
   void DateCell(std::uint8_t day, std::uint8_t month, std::int16_t year);
   // zone:net/node.point.
   void AddressCell(std::int16_t zone, std::int16_t net, std::int16_t node, std::int16_t point);
