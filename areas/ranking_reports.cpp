@@ -58,11 +58,15 @@ bool IsSkipped(const AreaFields& area, bool includeHidden) {
   return area.isHidden() && !includeHidden;
 }
 
-Text Bar(int width, std::int32_t count, std::int32_t busiest) {
+void BarCell(ReportTable& table, int width, std::int32_t count, std::int32_t busiest) {
   // The busiest count is above 0 unless a counter read again for the sort
   // came back short and kept an older record's bytes; no bar then.
   const std::int64_t units = busiest > 0 ? std::int64_t{width} * count / busiest : 0;
-  return units == 0 ? Text(kNoBar) : RepeatChar(static_cast<int>(units), kBarUnit);
+  if (units == 0) {
+    table.Cell(kNoBar);
+  } else {
+    table.RepeatCell(static_cast<int>(units), kBarUnit);
+  }
 }
 
 std::int64_t Percent(std::int64_t part, std::int64_t whole) {
@@ -108,7 +112,7 @@ void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables, std::str
     table.NumberCell(p);
     table.Cell(area.areaTag());
     table.NumberCell(count);
-    table.Cell(Bar(barWidth, count, busiest));
+    BarCell(table, barWidth, count, busiest);
     table.NumberCell(Percent(count, layout.total));
   }
 
@@ -116,7 +120,7 @@ void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables, std::str
   const std::int64_t areaShare = Percent(layout.areaCount, n);
   if (layout.importSide) {
     table.NumberCell(Percent(passThroughRows, layout.areaCount));
-    table.Cell(NumberToText(areaShare) + "%");
+    table.NumberTextCell(areaShare, "%");
   } else {
     table.NumberCell(areaShare);
   }

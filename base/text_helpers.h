@@ -40,9 +40,12 @@ Text IntToText(std::int16_t n);
 // Signed decimal digits of a wider number.
 Text NumberToText(std::int64_t n);
 
-// The same digits into a buffer of at least 21 bytes, without a NUL; returns
-// how many.
+// The same digits into a buffer of at least 20 bytes, without a NUL; returns
+// how many, which NumberLength tells beforehand. A caller that has counted
+// them passes the count, length, so that they are not counted again.
 std::size_t FormatNumber(std::int64_t n, char* buffer);
+void FormatNumber(std::int64_t n, std::size_t length, char* buffer);
+std::size_t NumberLength(std::int64_t n);
 
 // The bytes of a fixed-size field before its first NUL, all of them when it
 // has none; never past the field.

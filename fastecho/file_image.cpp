@@ -15,7 +15,10 @@ void FileImage::Load(platform::FileHandle file, std::uint64_t start, std::uint64
   if (fileSize > kMaxImageFileSize) return;
   const std::uint64_t size = fileSize > start ? fileSize - start : 0;
   // size is at most kMaxImageFileSize here: the subtraction cannot wrap.
-  if (roomAfter > SIZE_MAX - size || !bytes_.Obtain(static_cast<std::size_t>(size + roomAfter))) {
+  // Unfilled: the read brings every byte of the file, or the run ends with
+  // error 100, and the room after it is written in full before it is used.
+  if (roomAfter > SIZE_MAX - size ||
+      !bytes_.ObtainUnfilled(static_cast<std::size_t>(size + roomAfter))) {
     return;
   }
   size_ = static_cast<std::size_t>(size);

@@ -27,12 +27,20 @@ class WorkArray {
   WorkArray& operator=(const WorkArray&) = delete;
   ~WorkArray() { Release(); }
 
+  // Every entry zero: for entries trivially copyable, their empty value.
   bool Obtain(std::size_t count) {
+    if (!ObtainUnfilled(count)) return false;
+    std::memset(static_cast<void*>(entries_), 0, count * sizeof(Entry));
+    return true;
+  }
+
+  // Entries left as the memory came: for an array whose every entry is
+  // written before it is read, such as a file's bytes read into it, so that
+  // no time goes into zeroing what is overwritten at once.
+  bool ObtainUnfilled(std::size_t count) {
     Release();
     void* block = ObtainMemory(count * sizeof(Entry));
     if (block == nullptr) return false;
-    // Entries are trivially copyable; all bytes zero is their empty value.
-    std::memset(block, 0, count * sizeof(Entry));
     entries_ = static_cast<Entry*>(block);
     count_ = count;
     return true;

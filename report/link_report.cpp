@@ -5,6 +5,7 @@
 #include "base/failure.h"
 #include "base/failure_sites.h"
 #include "base/partition_sort.h"
+#include "base/text_helpers.h"
 #include "platform/memory.h"
 #include "report/report_table.h"
 
@@ -39,17 +40,6 @@ int CompareParts(std::uint16_t a, std::uint16_t b) {
 }
 
 }  // namespace
-
-Text AddressText(const NodeStat& link) {
-  Text text = IntToText(static_cast<std::int16_t>(link.zone()));
-  text += ':';
-  text += IntToText(static_cast<std::int16_t>(link.net()));
-  text += '/';
-  text += IntToText(static_cast<std::int16_t>(link.node()));
-  text += '.';
-  text += IntToText(static_cast<std::int16_t>(link.point()));
-  return text;
-}
 
 std::uint8_t DigitCount(std::int16_t value) {
   std::uint8_t count = 6;
@@ -86,7 +76,8 @@ void SortLinkList(LinkList& list, std::uint16_t first, std::uint16_t last) {
 
 void BuildLinkList(FastEchoFiles& files, LinkList& list) {
   const std::int16_t count = files.statHeader().nodeCount;
-  if (!list.entries.Obtain(static_cast<std::size_t>(count))) {
+  // FillLinkList writes every entry from a whole NodeStat read.
+  if (!list.entries.ObtainUnfilled(static_cast<std::size_t>(count))) {
     FailWithRunTimeError(kOutOfMemory, sites::kLinkListMemory);
   }
   FillLinkList(files, list);
@@ -117,7 +108,10 @@ void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::stri
     totals.exportedMessages += static_cast<std::uint32_t>(link.exportedMessages());
     totals.importedBytes += static_cast<std::uint32_t>(link.importedBytes());
     totals.exportedBytes += static_cast<std::uint32_t>(link.exportedBytes());
-    table.Cell(AddressText(link));
+    // Each part as a signed 16-bit number: 32768 and above print negative.
+    table.AddressCell(static_cast<std::int16_t>(link.zone()), static_cast<std::int16_t>(link.net()),
+                      static_cast<std::int16_t>(link.node()),
+                      static_cast<std::int16_t>(link.point()));
     table.NumberCell(link.importedMessages());
     table.NumberCell(link.importedBytes());
     table.NumberCell(link.exportedMessages());

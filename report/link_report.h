@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/text_helpers.h"
 #include "fastecho/fastecho_files.h"
 #include "fastecho/stat_records.h"
 #include "platform/memory.h"
@@ -25,10 +24,6 @@ struct LinkList {
 void BuildLinkList(FastEchoFiles& files, LinkList& list);
 void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::string_view reportDir);
 void FreeLinkList(LinkList& list);
-
-// zone:net/node.point, each part through IntToText, so 32768 and above
-// print negative.
-Text AddressText(const NodeStat& link);
 
 // Digits of a value from 0 to 32767; 1 for a negative value.
 std::uint8_t DigitCount(std::int16_t value);

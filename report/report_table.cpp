@@ -1,6 +1,9 @@
 #include "report/report_table.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 #include "base/failure.h"
 #include "base/failure_sites.h"
@@ -14,7 +17,38 @@ constexpr char kDoubleVertical = '\xBA';
 constexpr char kSingleVertical = '\xB3';
 constexpr char kUpperHalfBlock = '\xDF';
 constexpr std::string_view kShadowBlock = " \xDB";
-constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kLineEndRoom = 2;
+// The digits of a 64-bit number and its sign.
+constexpr std::size_t kNumberRoom = 24;
+
+char* Put(char* out, std::string_view bytes) {
+  // An empty view may have no data at all, which memcpy must not be given.
+  if (bytes.empty()) return out;
+  std::memcpy(out, bytes.data(), bytes.size());
+  return out + bytes.size();
+}
+
+// count copies of ch; none when count is 0 or less. out lies in a Room.
+char* Fill(char* out, int count, char ch) {
+  if (count <= 0) return out;
+  if (count <= static_cast<int>(ReportTable::kShortFill)) {
+    std::memset(out, ch, ReportTable::kShortFill);
+  } else {
+    std::memset(out, ch, static_cast<std::size_t>(count));
+  }
+  return out + count;
+}
+
+char* PutNumber(char* out, std::int64_t value) { return out + FormatNumber(value, out); }
+
+// The value's digits filled on the left with "0" to width; the zeros go
+// before the sign too, so -5 in width 4 is "00-5".
+char* PutZeroFilled(char* out, std::int64_t value, int width) {
+  const std::size_t length = NumberLength(value);
+  out = Fill(out, width - static_cast<int>(length), '0');
+  FormatNumber(value, length, out);
+  return out + length;
+}
 
 }  // namespace
 
@@ -29,8 +63,8 @@ void ReportTable::Open(std::string_view fileName) {
   columnCount_ = 1;
   cellIndex_ = 0;
   lineCount_ = 0;
-  line_.clear();
-  pending_.clear();
+  pendingSize_ = 0;
+  lineStart_ = 0;
 }
 
 bool ReportTable::OpenWithRows(std::string_view fileName, std::int64_t rowCount,
@@ -42,49 +76,68 @@ bool ReportTable::OpenWithRows(std::string_view fileName, std::int64_t rowCount,
   return false;
 }
 
-void ReportTable::EndLine() {
-  line_.append(kLineEnd);
-  pending_ += line_;
-  line_.clear();
-  if (pending_.size() >= kWriteChunk) WritePending();
+void ReportTable::Grow(std::size_t count) {
+  // A chunk and the longest line fit in the first block; only a line of very
+  // wide cells or a long title asks for more.
+  const std::size_t capacity =
+      std::max({pendingSize_ + count, 2 * pendingCapacity_, kWriteChunk + 16384});
+  std::unique_ptr<char[]> grown(new char[capacity]);
+  if (pendingSize_ > 0) std::memcpy(grown.get(), pending_.get(), pendingSize_);
+  pending_ = std::move(grown);
+  pendingCapacity_ = capacity;
+}
+
+void ReportTable::EndLine(char* end) {
+  *end++ = '\r';
+  *end++ = '\n';
+  SetEnd(end);
+  lineStart_ = pendingSize_;
+  if (pendingSize_ >= kWriteChunk) WritePending();
 }
 
 void ReportTable::WritePending() {
-  if (pending_.empty()) return;
+  // Whole lines only: a line still being put together is never written.
+  if (lineStart_ == 0) return;
   std::size_t done = 0;
-  FailOnError(
-      platform::WriteFileBytes(file_, reinterpret_cast<const std::uint8_t*>(pending_.data()),
-                               pending_.size(), done),
-      sites::kReportWrite);
-  if (done != pending_.size()) FailWithRunTimeError(kShortWrite, sites::kReportWrite);
-  pending_.clear();
+  FailOnError(platform::WriteFileBytes(file_, reinterpret_cast<const std::uint8_t*>(pending_.get()),
+                                       lineStart_, done),
+              sites::kReportWrite);
+  if (done != lineStart_) FailWithRunTimeError(kShortWrite, sites::kReportWrite);
+  pendingSize_ -= lineStart_;
+  if (pendingSize_ > 0) std::memmove(pending_.get(), pending_.get() + lineStart_, pendingSize_);
+  lineStart_ = 0;
 }
 
 void ReportTable::TitleBox(std::uint8_t width, std::string_view title) {
-  EndLine();
+  EndLine(Room(kLineEndRoom));
 
-  line_.append(" \xC9");
-  line_.append(width, '\xCD');
-  line_.push_back('\xBB');
-  EndLine();
+  char* out = Room(width + 8);
+  out = Put(out, " \xC9");
+  out = Fill(out, width, '\xCD');
+  *out++ = '\xBB';
+  EndLine(out);
 
-  line_.push_back(' ');
-  line_.push_back(kDoubleVertical);
-  line_.append(title);
-  line_.append(RepeatChar(width - static_cast<int>(title.size()), ' '));
-  line_.push_back(kDoubleVertical);
-  line_.append(kShadowBlock);
-  EndLine();
+  const int spare = width - static_cast<int>(title.size());
+  out = Room(title.size() + width + 8);
+  *out++ = ' ';
+  *out++ = kDoubleVertical;
+  out = Put(out, title);
+  out = Fill(out, spare, ' ');
+  *out++ = kDoubleVertical;
+  out = Put(out, kShadowBlock);
+  EndLine(out);
 
-  line_.append(" \xC8");
-  line_.append(width, '\xCD');
-  line_.push_back('\xBC');
-  line_.append(kShadowBlock);
-  EndLine();
+  out = Room(width + 8);
+  out = Put(out, " \xC8");
+  out = Fill(out, width, '\xCD');
+  *out++ = '\xBC';
+  out = Put(out, kShadowBlock);
+  EndLine(out);
 
-  line_.append("  ");
-  line_.append(RepeatChar(width + 3, kUpperHalfBlock));
-  EndLine();
+  out = Room(kMaxTextLength + 4);
+  out = Put(out, "  ");
+  out = Fill(out, std::min<int>(width + 3, kMaxTextLength), kUpperHalfBlock);
+  EndLine(out);
 }
 
 void ReportTable::SetColumns(std::initializer_list<std::uint8_t> widths) {
@@ -101,15 +154,16 @@ void ReportTable::TopLine() {
 }
 
 void ReportTable::RuleLine(const LineChars& chars) {
-  line_ += ' ';
-  line_ += chars.left;
+  char* out = Room(static_cast<std::size_t>(columnCount_) * 256 + 8);
+  *out++ = ' ';
+  *out++ = chars.left;
   for (int i = 0; i < columnCount_; ++i) {
-    line_.append(static_cast<std::size_t>(widths_[i]), chars.fill);
-    if (i != columnCount_ - 1) line_ += chars.junction;
+    out = Fill(out, widths_[i], chars.fill);
+    if (i != columnCount_ - 1) *out++ = chars.junction;
   }
-  line_ += chars.right;
-  if (lineCount_ > 0) line_ += kShadowBlock;
-  EndLine();
+  *out++ = chars.right;
+  if (lineCount_ > 0) out = Put(out, kShadowBlock);
+  EndLine(out);
   ++lineCount_;
 }
 
@@ -120,70 +174,114 @@ void ReportTable::BodyStartLine() {
 
 void ReportTable::MiddleLine() { RuleLine(kMiddleChars); }
 
-void ReportTable::StartCell() {
-  if (cellIndex_ != 0) return;
-  line_.push_back(' ');
-  line_.push_back(kDoubleVertical);
+char* ReportTable::StartCell(std::size_t contentRoom) {
+  // The row's start, the content, and the row's end with its shadow.
+  char* out = Room(contentRoom + 8);
+  if (cellIndex_ == 0) {
+    *out++ = ' ';
+    *out++ = kDoubleVertical;
+  }
+  return out;
 }
 
-void ReportTable::FinishCell() {
+void ReportTable::FinishCell(char* end) {
   ++cellIndex_;
   if (cellIndex_ == columnCount_) {
-    line_.push_back(kDoubleVertical);
-    if (lineCount_ > 0) line_.append(kShadowBlock);
-    EndLine();
+    *end++ = kDoubleVertical;
+    if (lineCount_ > 0) end = Put(end, kShadowBlock);
+    EndLine(end);
     cellIndex_ = 0;
     ++lineCount_;
   } else {
-    line_.push_back(kSingleVertical);
+    *end++ = kSingleVertical;
+    SetEnd(end);
   }
 }
 
-void ReportTable::Cell(std::string_view text) {
-  StartCell();
-  const int width = widths_[cellIndex_];
-  if (centred_) {
-    line_.append(CentreText(width, text));
-  } else {
-    // AlignLeft, without a text of its own for every cell.
-    const std::string_view kept = text.substr(0, kMaxTextLength);
-    line_.append(kept);
-    const int fill = std::min<int>(width, kMaxTextLength) - static_cast<int>(kept.size());
-    if (fill > 0) line_.append(static_cast<std::size_t>(fill), ' ');
+template <typename PutText>
+void ReportTable::TextCell(std::size_t length, PutText put) {
+  // CentreText or AlignLeft in the column, both cutting at 255: a text wider
+  // than its column comes whole, or as far as the cut.
+  const std::size_t kept = std::min(length, kMaxTextLength);
+  const int spare = widths_[cellIndex_] - static_cast<int>(kept);
+  int before = 0;
+  int after = 0;
+  if (spare > 0) {
+    // Half the spare room rounded half up: the odd blank goes left.
+    before = centred_ ? (spare + 1) / 2 : 0;
+    after = spare - before;
   }
-  FinishCell();
+  char* out = StartCell(kept + static_cast<std::size_t>(std::max(spare, 0)));
+  out = Fill(out, before, ' ');
+  out = put(out, kept);
+  out = Fill(out, after, ' ');
+  FinishCell(out);
+}
+
+void ReportTable::Cell(std::string_view text) {
+  TextCell(text.size(),
+           [text](char* out, std::size_t count) { return Put(out, text.substr(0, count)); });
 }
 
 void ReportTable::NumberCell(std::int64_t value) {
   // Filled to the column's width, the digits are left alone by either
   // alignment, so they go straight into the line.
-  StartCell();
-  char digits[24];
-  const std::size_t length = FormatNumber(value, digits);
+  const std::size_t length = NumberLength(value);
   const int fill = widths_[cellIndex_] - static_cast<int>(length);
-  if (fill > 0) line_.append(static_cast<std::size_t>(fill), ' ');
-  line_.append(digits, length);
-  FinishCell();
+  char* out = StartCell(length + static_cast<std::size_t>(std::max(fill, 0)));
+  out = Fill(out, fill, ' ');
+  FormatNumber(value, length, out);
+  FinishCell(out + length);
 }
 
 void ReportTable::DateCell(std::uint8_t day, std::uint8_t month, std::int16_t year) {
-  Text text = PadLeft('0', 2, IntToText(day));
-  text += '.';
-  text += PadLeft('0', 2, IntToText(month));
-  text += '.';
-  text += PadLeft('0', 4, IntToText(year));
-  Cell(text);
+  char text[3 * kNumberRoom];
+  char* end = PutZeroFilled(text, day, 2);
+  *end++ = '.';
+  end = PutZeroFilled(end, month, 2);
+  *end++ = '.';
+  end = PutZeroFilled(end, year, 4);
+  Cell(std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
+void ReportTable::AddressCell(std::int16_t zone, std::int16_t net, std::int16_t node,
+                              std::int16_t point) {
+  char text[4 * kNumberRoom];
+  char* end = PutNumber(text, zone);
+  *end++ = ':';
+  end = PutNumber(end, net);
+  *end++ = '/';
+  end = PutNumber(end, node);
+  *end++ = '.';
+  end = PutNumber(end, point);
+  Cell(std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
+void ReportTable::NumberTextCell(std::int64_t value, std::string_view suffix) {
+  char digits[kNumberRoom];
+  const std::size_t length = FormatNumber(value, digits);
+  TextCell(length + suffix.size(), [&](char* out, std::size_t count) {
+    // Cut at 255 only with a suffix of that length; the digits come first.
+    const std::size_t fromDigits = std::min(count, length);
+    out = Put(out, std::string_view(digits, fromDigits));
+    return Put(out, suffix.substr(0, count - fromDigits));
+  });
+}
+
+void ReportTable::RepeatCell(int count, char ch) {
+  const std::size_t length = count > 0 ? static_cast<std::size_t>(count) : 0;
+  TextCell(length,
+           [ch](char* out, std::size_t kept) { return Fill(out, static_cast<int>(kept), ch); });
 }
 
 void ReportTable::EmptyCell() { Cell(""); }
 
 void ReportTable::BottomLine() {
   RuleLine(kBottomChars);
-  line_ = "  \xDF\xDF";
-  for (int i = 0; i < columnCount_; ++i) {
-    line_.append(static_cast<std::size_t>(widths_[i]) + 1, kUpperHalfBlock);
-  }
-  EndLine();
+  char* out = Room(static_cast<std::size_t>(columnCount_) * 256 + 8);
+  out = Put(out, "  \xDF\xDF");
+  for (int i = 0; i < columnCount_; ++i) out = Fill(out, widths_[i] + 1, kUpperHalfBlock);
+  EndLine(out);
 }
 
 void ReportTable::Close() {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <string>
+#include <memory>
 #include <string_view>
 
 #include "base/text_helpers.h"
@@ -35,6 +35,10 @@ inline constexpr char kSquare = '\xFE';
 class ReportTable {
  public:
   static constexpr int kMaxColumns = 81;
+  // Every Room of the pending output has this much more than was asked
+  // for, so that a short fill can be one store of fixed size: what it puts
+  // past its end is overwritten by what comes next, or never written out.
+  static constexpr std::size_t kShortFill = 16;
 
   // inputs are the FastEcho files the report is made from, which no report
   // may overwrite.
@@ -59,8 +63,18 @@ class ReportTable {
   void BodyStartLine();
   void MiddleLine();
   void Cell(std::string_view text);
+  // The value's digits, filled on the left to the column: right-aligned in
+  // either mode, and never cut.
   void NumberCell(std::int64_t value);
+  // The next four are text cells, aligned and cut as Cell aligns and cuts a
+  // text. dd.mm.yyyy, each part filled on the left with "0".
   void DateCell(std::uint8_t day, std::uint8_t month, std::int16_t year);
+  // zone:net/node.point.
+  void AddressCell(std::int16_t zone, std::int16_t net, std::int16_t node, std::int16_t point);
+  // The value's digits followed by suffix, as in "80%".
+  void NumberTextCell(std::int64_t value, std::string_view suffix);
+  // count copies of ch, none when count is 0 or less.
+  void RepeatCell(int count, char ch);
   void EmptyCell();
   void BottomLine();
   void Close();
@@ -70,9 +84,24 @@ class ReportTable {
   // write still ends the run, leaving the file as far as it got.
   static constexpr std::size_t kWriteChunk = 32768;
 
-  void StartCell();
-  void FinishCell();
-  void EndLine();
+  // Room for count more bytes after the pending ones; returns where they go.
+  // What is written there counts once SetEnd is given its end.
+  char* Room(std::size_t count) {
+    if (pendingCapacity_ - pendingSize_ < count + kShortFill) Grow(count + kShortFill);
+    return pending_.get() + pendingSize_;
+  }
+  void Grow(std::size_t count);
+  void SetEnd(const char* end) { pendingSize_ = static_cast<std::size_t>(end - pending_.get()); }
+  // A cell of at most contentRoom bytes: the row's start when it is the
+  // first, then where the content goes.
+  char* StartCell(std::size_t contentRoom);
+  // After the content, which ends at end: the separator, or the row's end.
+  void FinishCell(char* end);
+  // A text cell of length bytes that put writes, given where and how many
+  // of them to write (fewer when the text is cut).
+  template <typename PutText>
+  void TextCell(std::size_t length, PutText put);
+  void EndLine(char* end);
   void WritePending();
 
   const FastEchoFiles& inputs_;
@@ -84,8 +113,11 @@ class ReportTable {
   // Wider than the 16 bits the other counters have: a table of more than
   // 32767 lines would otherwise wrap and lose the shadow of its later lines.
   std::int32_t lineCount_ = 0;
-  std::string line_;     // the line being put together
-  std::string pending_;  // whole lines not yet written
+  // Whole lines not yet written, then the line being put together.
+  std::unique_ptr<char[]> pending_;
+  std::size_t pendingCapacity_ = 0;
+  std::size_t pendingSize_ = 0;
+  std::size_t lineStart_ = 0;  // where the line being put together begins
 };
 
 }  // namespace tavrin

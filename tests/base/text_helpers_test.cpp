@@ -67,6 +67,31 @@ TEST(TextHelpers, IntToTextSeesSixteenBits) {
   EXPECT_EQ("214748364700", NumberToText(std::int64_t{2147483647} * 100));
 }
 
+TEST(TextHelpers, FormatNumberWritesEveryDigit) {
+  struct Case {
+    std::int64_t value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {9, "9"},
+      {10, "10"},
+      {99, "99"},
+      {100, "100"},
+      {1009, "1009"},
+      {-10203, "-10203"},
+      {4294967295, "4294967295"},
+      {4294967296, "4294967296"},
+      {-4294967296, "-4294967296"},
+      {INT64_MAX, "9223372036854775807"},
+      {INT64_MIN, "-9223372036854775808"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    char buffer[24];
+    EXPECT_EQ(c.expected, std::string(buffer, FormatNumber(c.value, buffer)));
+  }
+}
+
 TEST(TextHelpers, TextFromNulStopsAtTheFieldEnd) {
   const std::uint8_t field[6] = {'A', 'B', 'C', 'D', 'E', 'F'};
   EXPECT_EQ("ABCD", TextFromNul(field, 4));

@@ -67,8 +67,10 @@ expect_files "$(basename "$zip")" "$(printf '%s\n' FILE_ID.DIZ README.TXT TAVRIN
 echo "== package fields"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the .deb's version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6; do
-  grep -q "$library" <<<"$depends" || fail "the .deb does not depend on $library: $depends"
+# dpkg-shlibdeps names the C library; libstdc++ and libgcc are linked in.
+grep -q libc6 <<<"$depends" || fail "the .deb does not depend on libc6: $depends"
+for library in libstdc++6 libgcc-s1; do
+  ! grep -q "$library" <<<"$depends" || fail "the .deb depends on $library: $depends"
 done
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "the .deb has no description"
 

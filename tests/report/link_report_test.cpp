@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ std::string LinkReportOf(const FastEchoFixture& fixture) {
   return MemoryPlatform::FileBytes("nodes.fst");
 }
 
+// zone:net/node.point with each part as a signed 16-bit number.
+std::string AddressOf(const NodeStat& link) {
+  return std::to_string(static_cast<std::int16_t>(link.zone())) + ":" +
+         std::to_string(static_cast<std::int16_t>(link.net())) + "/" +
+         std::to_string(static_cast<std::int16_t>(link.node())) + "." +
+         std::to_string(static_cast<std::int16_t>(link.point()));
+}
+
 // The link list after BuildLinkList, as address texts with imported messages.
 std::vector<std::string> SortedLinks(const std::vector<NodeStatRecord>& links) {
   FastEchoFixture f;
@@ -35,7 +44,7 @@ std::vector<std::string> SortedLinks(const std::vector<NodeStatRecord>& links) {
   std::vector<std::string> order;
   for (std::size_t i = 1; i <= list.entries.count(); ++i) {
     const NodeStat& link = list.entries.at(i);
-    order.push_back(AddressText(link) + "#" + std::to_string(link.importedMessages()));
+    order.push_back(AddressOf(link) + "#" + std::to_string(link.importedMessages()));
   }
   FreeLinkList(list);
   return order;
@@ -69,7 +78,7 @@ TEST(LinkReport, SortsByZoneNetNodePointAsUnsignedNumbers) {
        {Link(9, 100, 25, 0), Link(9, 100, 3, 1), Link(9, 100, 3, 0)},
        {"9:100/3.0#0", "9:100/3.1#0", "9:100/25.0#0"}},
       {"zone first", {Link(2, 1, 1, 0), Link(1, 9, 9, 9)}, {"1:9/9.9#0", "2:1/1.0#0"}},
-      {"32768 sorts last and prints negative",
+      {"32768 sorts last",
        {Link(9, 32768, 1, 0), Link(9, 5, 1, 0), Link(9, 65535, 1, 0)},
        {"9:5/1.0#0", "9:-32768/1.0#0", "9:-1/1.0#0"}},
       {"equal pair reversed",
@@ -104,6 +113,14 @@ TEST(LinkReport, LongAddressWidensTheTitleBoxAndPushesItsRow) {
   EXPECT_NE(std::string::npos, report.find(" \xC9" + std::string(62, '\xCD') + "\xBB\r\n"));
   EXPECT_NE(std::string::npos, report.find(" \xBA"
                                            "9:9999/9999.99\xB3       1\xB3"));
+}
+
+TEST(LinkReport, AddressPartsFrom32768PrintNegative) {
+  FastEchoFixture f;
+  f.nodeStats = {Link(32768, 65535, 40000, 1, 1)};
+  const std::string report = LinkReportOf(f);
+  EXPECT_NE(std::string::npos, report.find(" \xBA"
+                                           "-32768:-1/-25536.1\xB3       1\xB3"));
 }
 
 TEST(LinkReport, TotalsWrapAroundInThirtyTwoBits) {

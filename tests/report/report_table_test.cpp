@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,59 @@ TEST_F(ReportTableTest, WideCellsPushTheRowAndZeroWidthColumnsHaveNoFill) {
                 " \xC8\xCF\xCD\xCD\xCD\xCD\xCD\xBC \xDB\r\n"
                 "  \xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\r\n",
                 Written()));
+}
+
+// The cells that reports form from numbers and repeated characters come out
+// as the text that a report would build and pass to Cell.
+TEST_F(ReportTableTest, FormedCellsAreAlignedAndCutAsTheirTexts) {
+  struct Case {
+    const char* name;
+    std::uint8_t width;
+    bool centred;
+    std::function<void(ReportTable&)> cell;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"bar", 5, false, [](ReportTable& t) { t.RepeatCell(3, '\xDC'); }, "\xDC\xDC\xDC  "},
+      {"bar of no units", 2, false, [](ReportTable& t) { t.RepeatCell(0, 'x'); }, "  "},
+      {"negative count", 2, false, [](ReportTable& t) { t.RepeatCell(-3, 'x'); }, "  "},
+      {"bar cut at 255", 5, false, [](ReportTable& t) { t.RepeatCell(400, 'x'); },
+       std::string(255, 'x')},
+      {"bar centred", 6, true, [](ReportTable& t) { t.RepeatCell(3, 'x'); }, "  xxx "},
+      {"per cent", 5, false, [](ReportTable& t) { t.NumberTextCell(80, "%"); }, "80%  "},
+      {"per cent centred", 6, true, [](ReportTable& t) { t.NumberTextCell(80, "%"); }, "  80% "},
+      {"per cent wider than its column", 4, false,
+       [](ReportTable& t) { t.NumberTextCell(INT32_MIN, "%"); }, "-2147483648%"},
+      {"address", 12, false, [](ReportTable& t) { t.AddressCell(2, 5020, -1, 0); }, "2:5020/-1.0 "},
+      {"address centred", 15, true, [](ReportTable& t) { t.AddressCell(2, 5020, 1, 0); },
+       "   2:5020/1.0  "},
+      {"date with a negative year", 11, false, [](ReportTable& t) { t.DateCell(5, 3, -5); },
+       "05.03.00-5 "},
+      {"date of wide parts", 5, false, [](ReportTable& t) { t.DateCell(255, 0, INT16_MIN); },
+       "255.00.-32768"},
+      {"text cut at 255", 10, false, [](ReportTable& t) { t.Cell(std::string(300, 'y')); },
+       std::string(255, 'y')},
+      {"text cut at 255 centred", 10, true, [](ReportTable& t) { t.Cell(std::string(300, 'y')); },
+       std::string(255, 'y')},
+      {"number right-aligned in the header", 6, true, [](ReportTable& t) { t.NumberCell(42); },
+       "    42"},
+      {"number never cut", 5, false, [](ReportTable& t) { t.NumberCell(INT64_MIN); },
+       "-9223372036854775808"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPlatform::Reset();
+    ReportTable table(kNoInputs);
+    table.Open("out.fst");
+    table.SetColumns({c.width});
+    table.TopLine();
+    if (!c.centred) table.BodyStartLine();
+    c.cell(table);
+    table.Close();
+    const std::string written = Written();
+    const std::size_t rowStart = written.rfind("\r\n", written.size() - 3) + 2;
+    EXPECT_EQ(" \xBA" + c.expected + "\xBA \xDB\r\n", written.substr(rowStart));
+  }
 }
 
 TEST_F(ReportTableTest, OpenReplacesAnExistingReport) {

@@ -80,14 +80,7 @@ LimitedRun RunLimited(const std::string& folder, std::optional<rlim_t> addressSp
   return run;
 }
 
-// The largest system tavrin accepts, 4096 areas and 1024 links, under
-// address-space limits around what the run needs: it either runs to its
-// end or ends with error 203 where the memory ran out, never by a signal,
-// and fastecho.cfg stays as it was. At the lowest limits the system's
-// loader may fail to map the program's libraries before it starts; such a
-// run tells nothing about the program. A program built with sanitizers
-// reserves more address space for their shadow memory than any of these
-// limits, so that build has no such test.
+// For the address-space test below, which the sanitized build does not have.
 #ifndef TAVRIN_PROGRAM_SANITIZED
 bool IsOutOfMemoryLine(const std::string& line) {
   const std::string head = "Runtime error 203 at ";
@@ -100,6 +93,14 @@ bool IsOutOfMemoryLine(const std::string& line) {
   return line.compare(head.size() + 8, tail.size(), tail) == 0;
 }
 
+// The largest system tavrin accepts, 4096 areas and 1024 links, under
+// address-space limits around what the run needs: it either runs to its
+// end or ends with error 203 where the memory ran out, never by a signal,
+// and fastecho.cfg stays as it was. At the lowest limits the system's
+// loader may fail to map the program's libraries before it starts; such a
+// run tells nothing about the program. A program built with sanitizers
+// reserves more address space for their shadow memory than any of these
+// limits, so that build has no such test.
 TEST(AddressSpaceLimit, EndsTheRunWithError203OrNotAtAll) {
   ScratchFolder scratch;
   const std::string command = std::string(TAVRIN_MAKE_SAMPLE) + " " + scratch.Work() +
@@ -113,7 +114,9 @@ TEST(AddressSpaceLimit, EndsTheRunWithError203OrNotAtAll) {
 
   int outOfMemory = 0;
   int completed = 0;
-  for (rlim_t kib = 5632; kib <= 8192; kib += 128) {
+  // From the lowest limit of the release program, which carries its own
+  // libstdc++, to the highest of a build that maps the shared one.
+  for (rlim_t kib = 2560; kib <= 8192; kib += 128) {
     SCOPED_TRACE("address space of " + std::to_string(kib) + " KiB");
     const LimitedRun run = RunLimited(scratch.Work(), kib * 1024);
     ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
