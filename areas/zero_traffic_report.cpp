@@ -13,7 +13,10 @@
 namespace tavrin {
 namespace {
 
-constexpr std::int32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+// Days before the first of each month, February always of 28 days; the last
+// entry is the whole year.
+constexpr std::int32_t kDaysBeforeMonth[13] = {0,   31,  59,  90,  120, 151, 181,
+                                               212, 243, 273, 304, 334, 365};
 constexpr std::string_view kPassThroughMark = " \xFE ";
 constexpr std::uint8_t kMinTagColumn = 9;
 
@@ -69,8 +72,7 @@ std::int32_t DayNumber(std::uint8_t day, std::uint8_t month, std::uint16_t year)
   // Months past December have no length of their own; a damaged date gets the
   // whole year and no more.
   const int monthsBefore = std::min<int>(month > 0 ? month - 1 : 0, 12);
-  for (int m = 0; m < monthsBefore; ++m) days += kMonthLengths[m];
-  return days + day;
+  return days + kDaysBeforeMonth[monthsBefore] + day;
 }
 
 void WriteZeroTrafficReport(FastEchoFiles& files, const PairedAreas& paired,
