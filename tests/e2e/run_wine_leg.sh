@@ -61,5 +61,10 @@ cmake -S "$source_dir" -B "$native_build" -DTAVRIN_BUILD_TESTS=ON \
 cmake --build "$native_build" --target tavrin_e2e -j "$jobs"
 
 echo "== e2e.wine"
+# One wine server for the whole leg: left to itself the server ends a few
+# seconds after each run, and a run that starts while it is going down can
+# fail before the program does anything.
+WINEPREFIX="$prefix" wineserver -p
+trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true' EXIT
 cd "$native_build"
 ctest -R '^e2e\.wine\.' --output-on-failure "$@"

@@ -24,7 +24,7 @@ TEST(SettingsFile, LineFeedLineEndsAreLinesOnlyOnPosix) {
   scratch.WriteFile("tavrin.ini", "[main]\nMakeReport=N\nResetData=YES\n");
   const ProgramResult result = scratch.Run();
   ASSERT_TRUE(RanToItsEnd(result));
-  EXPECT_EQ(0, result.exitCode);
+  EXPECT_EQ(0, result.exitCode) << result.standardError;
   const bool posix = !UnderWine();
   EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
                               StageLines(posix ? "N" : "ZIEND") + StatusLine("Finished."),
