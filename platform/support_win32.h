@@ -5,6 +5,7 @@
 // that its macros stay inside the files that need them.
 
 #include "platform/error.h"
+#include "platform/file_identity.h"
 
 namespace tavrin::platform::win32 {
 
@@ -12,9 +13,9 @@ namespace tavrin::platform::win32 {
 // right after the failed call, before anything else can overwrite it.
 ErrorNumber LastErrorNumber();
 
-// Whether two open handles stand for one file: the same volume serial
-// number and file index. The handles are HANDLEs, passed as void*.
-ErrorNumber IsSameFile(void* first, void* second, bool& same);
+// The volume serial number and file index of an open HANDLE, passed as
+// void*; both 0 when the system cannot give them.
+FileId FileIdOf(void* handle);
 
 }  // namespace tavrin::platform::win32
 

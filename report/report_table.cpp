@@ -53,13 +53,18 @@ char* PutZeroFilled(char* out, std::int64_t value, int width) {
 }  // namespace
 
 void ReportTable::Open(std::string_view fileName) {
-  FailOnError(platform::OpenOutputFile(fileName, file_), sites::kReportCreate);
-  // A report name that is a link to fastecho.cfg or fastecho.dat must not
-  // empty it: refused as a file that cannot be replaced.
-  if (inputs_.IsOpenFastEchoFile(file_, sites::kReportIdentity)) {
-    FailWithRunTimeError(platform::kAccessDenied, sites::kReportCreate);
+  bool regular = false;
+  FailOnError(platform::OpenOutputFile(fileName, file_, regular), sites::kReportCreate);
+  // A device or a pipe (a link to /dev/null, say) is only written: it has
+  // nothing to empty, and a FastEcho file is always a regular file.
+  if (regular) {
+    // A report name that is a link to fastecho.cfg or fastecho.dat must not
+    // empty it: refused as a file that cannot be replaced.
+    if (inputs_.IsOpenFastEchoFile(file_, sites::kReportIdentity)) {
+      FailWithRunTimeError(platform::kAccessDenied, sites::kReportCreate);
+    }
+    FailOnError(platform::TruncateFile(file_), sites::kReportTruncate);
   }
-  FailOnError(platform::TruncateFile(file_), sites::kReportTruncate);
   columnCount_ = 1;
   cellIndex_ = 0;
   lineCount_ = 0;

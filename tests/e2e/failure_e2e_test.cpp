@@ -201,8 +201,9 @@ TEST(StatisticsReset, ReadOnlyWorkingFolderGetsNoBackup) {
 }
 
 // A report or the backup whose name is a link to a FastEcho file: the report
-// is refused with access denied before anything is emptied; the backup is
-// not made and the reset goes on. fastecho.cfg keeps every byte.
+// is refused with access denied before anything is emptied; the backup
+// replaces the link itself and the reset goes on. fastecho.cfg keeps every
+// byte.
 TEST(LinkedOutputs, NeverEmptyAFastEchoFile) {
   struct Case {
     std::string output;  // in the working folder
@@ -241,10 +242,12 @@ TEST(LinkedOutputs, NeverEmptyAFastEchoFile) {
       EXPECT_EQ("", result.standardError);
       EXPECT_NE(std::string::npos, result.standardOutput.find(StatusLine("Finished.")));
       EXPECT_TRUE(SameBytes(ResetStatBytes(f), after.at("fe/fastecho.dat")));
+      EXPECT_TRUE(SameBytes(f.StatBytes(), after.at("fastecho.$$$")));
     }
-    EXPECT_EQ(c.hard, std::filesystem::is_regular_file(
-                          std::filesystem::symlink_status(scratch.InWork(c.output))))
-        << "the link itself is left in place";
+    const bool replaced = c.output == "fastecho.$$$";
+    EXPECT_EQ(c.hard || replaced, std::filesystem::is_regular_file(
+                                      std::filesystem::symlink_status(scratch.InWork(c.output))))
+        << (replaced ? "the link is replaced" : "the link itself is left in place");
   }
 }
 

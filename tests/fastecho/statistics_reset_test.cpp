@@ -155,31 +155,23 @@ TEST(StatisticsReset, BackupComesFromTheFastEchoDirectoryIntoTheWorkingOne) {
   EXPECT_FALSE(MemoryPlatform::HasFile("fe/fastecho.$$$"));
 }
 
-// A fastecho.$$$ that is a link to a FastEcho file gets no copy: the file
-// behind it keeps its bytes, and the reset goes on without a word.
-TEST(StatisticsReset, NoBackupOntoALinkToAFastEchoFile) {
+// A fastecho.$$$ that is a link to a FastEcho file is replaced by the new
+// copy, never written through: the file behind it keeps its bytes.
+TEST(StatisticsReset, ABackupNameThatIsALinkIsReplacedNotWrittenThrough) {
   const FastEchoFixture f = Traffic();
-  struct Case {
-    const char* target;
-    std::string bytesAfter;  // of the file behind the link
-  };
-  const Case cases[] = {
-      {"fe/fastecho.cfg", f.ConfigBytes()},
-      {"fe/fastecho.dat", AfterReset(f).StatBytes()},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.target);
+  for (const char* target : {"fe/fastecho.cfg", "fe/fastecho.dat"}) {
+    SCOPED_TRACE(target);
     MemoryPlatform::Reset();
     InstallFastEchoFiles(f, "fe/");
     InstallSettings({"[main]", "MakeReport=X", "ResetData=YES", "FastEchoDir=fe"});
-    MemoryPlatform::LinkFile(c.target, "fastecho.$$$");
+    MemoryPlatform::LinkFile(target, "fastecho.$$$");
     const RunResult result = RunToEnd();
     EXPECT_EQ(0, result.exitCode);
     EXPECT_EQ("", result.standardError);
     EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
     EXPECT_EQ(f.ConfigBytes(), MemoryPlatform::FileBytes("fe/fastecho.cfg"));
     EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fe/fastecho.dat"));
-    EXPECT_EQ(c.bytesAfter, MemoryPlatform::FileBytes("fastecho.$$$"));
+    EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
   }
 }
 
@@ -200,13 +192,13 @@ TEST(StatisticsReset, BackupIsMadeUnderWindowsSharingRules) {
   EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
 }
 
-// The operation that copies fastecho.dat to fastecho.$$$ in a clean run of
-// the installed world, counted from 1.
+// The operation that renames the finished backup over fastecho.$$$ in a
+// clean run of the installed world, counted from 1.
 std::uint64_t BackupOperation() {
   const RunResult clean = RunToEnd();
   EXPECT_EQ(0, clean.exitCode);
   const std::vector<Operation> log = MemoryPlatform::OperationLog();
-  const auto copy = std::find(log.begin(), log.end(), Operation::kCopyFile);
+  const auto copy = std::find(log.begin(), log.end(), Operation::kRename);
   EXPECT_NE(log.end(), copy);
   return static_cast<std::uint64_t>(copy - log.begin()) + 1;
 }
