@@ -251,5 +251,63 @@ TEST(LinkedOutputs, NeverEmptyAFastEchoFile) {
   }
 }
 
+// fastecho.dat a link to fastecho.cfg, whose bytes are valid as both: the
+// reports are made from it, the reset is refused with error 5 before any
+// backup, and fastecho.cfg keeps every byte.
+TEST(LinkedInputs, FastEchoDatThatIsFastEchoCfgIsNeverReset) {
+  FastEchoFixture f;
+  f.extension = std::string(100, '\x11');
+  std::string both = f.ConfigBytes();
+  ASSERT_EQ(64u + 180u * 26u, both.size());
+  both[16] = 0;
+  both[17] = 0;
+  both[18] = static_cast<char>(180);
+  both[19] = 0;
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    ScratchFolder scratch;
+    scratch.WriteFile("fastecho.cfg", both);
+    if (hard) {
+      std::filesystem::create_hard_link(scratch.InWork("fastecho.cfg"),
+                                        scratch.InWork("fastecho.dat"));
+    } else {
+      std::filesystem::create_symlink(scratch.InWork("fastecho.cfg"),
+                                      scratch.InWork("fastecho.dat"));
+    }
+    scratch.WriteSettings({"[main]", "MakeReport=N", "ResetData=YES"});
+    const ProgramResult result = scratch.Run();
+    ASSERT_TRUE(RanToItsEnd(result));
+    EXPECT_EQ(5, result.exitCode);
+    EXPECT_EQ("Runtime error 5 at 000202C0 TID=1.\r\n", result.standardError);
+    const FileTree after = scratch.Snapshot();
+    EXPECT_TRUE(SameBytes(both, after.at("fastecho.cfg")));
+    EXPECT_EQ(1u, after.count("nodes.fst"));
+    EXPECT_EQ(0u, after.count("fastecho.$$$"));
+    for (const auto& [name, bytes] : after) {
+      EXPECT_EQ(std::string::npos, name.find(".tmp")) << name << ": no temporary file is left";
+    }
+  }
+}
+
+// A report that is a link to /dev/null, the usual way to drop an output,
+// is written into it: neither checked nor emptied, and the run goes on to
+// its reset.
+TEST(LinkedOutputs, AReportLinkedToDevNullIsOnlyWritten) {
+  ScratchFolder scratch;
+  const FastEchoFixture f = ResetFixture();
+  scratch.WriteFastEchoFiles(f);
+  scratch.WriteSettings({"[main]", "MakeReport=ND", "ResetData=YES"});
+  std::filesystem::create_symlink("/dev/null", scratch.InWork("dead.fst"));
+  const ProgramResult result = scratch.Run();
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_EQ(0, result.exitCode) << result.standardError;
+  EXPECT_EQ("", result.standardError);
+  EXPECT_NE(std::string::npos, result.standardOutput.find(StatusLine("Finished.")));
+  const FileTree after = scratch.Snapshot();
+  EXPECT_TRUE(SameBytes(ResetStatBytes(f), after.at("fastecho.dat")));
+  EXPECT_TRUE(SameBytes(f.StatBytes(), after.at("fastecho.$$$")));
+  EXPECT_TRUE(std::filesystem::is_symlink(scratch.InWork("dead.fst")));
+}
+
 }  // namespace
 }  // namespace tavrin::testing

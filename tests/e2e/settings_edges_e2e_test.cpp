@@ -54,5 +54,23 @@ TEST(SettingsFile, DirectoryOfTheFullLengthGetsItsBackslash) {
   EXPECT_EQ(0u, after.count(directory + "nodes.fst"));
 }
 
+// Saved by Windows Notepad as UTF-8: a byte-order mark before [main]. Both
+// builds skip it, so the settings, the reset among them, are taken.
+TEST(SettingsFile, AByteOrderMarkBeforeTheSectionIsSkipped) {
+  const FastEchoFixture f = LinkReportExample();
+  ScratchFolder scratch;
+  scratch.WriteFastEchoFiles(f);
+  scratch.WriteFile("tavrin.ini", "\xEF\xBB\xBF[main]\r\nMakeReport=N\r\nResetData=YES\r\n");
+  const ProgramResult result = scratch.Run();
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_EQ(0, result.exitCode) << result.standardError;
+  EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
+                              StageLines("N") + StatusLine("Finished."),
+                          result.standardOutput));
+  const FileTree after = scratch.Snapshot();
+  EXPECT_EQ(ResetStatBytes(f), after.at("fastecho.dat"));
+  EXPECT_EQ(f.StatBytes(), after.at("fastecho.$$$"));
+}
+
 }  // namespace
 }  // namespace tavrin::testing
