@@ -51,6 +51,12 @@ echo "== cross build: $win32_build/tavrin.exe"
 cmake -S "$source_dir" -B "$win32_build" \
   -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-i686.cmake" -DTAVRIN_BUILD_TESTS=OFF
 cmake --build "$win32_build" --target tavrin -j "$jobs"
+# Without its manifest Windows would redirect the program's writes under
+# Program Files to the user's VirtualStore.
+if ! grep -q 'requestedExecutionLevel level="asInvoker"' "$win32_build/tavrin.exe"; then
+  echo "tavrin.exe carries no asInvoker manifest"
+  exit 1
+fi
 
 prefix="$native_build/wineprefix"
 "$source_dir/tests/wine_prefix.sh" "$prefix"
