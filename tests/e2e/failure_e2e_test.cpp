@@ -242,6 +242,11 @@ TEST(LinkedOutputs, NeverEmptyAFastEchoFile) {
       EXPECT_EQ("", result.standardError);
       EXPECT_NE(std::string::npos, result.standardOutput.find(StatusLine("Finished.")));
       EXPECT_TRUE(SameBytes(ResetStatBytes(f), after.at("fe/fastecho.dat")));
+      // Wine refuses to rename over a link to a file the process holds open,
+      // and over a Unix symbolic link may remove the link first: the backup
+      // then fails, silently, which is all that can be asked there.
+      if (!TheProgram().runner.empty()) continue;
+      ASSERT_EQ(1u, after.count("fastecho.$$$"));
       EXPECT_TRUE(SameBytes(f.StatBytes(), after.at("fastecho.$$$")));
     }
     const bool replaced = c.output == "fastecho.$$$";
