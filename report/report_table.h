@@ -25,9 +25,6 @@ inline constexpr LineChars kMiddleChars = {'\xCC', '\xCD', '\xD8', '\xB9'};
 inline constexpr LineChars kBottomChars = {'\xC8', '\xCD', '\xCF', '\xBC'};
 inline constexpr LineChars kThinChars = {'\xC7', '\xC4', '\xC5', '\xB6'};
 
-// The square that marks status lines and pass-through areas.
-inline constexpr char kSquare = '\xFE';
-
 // Writes one report file: a title box and a framed table under it, both with
 // a drop shadow. The table keeps the column layout, the alignment and the
 // position in the current row, so a report hands over cell contents only.
