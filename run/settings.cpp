@@ -137,7 +137,7 @@ void LoadSettings(Settings& settings) {
   Text reportLetters = "IENZD";
   if (!present) {
     WriteStatus("TAVRIN.INI not found. ");
-    ShowMessage(kStartingWithDefaults);
+    ShowMessage(Message::kStartingWithDefaults);
   } else {
     FailOnError(platform::CloseFileHandle(probe), sites::kSettingsProbeClose);
     WriteStatus("Reading TAVRIN.INI...");
