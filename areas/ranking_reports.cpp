@@ -134,7 +134,7 @@ void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables, std::str
 
 }  // namespace
 
-void WriteImportReport(FastEchoFiles& files, const SortedAreas& sorted, std::string_view reportDir,
+void WriteImportReport(FastEchoFiles& files, SortedAreas sorted, std::string_view reportDir,
                        bool includeHidden) {
   const AreaTraffic& traffic = sorted.tables().traffic;
   WriteRankingReport(files, sorted.tables(), reportDir,
@@ -151,8 +151,7 @@ void WriteImportReport(FastEchoFiles& files, const SortedAreas& sorted, std::str
                      });
 }
 
-void WriteExportReport(FastEchoFiles& files, const SortedAreas& sorted,
-                       std::string_view reportDir) {
+void WriteExportReport(FastEchoFiles& files, SortedAreas sorted, std::string_view reportDir) {
   const AreaTraffic& traffic = sorted.tables().traffic;
   WriteRankingReport(files, sorted.tables(), reportDir,
                      RankingLayout{

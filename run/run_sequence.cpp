@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "areas/area_reports.h"
 #include "areas/area_tables.h"
@@ -111,15 +111,16 @@ void ReportStage(bool enabled, std::string_view making, std::string_view skipped
 // which under a tight address-space limit is not there either, and the
 // process would abort instead.
 template <std::uint32_t kSite>
-void OutOfMemoryIn() {
+[[noreturn]] void OutOfMemoryIn() {
   FailWithRunTimeError(kOutOfMemory, kSite);
 }
 
+// Runs step with the out-of-memory end at kSite; returns what step returns.
 template <std::uint32_t kSite, typename Step>
-void RunStep(const Step& step) {
+auto RunStep(const Step& step) {
   std::set_new_handler(&OutOfMemoryIn<kSite>);
   try {
-    step();
+    return step();
   } catch (const std::bad_alloc&) {
     // Thrown without a request to the allocator, such as a new[] of an
     // impossible length.
@@ -147,29 +148,29 @@ void RunSequence() {
   RunStep<sites::kSettingsMemory>([&] { LoadSettings(settings); });
   RunStep<sites::kOpenFilesMemory>([&] { OpenFastEchoFiles(files, settings.fastEchoDir); });
 
-  std::optional<PairedAreas> paired;
-  RunStep<sites::kAreaTablesBuildMemory>([&] { paired.emplace(BuildAreaTables(files, tables)); });
+  PairedAreas paired =
+      RunStep<sites::kAreaTablesBuildMemory>([&] { return BuildAreaTables(files, tables); });
   RunStep<sites::kZeroTrafficReportMemory>([&] {
     ReportStage(settings.reportZeroTraffic, "Making zero traffic report.",
                 "Zero traffic report skipped.", [&] {
-                  WriteZeroTrafficReport(files, *paired, settings.reportDir,
+                  WriteZeroTrafficReport(files, paired, settings.reportDir,
                                          settings.daysForDeadArea);
                 });
   });
-  std::optional<RankedAreas> ranked;
-  RunStep<sites::kTagWidthMemory>([&] { ranked.emplace(RankAreas(files, *paired)); });
+  RankedAreas ranked =
+      RunStep<sites::kTagWidthMemory>([&] { return RankAreas(files, std::move(paired)); });
   RunStep<sites::kImportReportMemory>([&] {
     ReportStage(settings.reportImport, "Making import report.", "Import report skipped.", [&] {
-      WriteImportReport(files, SortByImports(files, *ranked), settings.reportDir,
+      WriteImportReport(files, SortByImports(files, ranked), settings.reportDir,
                         settings.includeHidden);
     });
   });
   RunStep<sites::kExportReportMemory>([&] {
     ReportStage(settings.reportExport, "Making export report.", "Export report skipped.", [&] {
-      WriteExportReport(files, SortByExports(files, *ranked), settings.reportDir);
+      WriteExportReport(files, SortByExports(files, ranked), settings.reportDir);
     });
   });
-  ReleaseAreaTables(*ranked);
+  ReleaseAreaTables(std::move(ranked));
 
   RunStep<sites::kLinkReportMemory>([&] {
     ReportStage(settings.reportLinkSystems, "Making link systems report.",

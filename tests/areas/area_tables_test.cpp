@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fastecho/fastecho_files.h"
@@ -88,12 +89,12 @@ TEST_F(AreaTablesTest, TagWidthComesFromAreasWithTrafficOnly) {
 TEST_F(AreaTablesTest, WithoutStatisticsAreasEverythingIsEmpty) {
   FastEchoFixture f;
   f.areas = {{"A", 1, 2, 0}};
-  const PairedAreas paired = Open(f);
+  PairedAreas paired = Open(f);
   EXPECT_EQ(kNoStatRecord, tables->configAreas.at(1).statRecordNo);
-  const RankedAreas ranked = RankAreas(*files, paired);
+  RankedAreas ranked = RankAreas(*files, std::move(paired));
   EXPECT_EQ(0, tables->traffic.tagWidth);
   EXPECT_EQ(0u, SortByImports(*files, ranked).tables().sortKeys.count());
-  ReleaseAreaTables(ranked);
+  ReleaseAreaTables(std::move(ranked));
 }
 
 TEST_F(AreaTablesTest, ExportKeysFollowTheImportOrder) {
@@ -107,11 +108,10 @@ TEST_F(AreaTablesTest, ExportKeysFollowTheImportOrder) {
     }
     return text;
   };
-  const PairedAreas exportsOnly = Open(f);
-  const std::string direct = order(SortByExports(*files, RankAreas(*files, exportsOnly)));
+  RankedAreas exportsOnly = RankAreas(*files, Open(f));
+  const std::string direct = order(SortByExports(*files, exportsOnly));
 
-  const PairedAreas both = Open(f);
-  const RankedAreas ranked = RankAreas(*files, both);
+  RankedAreas ranked = RankAreas(*files, Open(f));
   SortByImports(*files, ranked);
   const std::string afterImport = order(SortByExports(*files, ranked));
   EXPECT_EQ("321", direct);
