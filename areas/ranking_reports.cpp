@@ -75,7 +75,7 @@ std::int64_t Percent(std::int64_t part, std::int64_t whole) {
 
 void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables, std::string_view reportDir,
                         const RankingLayout& layout) {
-  ReportTable table(files);
+  ReportTable table({files.configFile(), files.statFile()});
   if (!table.OpenWithRows(Concat(reportDir, layout.fileName), layout.areaCount, 72,
                           layout.notFoundTitle)) {
     return;

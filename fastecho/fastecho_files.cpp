@@ -138,16 +138,6 @@ void FastEchoFiles::Close() {
   if (IsOpen(statFile_)) CloseAndForget(statFile_, sites::kStatClose);
 }
 
-bool FastEchoFiles::IsOpenFastEchoFile(platform::FileHandle file, std::uint32_t site) const {
-  for (const platform::FileHandle open : {configFile_, statFile_}) {
-    if (!IsOpen(open)) continue;
-    bool same = false;
-    FailOnError(platform::IsSameFile(file, open, same), site);
-    if (same) return true;
-  }
-  return false;
-}
-
 std::uint64_t FastEchoFiles::NodeRecordPosition(std::uint16_t index) const {
   return kConfigHeaderSize + configHeader_.extensionSize +
          static_cast<std::uint64_t>(index - 1) * configHeader_.nodeRecordSize;

@@ -80,11 +80,6 @@ class FastEchoFiles {
   // Closes fastecho.cfg, then fastecho.dat; a file that is not open is left.
   void Close();
 
-  // Whether file, opened under another name, is one of the two FastEcho
-  // files that are open (a link to it). A failed comparison ends the run
-  // with the run-time error at site.
-  bool IsOpenFastEchoFile(platform::FileHandle file, std::uint32_t site) const;
-
   const ConfigHeader& configHeader() const { return configHeader_; }
   const StatHeader& statHeader() const { return statHeader_; }
   platform::FileHandle configFile() const { return configFile_; }

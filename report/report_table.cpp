@@ -7,7 +7,6 @@
 
 #include "base/failure.h"
 #include "base/failure_sites.h"
-#include "fastecho/fastecho_files.h"
 #include "platform/files.h"
 
 namespace tavrin {
@@ -39,6 +38,18 @@ char* Fill(char* out, int count, char ch) {
   return out + count;
 }
 
+// Whether file, opened under another name, is one of the inputs (a link to
+// it). A failed comparison ends the run with the run-time error.
+bool IsInput(platform::FileHandle file, const ReportInputs& inputs) {
+  for (const platform::FileHandle input : {inputs.configFile, inputs.statFile}) {
+    if (input.value == platform::FileHandle{}.value) continue;
+    bool same = false;
+    FailOnError(platform::IsSameFile(file, input, same), sites::kReportIdentity);
+    if (same) return true;
+  }
+  return false;
+}
+
 char* PutNumber(char* out, std::int64_t value) { return out + FormatNumber(value, out); }
 
 // The value's digits filled on the left with "0" to width; the zeros go
@@ -56,7 +67,7 @@ void ReportTable::Open(std::string_view fileName) {
   FailOnError(platform::OpenOutputFile(fileName, file_), sites::kReportCreate);
   // A report name that is a link to fastecho.cfg or fastecho.dat must not
   // empty it: refused as a file that cannot be replaced.
-  if (inputs_.IsOpenFastEchoFile(file_, sites::kReportIdentity)) {
+  if (IsInput(file_, inputs_)) {
     FailWithRunTimeError(platform::kAccessDenied, sites::kReportCreate);
   }
   FailOnError(platform::TruncateFile(file_), sites::kReportTruncate);

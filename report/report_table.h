@@ -1,13 +1,13 @@
 #ifndef TAVRIN_REPORT_REPORT_TABLE_H_
 #define TAVRIN_REPORT_REPORT_TABLE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
 
 #include "base/text_helpers.h"
-#include "fastecho/fastecho_files.h"
 #include "platform/files.h"
 
 namespace tavrin {
@@ -25,6 +25,13 @@ inline constexpr LineChars kMiddleChars = {'\xCC', '\xCD', '\xD8', '\xB9'};
 inline constexpr LineChars kBottomChars = {'\xC8', '\xCD', '\xCF', '\xBC'};
 inline constexpr LineChars kThinChars = {'\xC7', '\xC4', '\xC5', '\xB6'};
 
+// The FastEcho files a report is made from, open while it is written, which
+// no report may overwrite. A handle that is not open stands for no file.
+struct ReportInputs {
+  platform::FileHandle configFile;
+  platform::FileHandle statFile;
+};
+
 // Writes one report file: a title box and a framed table under it, both with
 // a drop shadow. The table keeps the column layout, the alignment and the
 // position in the current row, so a report hands over cell contents only.
@@ -37,9 +44,8 @@ class ReportTable {
   // past its end is overwritten by what comes next, or never written out.
   static constexpr std::size_t kShortFill = 16;
 
-  // inputs are the FastEcho files the report is made from, which no report
-  // may overwrite.
-  explicit ReportTable(const FastEchoFiles& inputs) : inputs_(inputs) {}
+  // The handles are copied: the table asks the files nothing else.
+  explicit ReportTable(ReportInputs inputs) : inputs_(inputs) {}
   ReportTable(const ReportTable&) = delete;
   ReportTable& operator=(const ReportTable&) = delete;
 
@@ -101,7 +107,7 @@ class ReportTable {
   void EndLine(char* end);
   void WritePending();
 
-  const FastEchoFiles& inputs_;
+  const ReportInputs inputs_;
   platform::FileHandle file_;
   std::int16_t columnCount_ = 1;
   std::int16_t widths_[kMaxColumns] = {};
