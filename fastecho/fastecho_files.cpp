@@ -107,16 +107,21 @@ FileFault FastEchoFiles::CheckLimits() const {
 }
 
 void FastEchoFiles::LoadImages() {
-  linkCover_.built = false;
+  linkCover_.Forget();
   const bool digest = configHeader_.areaRecordSize >= kAreaFieldsEnd;
   configImage_.Load(configFile_, kConfigHeaderSize + configHeader_.extensionSize, configSize_,
                     {sites::kConfigImageSeek, sites::kConfigImageRead},
                     digest ? std::size_t{configHeader_.areaCount} * kAreaDigestSize : 0);
-  areaDigest_ = nullptr;
-  if (digest && configImage_.loaded()) DigestAreaRecords();
+  areaDigest_.Forget();
+  if (digest && configImage_.loaded()) {
+    areaDigest_.Build(configImage_, AreaRecordPosition(1) - configImage_.start(),
+                      configHeader_.areaCount, configHeader_.areaRecordSize);
+  }
   statImage_.Load(statFile_, kStatHeaderSize, statSize_,
                   {sites::kStatImageSeek, sites::kStatImageRead});
-  FindAreaStatsInImage();
+  // nodeCount is not negative once the counts are checked; before, its
+  // records would start far past the image.
+  areaStatsInImage_.Find(statImage_, AreaStatPosition(1));
 }
 
 bool FastEchoFiles::StatLayoutUnchanged() {
