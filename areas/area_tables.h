@@ -1,6 +1,7 @@
 #ifndef TAVRIN_AREAS_AREA_TABLES_H_
 #define TAVRIN_AREAS_AREA_TABLES_H_
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -84,12 +85,18 @@ class AreaTablesView {
   }
   AreaTablesView& operator=(AreaTablesView&&) = delete;
 
-  const AreaTables& tables() const { return *tables_; }
+  const AreaTables& tables() const {
+    assert(tables_ != nullptr);
+    return *tables_;
+  }
 
  protected:
   explicit AreaTablesView(AreaTables& tables) : tables_(&tables) {}
   ~AreaTablesView() = default;
-  AreaTables& changeableTables() { return *tables_; }
+  AreaTables& changeableTables() {
+    assert(tables_ != nullptr);
+    return *tables_;
+  }
 
  private:
   AreaTables* tables_;

@@ -1,5 +1,6 @@
 #include "fastecho/fastecho_files.h"
 
+#include <cassert>
 #include <string>
 
 #include "base/failure.h"
@@ -144,21 +145,25 @@ void FastEchoFiles::Close() {
 }
 
 std::uint64_t FastEchoFiles::NodeRecordPosition(std::uint16_t index) const {
+  assert(index >= 1);
   return kConfigHeaderSize + configHeader_.extensionSize +
          static_cast<std::uint64_t>(index - 1) * configHeader_.nodeRecordSize;
 }
 
 std::uint64_t FastEchoFiles::AreaRecordPosition(std::uint16_t index) const {
+  assert(index >= 1);
   return kConfigHeaderSize + configHeader_.extensionSize +
          std::uint64_t{configHeader_.nodeCount} * configHeader_.nodeRecordSize +
          static_cast<std::uint64_t>(index - 1) * configHeader_.areaRecordSize;
 }
 
 std::uint64_t FastEchoFiles::NodeStatPosition(std::uint16_t index) const {
+  assert(index >= 1);
   return kStatHeaderSize + static_cast<std::uint64_t>(index - 1) * kNodeStatSize;
 }
 
 std::uint64_t FastEchoFiles::AreaStatPosition(std::uint16_t index) const {
+  assert(index >= 1);
   // nodeCount is never negative once the files are open.
   return kStatHeaderSize + static_cast<std::uint64_t>(statHeader_.nodeCount) * kNodeStatSize +
          static_cast<std::uint64_t>(index - 1) * kAreaStatSize;

@@ -1,6 +1,7 @@
 #ifndef TAVRIN_FASTECHO_IMAGE_LOOKUPS_H_
 #define TAVRIN_FASTECHO_IMAGE_LOOKUPS_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -41,6 +42,7 @@ class AreaRecordDigest {
   }
   // The fields of area record index, which Holds; the tag lies in the image.
   AreaFields Fields(std::uint16_t index) const {
+    assert(Holds(index));
     const std::size_t i = static_cast<std::size_t>(index) - 1;
     const std::uint8_t* digest = digest_ + i * kAreaDigestSize;
     const std::uint8_t* tag = firstRecord_ + i * recordSize_ + kAreaTagOffset;
@@ -70,6 +72,7 @@ class AreaStatsInImage {
   bool Holds(std::uint16_t index) const { return static_cast<std::size_t>(index) - 1 < count_; }
   // The fields of AreaStat index, which Holds, the year floor applied.
   AreaStatFields Fields(std::uint16_t index) const {
+    assert(Holds(index));
     return DecodeAreaStatFields(first_ + (static_cast<std::size_t>(index) - 1) * kAreaStatSize);
   }
 

@@ -1,6 +1,7 @@
 #include "report/report_table.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -120,6 +121,7 @@ void ReportTable::WritePending() {
 }
 
 void ReportTable::TitleBox(std::uint8_t width, std::string_view title) {
+  assert(cellIndex_ == 0);
   EndLine(Room(kLineEndRoom));
 
   char* out = Room(width + 8);
@@ -152,6 +154,8 @@ void ReportTable::TitleBox(std::uint8_t width, std::string_view title) {
 }
 
 void ReportTable::SetColumns(std::initializer_list<std::uint8_t> widths) {
+  assert(widths.size() >= 1 && widths.size() <= kMaxColumns);
+  assert(cellIndex_ == 0);
   columnCount_ = 0;
   for (std::uint8_t width : widths) {
     if (columnCount_ == kMaxColumns) break;
@@ -165,6 +169,7 @@ void ReportTable::TopLine() {
 }
 
 void ReportTable::RuleLine(const LineChars& chars) {
+  assert(cellIndex_ == 0);
   char* out = Room(static_cast<std::size_t>(columnCount_) * 256 + 8);
   *out++ = ' ';
   *out++ = chars.left;
@@ -214,7 +219,7 @@ void ReportTable::TextCell(std::size_t length, PutText put) {
   // CentreText or AlignLeft in the column, both cutting at 255: a text wider
   // than its column comes whole, or as far as the cut.
   const std::size_t kept = std::min(length, kMaxTextLength);
-  const int spare = widths_[cellIndex_] - static_cast<int>(kept);
+  const int spare = CellWidth() - static_cast<int>(kept);
   int before = 0;
   int after = 0;
   if (spare > 0) {
@@ -238,7 +243,7 @@ void ReportTable::NumberCell(std::int64_t value) {
   // Filled to the column's width, the digits are left alone by either
   // alignment, so they go straight into the line.
   const std::size_t length = NumberLength(value);
-  const int fill = widths_[cellIndex_] - static_cast<int>(length);
+  const int fill = CellWidth() - static_cast<int>(length);
   char* out = StartCell(length + static_cast<std::size_t>(std::max(fill, 0)));
   out = Fill(out, fill, ' ');
   FormatNumber(value, length, out);
@@ -296,6 +301,7 @@ void ReportTable::BottomLine() {
 }
 
 void ReportTable::Close() {
+  assert(cellIndex_ == 0);
   WritePending();
   FailOnError(platform::CloseFileHandle(file_), sites::kReportClose);
   file_ = platform::FileHandle{};

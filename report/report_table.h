@@ -1,6 +1,7 @@
 #ifndef TAVRIN_REPORT_REPORT_TABLE_H_
 #define TAVRIN_REPORT_REPORT_TABLE_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -106,6 +107,11 @@ class ReportTable {
   void TextCell(std::size_t length, PutText put);
   void EndLine(char* end);
   void WritePending();
+  // The width of the column the next cell goes into.
+  int CellWidth() const {
+    assert(cellIndex_ >= 0 && cellIndex_ < columnCount_);
+    return widths_[cellIndex_];
+  }
 
   const ReportInputs inputs_;
   platform::FileHandle file_;
