@@ -31,15 +31,6 @@ FileId IdOfDescriptor(int descriptor) {
   return posix::FileIdOf(status);
 }
 
-template <typename Call>
-int Retrying(Call call) {
-  int result;
-  do {
-    result = call();
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
-
 }  // namespace
 
 ErrorNumber OpenSharedFile(std::string_view path, FileHandle& file) {
@@ -66,7 +57,7 @@ ErrorNumber TruncateFile(FileHandle file) {
   if (!posix::DescriptorOf(file, descriptor)) {
     return posix::ErrorFromErrno(EBADF);
   }
-  if (Retrying([&] { return ftruncate(descriptor, 0); }) != 0) {
+  if (posix::RetryOnEintr([&] { return ftruncate(descriptor, 0); }) != 0) {
     return posix::ErrorFromErrno(errno);
   }
   return kSuccess;
@@ -98,11 +89,9 @@ ErrorNumber CreateNewFile(std::string_view path, FileHandle& file) {
   file = FileHandle{};
   const std::string name = posix::NativeName(path);
   if (posix::DirectoryRefusesNewNames(name)) return kAccessDenied;
-  int descriptor;
-  do {
-    // O_EXCL follows no link, not even one whose target is missing.
-    descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-  } while (descriptor < 0 && errno == EINTR);
+  // O_EXCL follows no link, not even one whose target is missing.
+  const int descriptor = posix::RetryOnEintr(
+      [&] { return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600); });
   if (descriptor < 0) return posix::ErrorFromErrno(errno);
   file.value = descriptor;
   return kSuccess;
@@ -116,7 +105,7 @@ ErrorNumber CopyFileAttributes(FileHandle source, FileHandle target) {
   }
   struct stat status;
   if (fstat(from, &status) != 0) return posix::ErrorFromErrno(errno);
-  if (Retrying([&] { return fchmod(to, status.st_mode & 0777); }) != 0) {
+  if (posix::RetryOnEintr([&] { return fchmod(to, status.st_mode & 0777); }) != 0) {
     return posix::ErrorFromErrno(errno);
   }
   return kSuccess;

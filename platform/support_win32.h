@@ -6,12 +6,16 @@
 
 #include "platform/error.h"
 #include "platform/file_identity.h"
+#include "platform/files.h"
 
 namespace tavrin::platform::win32 {
 
 // The calling thread's last Windows error, as our error number. Call it
 // right after the failed call, before anything else can overwrite it.
 ErrorNumber LastErrorNumber();
+
+// The HANDLE behind a file handle, as void*, which HANDLE is.
+inline void* ToHandle(FileHandle file) { return reinterpret_cast<void*>(file.value); }
 
 // The volume serial number and file index of an open HANDLE, passed as
 // void*; both 0 when the system cannot give them.
