@@ -203,8 +203,11 @@ TEST(StatisticsReset, ReadOnlyWorkingFolderGetsNoBackup) {
 // A report or the backup whose name is a link to a FastEcho file: the report
 // is refused with access denied before anything is emptied; the backup
 // replaces the link itself and the reset goes on. fastecho.cfg keeps every
-// byte.
+// byte. Wine, as Windows does for a hard link, refuses to rename over a
+// name whose file is open (a Unix symbolic link counts as its target
+// there): the backup then fails, silently, and the link is left as it was.
 TEST(LinkedOutputs, NeverEmptyAFastEchoFile) {
+  namespace fs = std::filesystem;
   struct Case {
     std::string output;  // in the working folder
     std::string target;  // in fe/
@@ -216,6 +219,7 @@ TEST(LinkedOutputs, NeverEmptyAFastEchoFile) {
       for (const bool hard : {false, true}) cases.push_back({output, target, hard});
     }
   }
+  const bool renameOverOpenFileRefused = !TheProgram().runner.empty();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output + (c.hard ? " hard link to " : " symbolic link to ") + c.target);
     ScratchFolder scratch;
@@ -224,15 +228,17 @@ TEST(LinkedOutputs, NeverEmptyAFastEchoFile) {
     scratch.MakeFolder("rep");
     scratch.WriteSettings({"[main]", "FastEchoDir=fe", "ReportDir=rep", "ResetData=YES"});
     const std::string target = scratch.InWork("fe/" + c.target);
+    const std::string output = scratch.InWork(c.output);
     if (c.hard) {
-      std::filesystem::create_hard_link(target, scratch.InWork(c.output));
+      fs::create_hard_link(target, output);
     } else {
-      std::filesystem::create_symlink(target, scratch.InWork(c.output));
+      fs::create_symlink(target, output);
     }
     const ProgramResult result = scratch.Run();
     ASSERT_TRUE(RanToItsEnd(result));
     const FileTree after = scratch.Snapshot();
     EXPECT_TRUE(SameBytes(f.ConfigBytes(), after.at("fe/fastecho.cfg")));
+    const bool replaced = c.output == "fastecho.$$$" && !renameOverOpenFileRefused;
     if (c.output != "fastecho.$$$") {
       EXPECT_EQ(5, result.exitCode);
       EXPECT_EQ("Runtime error 5 at 00030010 TID=1.\r\n", result.standardError);
@@ -242,17 +248,20 @@ TEST(LinkedOutputs, NeverEmptyAFastEchoFile) {
       EXPECT_EQ("", result.standardError);
       EXPECT_NE(std::string::npos, result.standardOutput.find(StatusLine("Finished.")));
       EXPECT_TRUE(SameBytes(ResetStatBytes(f), after.at("fe/fastecho.dat")));
-      // Wine refuses to rename over a link to a file the process holds open,
-      // and over a Unix symbolic link may remove the link first: the backup
-      // then fails, silently, which is all that can be asked there.
-      if (!TheProgram().runner.empty()) continue;
-      ASSERT_EQ(1u, after.count("fastecho.$$$"));
-      EXPECT_TRUE(SameBytes(f.StatBytes(), after.at("fastecho.$$$")));
+      if (replaced) {
+        EXPECT_TRUE(SameBytes(f.StatBytes(), after.at("fastecho.$$$")));
+      }
+      for (const auto& [name, bytes] : after) {
+        EXPECT_EQ(std::string::npos, name.find(".tmp")) << name << ": no temporary file is left";
+      }
     }
-    const bool replaced = c.output == "fastecho.$$$";
-    EXPECT_EQ(c.hard || replaced, std::filesystem::is_regular_file(
-                                      std::filesystem::symlink_status(scratch.InWork(c.output))))
-        << (replaced ? "the link is replaced" : "the link itself is left in place");
+    if (replaced) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(output)));
+      EXPECT_FALSE(fs::equivalent(target, output)) << "the link is replaced";
+    } else {
+      EXPECT_EQ(!c.hard, fs::is_symlink(fs::symlink_status(output)));
+      EXPECT_TRUE(fs::equivalent(target, output)) << "the link is left as it was";
+    }
   }
 }
 

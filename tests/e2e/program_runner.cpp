@@ -200,6 +200,7 @@ ProgramResult RunProgram(const std::string& workingDirectory, const std::string&
   std::vector<std::string> words = options.prefix;
   if (options.program.empty()) {
     words.insert(words.end(), under.runner.begin(), under.runner.end());
+    words.insert(words.end(), options.starter.begin(), options.starter.end());
     words.push_back(under.program);
   } else {
     words.push_back(options.program);

@@ -50,7 +50,9 @@ jobs=$(nproc 2>/dev/null || echo 4)
 echo "== cross build: $win32_build/tavrin.exe"
 cmake -S "$source_dir" -B "$win32_build" \
   -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-i686.cmake" -DTAVRIN_BUILD_TESTS=OFF
-cmake --build "$win32_build" --target tavrin -j "$jobs"
+# With the programs of the leg's own: one holds a file open while
+# tavrin.exe runs, one checks the identity rule on the Windows build.
+cmake --build "$win32_build" --target tavrin hold_and_run file_identity_check -j "$jobs"
 # Without its manifest Windows would redirect the program's writes under
 # Program Files to the user's VirtualStore.
 if ! grep -q 'requestedExecutionLevel level="asInvoker"' "$win32_build/tavrin.exe"; then
@@ -63,7 +65,8 @@ prefix="$native_build/wineprefix"
 
 echo "== native build with the wine leg: $native_build"
 cmake -S "$source_dir" -B "$native_build" -DTAVRIN_BUILD_TESTS=ON \
-  -DTAVRIN_WINDOWS_PROGRAM="$win32_build/tavrin.exe" -DTAVRIN_WINEPREFIX="$prefix"
+  -DTAVRIN_WINDOWS_PROGRAM="$win32_build/tavrin.exe" -DTAVRIN_WINEPREFIX="$prefix" \
+  -DTAVRIN_WINDOWS_TEST_PROGRAMS="$win32_build/tests/wine"
 cmake --build "$native_build" --target tavrin_e2e -j "$jobs"
 
 echo "== e2e.wine"

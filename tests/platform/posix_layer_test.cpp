@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/support_posix.h"
+#include "tests/platform/file_identity_cases.h"
 
 namespace tavrin::platform {
 namespace {
@@ -216,24 +217,9 @@ TEST_F(PosixFiles, BackupStepsNeverFollowOrOverwriteWhatTheyMustNot) {
   EXPECT_EQ("kept", std::string((std::istreambuf_iterator<char>(kept)), {}));
 }
 
-// The rule of both builds: a number of 0 on either side says nothing.
+// The rule of both builds, from the table the Windows build checks too.
 TEST(FileIdentity, ZeroNumbersMakeTheAnswerUnknown) {
-  struct Case {
-    FileId a, b;
-    Identity expected;
-  };
-  const Case cases[] = {
-      {{5, 7}, {5, 7}, Identity::kSame},
-      {{5, 7}, {5, 8}, Identity::kOther},
-      {{5, 7}, {6, 7}, Identity::kOther},
-      {{0, 7}, {0, 7}, Identity::kUnknown},
-      {{5, 0}, {5, 0}, Identity::kUnknown},
-      {{5, 7}, {0, 7}, Identity::kUnknown},
-      {{5, 7}, {5, 0}, Identity::kUnknown},
-      {{0, 0}, {5, 7}, Identity::kUnknown},
-      {{std::uint64_t{1} << 40, 1}, {1, 1}, Identity::kOther},
-  };
-  for (const Case& c : cases) {
+  for (const FileIdentityCase& c : kFileIdentityCases) {
     EXPECT_EQ(c.expected, CompareFileIds(c.a, c.b))
         << c.a.volume << ":" << c.a.index << " vs " << c.b.volume << ":" << c.b.index;
   }

@@ -1,0 +1,48 @@
+// What only Windows has: share modes, which another program's open can use
+// to keep tavrin out. Run by the wine leg alone, which enforces them as
+// Windows does and names its holding program in TAVRIN_HOLD_AND_RUN.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "fixture/fastecho_fixture.h"
+#include "fixture/worked_examples.h"
+#include "tests/e2e/e2e_support.h"
+
+namespace tavrin::testing {
+namespace {
+
+// Another program (a backup tool, an editor, FastEcho itself) holds a
+// FastEcho file or tavrin.ini open while tavrin runs, sharing everything
+// and asking for delete access, as a program that may rename or delete the
+// file does: tavrin still opens it, reads its settings and resets the
+// counters.
+TEST(WindowsSharing, AFileHeldWithDeleteAccessStillOpens) {
+  const char* holder = std::getenv("TAVRIN_HOLD_AND_RUN");
+  ASSERT_NE(nullptr, holder) << "TAVRIN_HOLD_AND_RUN names hold_and_run.exe";
+  const FastEchoFixture f = LinkReportExample();
+  for (const char* held : {"fastecho.cfg", "fastecho.dat", "tavrin.ini"}) {
+    SCOPED_TRACE(held);
+    ScratchFolder scratch;
+    scratch.WriteFastEchoFiles(f);
+    // Not the defaults: settings that could not be read would show.
+    scratch.WriteSettings({"[main]", "MakeReport=N", "ResetData=YES"});
+    RunOptions options;
+    options.starter = {holder, held};
+    const ProgramResult result = scratch.Run(options);
+    ASSERT_TRUE(RanToItsEnd(result));
+    EXPECT_EQ(0, result.exitCode) << result.standardError;
+    EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
+                                StageLines("N") + StatusLine("Finished."),
+                            result.standardOutput));
+    const FileTree after = scratch.Snapshot();
+    EXPECT_EQ(ResetStatBytes(f), after.at("fastecho.dat"));
+    ASSERT_EQ(1u, after.count("fastecho.$$$"));
+    EXPECT_EQ(f.StatBytes(), after.at("fastecho.$$$"));
+  }
+}
+
+}  // namespace
+}  // namespace tavrin::testing
