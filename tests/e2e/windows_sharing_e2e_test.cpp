@@ -14,6 +14,29 @@
 namespace tavrin::testing {
 namespace {
 
+// tavrin run by holder, which holds the file held open meanwhile: the whole
+// run as without it.
+void ExpectAWholeRunWhileHeld(const std::string& holder, const std::string& held) {
+  SCOPED_TRACE(held);
+  const FastEchoFixture f = LinkReportExample();
+  ScratchFolder scratch;
+  scratch.WriteFastEchoFiles(f);
+  // Not the defaults: settings that could not be read would show.
+  scratch.WriteSettings({"[main]", "MakeReport=N", "ResetData=YES"});
+  RunOptions options;
+  options.starter = {holder, held};
+  const ProgramResult result = scratch.Run(options);
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_EQ(0, result.exitCode) << result.standardError;
+  EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
+                              StageLines("N") + StatusLine("Finished."),
+                          result.standardOutput));
+  const FileTree after = scratch.Snapshot();
+  EXPECT_EQ(ResetStatBytes(f), after.at("fastecho.dat"));
+  ASSERT_EQ(1u, after.count("fastecho.$$$"));
+  EXPECT_EQ(f.StatBytes(), after.at("fastecho.$$$"));
+}
+
 // Another program (a backup tool, an editor, FastEcho itself) holds a
 // FastEcho file or tavrin.ini open while tavrin runs, sharing everything
 // and asking for delete access, as a program that may rename or delete the
@@ -22,25 +45,8 @@ namespace {
 TEST(WindowsSharing, AFileHeldWithDeleteAccessStillOpens) {
   const char* holder = std::getenv("TAVRIN_HOLD_AND_RUN");
   ASSERT_NE(nullptr, holder) << "TAVRIN_HOLD_AND_RUN names hold_and_run.exe";
-  const FastEchoFixture f = LinkReportExample();
   for (const char* held : {"fastecho.cfg", "fastecho.dat", "tavrin.ini"}) {
-    SCOPED_TRACE(held);
-    ScratchFolder scratch;
-    scratch.WriteFastEchoFiles(f);
-    // Not the defaults: settings that could not be read would show.
-    scratch.WriteSettings({"[main]", "MakeReport=N", "ResetData=YES"});
-    RunOptions options;
-    options.starter = {holder, held};
-    const ProgramResult result = scratch.Run(options);
-    ASSERT_TRUE(RanToItsEnd(result));
-    EXPECT_EQ(0, result.exitCode) << result.standardError;
-    EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
-                                StageLines("N") + StatusLine("Finished."),
-                            result.standardOutput));
-    const FileTree after = scratch.Snapshot();
-    EXPECT_EQ(ResetStatBytes(f), after.at("fastecho.dat"));
-    ASSERT_EQ(1u, after.count("fastecho.$$$"));
-    EXPECT_EQ(f.StatBytes(), after.at("fastecho.$$$"));
+    ExpectAWholeRunWhileHeld(holder, held);
   }
 }
 
