@@ -61,15 +61,7 @@ TEST(SettingsFile, AByteOrderMarkBeforeTheSectionIsSkipped) {
   ScratchFolder scratch;
   scratch.WriteFastEchoFiles(f);
   scratch.WriteFile("tavrin.ini", "\xEF\xBB\xBF[main]\r\nMakeReport=N\r\nResetData=YES\r\n");
-  const ProgramResult result = scratch.Run();
-  ASSERT_TRUE(RanToItsEnd(result));
-  EXPECT_EQ(0, result.exitCode) << result.standardError;
-  EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
-                              StageLines("N") + StatusLine("Finished."),
-                          result.standardOutput));
-  const FileTree after = scratch.Snapshot();
-  EXPECT_EQ(ResetStatBytes(f), after.at("fastecho.dat"));
-  EXPECT_EQ(f.StatBytes(), after.at("fastecho.$$$"));
+  ExpectLinkReportAndReset(f, scratch, scratch.Run());
 }
 
 }  // namespace

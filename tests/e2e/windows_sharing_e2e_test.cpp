@@ -25,16 +25,7 @@ void ExpectAWholeRunWhileHeld(const std::string& holder, const std::string& held
   scratch.WriteSettings({"[main]", "MakeReport=N", "ResetData=YES"});
   RunOptions options;
   options.starter = {holder, held};
-  const ProgramResult result = scratch.Run(options);
-  ASSERT_TRUE(RanToItsEnd(result));
-  EXPECT_EQ(0, result.exitCode) << result.standardError;
-  EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
-                              StageLines("N") + StatusLine("Finished."),
-                          result.standardOutput));
-  const FileTree after = scratch.Snapshot();
-  EXPECT_EQ(ResetStatBytes(f), after.at("fastecho.dat"));
-  ASSERT_EQ(1u, after.count("fastecho.$$$"));
-  EXPECT_EQ(f.StatBytes(), after.at("fastecho.$$$"));
+  ExpectLinkReportAndReset(f, scratch, scratch.Run(options));
 }
 
 // Another program (a backup tool, an editor, FastEcho itself) holds a
