@@ -63,7 +63,7 @@ leg() {
   "$@" 2>&1 | tee "$log" || status=$?
   if ((status != 0)); then
     summary
-    echo "$name failed (exit code $status); its log is $log"
+    echo "the $name leg failed (exit code $status); its log is $log"
     exit "$status"
   fi
   if grep -q 'The following tests did not run' "$log"; then
