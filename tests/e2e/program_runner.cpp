@@ -166,9 +166,13 @@ struct ChildPlan {
         closedDescriptors(options.closedDescriptors),
         words(options.prefix),
         environment(ChangedEnvironment(options.environment)) {
-    const ProgramUnderTest& under = TheProgram();
-    words.insert(words.end(), under.runner.begin(), under.runner.end());
-    words.push_back(under.program);
+    if (options.program.empty()) {
+      const ProgramUnderTest& under = TheProgram();
+      words.insert(words.end(), under.runner.begin(), under.runner.end());
+      words.push_back(under.program);
+    } else {
+      words.push_back(options.program);
+    }
     executable = FindExecutable(words.front());
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
