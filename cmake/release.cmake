@@ -7,7 +7,15 @@
 #            with tavrin.exe, TAVRIN.INI, README.TXT, FILE_ID.DIZ, LICENSE.TXT
 #            and HISTORY.TXT
 
-set(TAVRIN_RELEASE_DATE 2026-12-24)
+# The release date is that of the version's entry at the top of
+# CHANGELOG.md, so a new version cannot go out without one.
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md TAVRIN_LATEST_ENTRY REGEX "^## " LIMIT_COUNT 1)
+if(NOT TAVRIN_LATEST_ENTRY MATCHES "^## ([^ ]+) \\(([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\\)$"
+   OR NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "CHANGELOG.md must begin with \"## ${PROJECT_VERSION} (YYYY-MM-DD)\", "
+    "the release date of this version; it begins with \"${TAVRIN_LATEST_ENTRY}\"")
+endif()
+set(TAVRIN_RELEASE_DATE ${CMAKE_MATCH_2})
 set(TAVRIN_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 # Who answers for the .deb: a packager sets their own name and address.
 set(TAVRIN_PACKAGE_CONTACT "The tavrin developers <developers@tavrin.invalid>" CACHE STRING
