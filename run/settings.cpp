@@ -137,7 +137,7 @@ void LoadSettings(Settings& settings) {
   Text reportLetters = "IENZD";
   if (!present) {
     WriteStatus("TAVRIN.INI not found. ");
-    ShowMessage(kStartingWithDefaults);
+    ShowMessage(Message::kStartingWithDefaults);
   } else {
     FailOnError(platform::CloseFileHandle(probe), sites::kSettingsProbeClose);
     WriteStatus("Reading TAVRIN.INI...");
@@ -189,9 +189,7 @@ std::int32_t ReadIniInteger(std::string_view fileName, std::string_view section,
 
 Text UpperCaseText(std::string_view text) {
   Text result(text);
-  for (char& ch : result) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
+  for (char& ch : result) ch = UpperAscii(ch);
   return result;
 }
 
