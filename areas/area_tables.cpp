@@ -8,6 +8,7 @@
 #include "base/failure_sites.h"
 #include "base/partition_sort.h"
 #include "fastecho/config_records.h"
+#include "fastecho/headers.h"
 #include "fastecho/stat_records.h"
 
 namespace tavrin {
@@ -144,15 +145,49 @@ void ReleaseAreaTables(const RankedAreas& ranked) {
 }
 
 void SortStatAreas(AreaTables& tables, int lo, int hi) {
+  if (lo > hi) return;
   SortKeys& keys = tables.sortKeys;
   StatAreaTable& areas = tables.statAreas;
-  PartitionSort(
-      lo, hi, [&](int p) { return keys.at(static_cast<std::size_t>(p)); },
-      [](std::int32_t a, std::int32_t b) { return a < b; },
-      [&](int p, int q) {
-        std::swap(areas.at(static_cast<std::size_t>(p)), areas.at(static_cast<std::size_t>(q)));
-        std::swap(keys.at(static_cast<std::size_t>(p)), keys.at(static_cast<std::size_t>(q)));
-      });
+  const std::size_t count = static_cast<std::size_t>(hi - lo + 1);
+  if (count > kMaxStatAreas) {
+    // Only a table past the limit a run ever sorts, which no check lets
+    // through: the same steps on the two arrays themselves.
+    PartitionSort(
+        lo, hi, [&](int p) { return keys.at(static_cast<std::size_t>(p)); },
+        [](std::int32_t a, std::int32_t b) { return a < b; },
+        [&](int p, int q) {
+          std::swap(areas.at(static_cast<std::size_t>(p)), areas.at(static_cast<std::size_t>(q)));
+          std::swap(keys.at(static_cast<std::size_t>(p)), keys.at(static_cast<std::size_t>(q)));
+        });
+    return;
+  }
+  // Sorted as packed (key, position) items, and the entries put in place
+  // afterwards: one array of 8-byte items scans and exchanges faster than
+  // two arrays swapped in step. On the stack, as no memory request may be
+  // added here: 32 KiB while the sort runs.
+  std::uint64_t items[kMaxStatAreas];
+  const auto at = [lo](std::size_t i) { return static_cast<std::size_t>(lo) + i; };
+  for (std::size_t i = 0; i < count; ++i) {
+    items[i] = PackItem(keys.at(at(i)), static_cast<std::uint32_t>(i));
+  }
+  PartitionSortPacked(items, 0, static_cast<int>(count) - 1);
+  for (std::size_t i = 0; i < count; ++i) keys.at(at(i)) = PackedKey(items[i]);
+  // Entry i comes from the position item i holds: each cycle of that
+  // permutation is followed once, and an entry placed points at itself.
+  for (std::size_t start = 0; start < count; ++start) {
+    std::size_t from = PackedPosition(items[start]);
+    if (from == start) continue;
+    const StatAreaEntry first = areas.at(at(start));
+    std::size_t to = start;
+    while (from != start) {
+      areas.at(at(to)) = areas.at(at(from));
+      items[to] = to;
+      to = from;
+      from = PackedPosition(items[to]);
+    }
+    areas.at(at(to)) = first;
+    items[to] = to;
+  }
 }
 
 }  // namespace tavrin
