@@ -172,22 +172,10 @@ void SortStatAreas(AreaTables& tables, int lo, int hi) {
   }
   PartitionSortPacked(items, 0, static_cast<int>(count) - 1);
   for (std::size_t i = 0; i < count; ++i) keys.at(at(i)) = PackedKey(items[i]);
-  // Entry i comes from the position item i holds: each cycle of that
-  // permutation is followed once, and an entry placed points at itself.
-  for (std::size_t start = 0; start < count; ++start) {
-    std::size_t from = PackedPosition(items[start]);
-    if (from == start) continue;
-    const StatAreaEntry first = areas.at(at(start));
-    std::size_t to = start;
-    while (from != start) {
-      areas.at(at(to)) = areas.at(at(from));
-      items[to] = to;
-      to = from;
-      from = PackedPosition(items[to]);
-    }
-    areas.at(at(to)) = first;
-    items[to] = to;
-  }
+  PutInPlace(
+      count, [&](std::size_t i) -> StatAreaEntry& { return areas.at(at(i)); },
+      [&](std::size_t i) { return PackedPosition(items[i]); },
+      [&](std::size_t i) { items[i] = i; });
 }
 
 }  // namespace tavrin

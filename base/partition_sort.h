@@ -1,6 +1,7 @@
 #ifndef TAVRIN_BASE_PARTITION_SORT_H_
 #define TAVRIN_BASE_PARTITION_SORT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -51,6 +52,29 @@ inline void PartitionSortPacked(std::uint64_t* items, int lo, int hi) {
       lo, hi, [items](int p) { return PackedKey(items[p]); },
       [](std::int32_t a, std::int32_t b) { return a < b; },
       [items](int p, int q) { std::swap(items[p], items[q]); });
+}
+
+// Moves entries 0 to count-1 so that entry i becomes the one that stood at
+// sourceOf(i), a permutation; each of its cycles is followed once.
+// markPlaced(i) makes sourceOf(i) give i from then on. entryAt(i) is a
+// reference to entry i.
+template <typename EntryAt, typename SourceOf, typename MarkPlaced>
+void PutInPlace(std::size_t count, const EntryAt& entryAt, const SourceOf& sourceOf,
+                const MarkPlaced& markPlaced) {
+  for (std::size_t start = 0; start < count; ++start) {
+    std::size_t from = sourceOf(start);
+    if (from == start) continue;
+    const auto first = entryAt(start);
+    std::size_t to = start;
+    while (from != start) {
+      entryAt(to) = entryAt(from);
+      markPlaced(to);
+      to = from;
+      from = sourceOf(to);
+    }
+    entryAt(to) = first;
+    markPlaced(to);
+  }
 }
 
 }  // namespace tavrin
