@@ -1,7 +1,6 @@
 #include "areas/area_tables.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "base/failure.h"
@@ -16,11 +15,20 @@ namespace {
 
 constexpr std::size_t kAreaNumbers = 65536;
 
+// Into a map of zeros.
 template <typename Table>
-void IndexFirstPositions(const Table& table, std::uint16_t* firstPosition) {
-  std::memset(firstPosition, 0, kAreaNumbers * sizeof *firstPosition);
+void IndexFirstPositions(const Table& table, platform::WorkArray<std::uint16_t>& firstPosition) {
   for (std::size_t position = table.count(); position >= 1; --position) {
-    firstPosition[table.at(position).areaNumber] = static_cast<std::uint16_t>(position);
+    firstPosition.at(std::size_t{table.at(position).areaNumber} + 1) =
+        static_cast<std::uint16_t>(position);
+  }
+}
+
+// The map back to zeros.
+template <typename Table>
+void ClearFirstPositions(const Table& table, platform::WorkArray<std::uint16_t>& firstPosition) {
+  for (std::size_t position = 1; position <= table.count(); ++position) {
+    firstPosition.at(std::size_t{table.at(position).areaNumber} + 1) = 0;
   }
 }
 
@@ -80,25 +88,27 @@ PairedAreas BuildAreaTables(FastEchoFiles& files, AreaTables& tables) {
               sites::kStatAreaTableMemory);
   ObtainConfigAreaTable(files, tables.configAreas, sites::kConfigAreaTableMemory);
   FillStatAreaTable(files, tables);
-  tables.firstPosition.reset(new std::uint16_t[kAreaNumbers]);
+  // Failing, it ends the run as the step's other requests do.
+  ObtainTable(tables.firstPosition, kAreaNumbers, sites::kAreaTablesBuildMemory);
   MapConfigToStat(tables);
   return PairedAreas(tables);
 }
 
 void MapConfigToStat(AreaTables& tables) {
-  IndexFirstPositions(tables.statAreas, tables.firstPosition.get());
+  IndexFirstPositions(tables.statAreas, tables.firstPosition);
   for (std::size_t i = 1; i <= tables.configAreas.count(); ++i) {
     ConfigAreaEntry& entry = tables.configAreas.at(i);
-    const std::uint16_t s = tables.firstPosition[entry.areaNumber];
+    const std::uint16_t s = tables.firstPosition.at(std::size_t{entry.areaNumber} + 1);
     entry.statRecordNo = s == 0 ? kNoStatRecord : tables.statAreas.at(s).statRecordNo;
   }
 }
 
 void MapStatToConfig(AreaTables& tables) {
-  IndexFirstPositions(tables.configAreas, tables.firstPosition.get());
+  ClearFirstPositions(tables.statAreas, tables.firstPosition);
+  IndexFirstPositions(tables.configAreas, tables.firstPosition);
   for (std::size_t s = 1; s <= tables.statAreas.count(); ++s) {
     StatAreaEntry& entry = tables.statAreas.at(s);
-    const std::uint16_t i = tables.firstPosition[entry.areaNumber];
+    const std::uint16_t i = tables.firstPosition.at(std::size_t{entry.areaNumber} + 1);
     entry.configRecordNo = i == 0 ? kNoConfigRecord : tables.configAreas.at(i).recordNo;
   }
 }
@@ -119,7 +129,7 @@ std::uint8_t FindTagWidth(FastEchoFiles& files, const AreaTables& tables) {
 RankedAreas RankAreas(FastEchoFiles& files, const PairedAreas& paired) {
   AreaTables& tables = paired.tables_;
   MapStatToConfig(tables);
-  tables.firstPosition.reset();
+  tables.firstPosition.Release();
   tables.traffic.tagWidth = FindTagWidth(files, tables);
   tables.configAreas.Release();
   ObtainTable(tables.sortKeys, static_cast<std::size_t>(files.statHeader().areaCount),

@@ -9,6 +9,8 @@ void* ObtainMemory(std::size_t bytes) {
   return std::malloc(bytes == 0 ? 1 : bytes);
 }
 
+void* ObtainZeroedMemory(std::size_t bytes) { return std::calloc(bytes == 0 ? 1 : bytes, 1); }
+
 void ReleaseMemory(void* block) { std::free(block); }
 
 }  // namespace tavrin::platform

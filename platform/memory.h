@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -12,6 +11,9 @@ namespace tavrin::platform {
 // A block of memory for the program's work arrays; nullptr when it cannot
 // be had. ObtainMemory(0) gives a valid, empty block.
 void* ObtainMemory(std::size_t bytes);
+// The same, every byte zero. Fresh memory from the system is zero already,
+// so only the pages that are then used are ever touched.
+void* ObtainZeroedMemory(std::size_t bytes);
 void ReleaseMemory(void* block);
 
 // An array of count plain entries, indexed from 1 as record numbers are.
@@ -29,9 +31,8 @@ class WorkArray {
 
   // Every entry zero: for entries trivially copyable, their empty value.
   bool Obtain(std::size_t count) {
-    if (!ObtainUnfilled(count)) return false;
-    std::memset(static_cast<void*>(entries_), 0, count * sizeof(Entry));
-    return true;
+    Release();
+    return Keep(count, ObtainZeroedMemory(count * sizeof(Entry)));
   }
 
   // Entries left as the memory came: for an array whose every entry is
@@ -39,11 +40,7 @@ class WorkArray {
   // no time goes into zeroing what is overwritten at once.
   bool ObtainUnfilled(std::size_t count) {
     Release();
-    void* block = ObtainMemory(count * sizeof(Entry));
-    if (block == nullptr) return false;
-    entries_ = static_cast<Entry*>(block);
-    count_ = count;
-    return true;
+    return Keep(count, ObtainMemory(count * sizeof(Entry)));
   }
 
   void Release() {
@@ -57,6 +54,13 @@ class WorkArray {
   const Entry& at(std::size_t position) const { return entries_[position - 1]; }
 
  private:
+  bool Keep(std::size_t count, void* block) {
+    if (block == nullptr) return false;
+    entries_ = static_cast<Entry*>(block);
+    count_ = count;
+    return true;
+  }
+
   Entry* entries_ = nullptr;
   std::size_t count_ = 0;
 };

@@ -272,9 +272,12 @@ const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
       {Operation::kWrite, {kReportWrite, kNodeStatWrite, kAreaStatWrite}},
       {Operation::kClose,
        {kSettingsClose, kSettingsProbeClose, kConfigClose, kStatClose, kReportClose}},
+      // The area-number map is obtained zeroed from the platform, so that
+      // only its pages in use are touched; its failure is the error of the
+      // step that builds the tables, as before.
       {Operation::kObtainMemory,
-       {kStatAreaTableMemory, kConfigAreaTableMemory, kSortKeysMemory, kDeadAreaTableMemory,
-        kLinkListMemory}},
+       {kStatAreaTableMemory, kConfigAreaTableMemory, kAreaTablesBuildMemory, kSortKeysMemory,
+        kDeadAreaTableMemory, kLinkListMemory}},
   };
   return table;
 }
@@ -613,8 +616,9 @@ class FailureSweep {
     // Each work array that the run obtains ends it with error 203 once.
     std::vector<std::uint32_t> tables;
     if (clean_.snapshot.result.console.find("Finished.") != std::string::npos) {
-      tables = {sites::kStatAreaTableMemory, sites::kConfigAreaTableMemory, sites::kSortKeysMemory,
-                sites::kLinkListMemory, sites::kDeadAreaTableMemory};
+      tables = {sites::kStatAreaTableMemory,   sites::kConfigAreaTableMemory,
+                sites::kAreaTablesBuildMemory, sites::kSortKeysMemory,
+                sites::kLinkListMemory,        sites::kDeadAreaTableMemory};
     }
     std::sort(tables.begin(), tables.end());
     std::sort(memorySites.begin(), memorySites.end());
