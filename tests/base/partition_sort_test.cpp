@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "areas/area_tables.h"
@@ -81,6 +83,72 @@ TEST(PartitionSort, LeavesEqualKeysInTheOrderItsStepsGiveForBothUsers) {
     EXPECT_EQ(c.expected, AreaSortLetters(c.keys));
     EXPECT_EQ(c.expected, LinkSortLetters(c.keys));
   }
+}
+
+// The partition-exchange sort step by step as the reports' order is defined,
+// on keys and entry letters at positions 1 to n (position 0 unused).
+void TranscribedSort(std::vector<std::int32_t>& key, std::string& entry, int lo, int hi) {
+  if (lo > hi) return;  // no areas at all: nothing to look at
+  // The pivot is a copy of the key in the middle, taken before anything
+  // moves.
+  const std::int32_t x = key[static_cast<std::size_t>((lo + hi) / 2)];
+  int i = lo;
+  int j = hi;
+  do {
+    while (key[static_cast<std::size_t>(i)] < x) i = i + 1;
+    while (x < key[static_cast<std::size_t>(j)]) j = j - 1;
+    if (i <= j) {
+      // Also when i = j.
+      std::swap(key[static_cast<std::size_t>(i)], key[static_cast<std::size_t>(j)]);
+      std::swap(entry[static_cast<std::size_t>(i)], entry[static_cast<std::size_t>(j)]);
+      i = i + 1;
+      j = j - 1;
+    }
+  } while (!(i > j));
+  if (lo < j) TranscribedSort(key, entry, lo, j);
+  if (i < hi) TranscribedSort(key, entry, i, hi);
+}
+
+std::string TranscribedLetters(const std::vector<std::int32_t>& keys) {
+  std::vector<std::int32_t> key = {0};
+  key.insert(key.end(), keys.begin(), keys.end());
+  std::string entry = "-";
+  for (std::size_t i = 0; i < keys.size(); ++i) entry += static_cast<char>('A' + i);
+  TranscribedSort(key, entry, 1, static_cast<int>(keys.size()));
+  return entry.substr(1);
+}
+
+// A sort under test: the letters of entries A, B, C, ... with the given
+// keys, in the order the sort leaves them.
+using SortUnderTest = std::function<std::string(const std::vector<std::int32_t>&)>;
+
+// Every key array of length 0 to 6 with keys 0 to 2: all the ways equal
+// keys can meet in a small table. Stops at the first array that differs.
+::testing::AssertionResult SortsEveryTableLikeTheTranscription(const SortUnderTest& sort) {
+  for (std::size_t length = 0; length <= 6; ++length) {
+    std::vector<std::int32_t> keys(length, 0);
+    for (;;) {
+      const std::string expected = TranscribedLetters(keys);
+      const std::string got = sort(keys);
+      if (got != expected) {
+        std::string shown;
+        for (std::int32_t k : keys) shown += std::to_string(k) + " ";
+        return ::testing::AssertionFailure()
+               << "keys " << shown << "give " << got << " instead of " << expected;
+      }
+      // The next array, as a number in base 3.
+      std::size_t p = 0;
+      while (p < length && keys[p] == 2) keys[p++] = 0;
+      if (p == length) break;
+      ++keys[p];
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(PartitionSort, OrdersEqualKeysExactlyAsItsStepsOnEverySmallTable) {
+  EXPECT_TRUE(SortsEveryTableLikeTheTranscription(AreaSortLetters)) << "area sort";
+  EXPECT_TRUE(SortsEveryTableLikeTheTranscription(LinkSortLetters)) << "link sort";
 }
 
 TEST(PartitionSort, AreaKeysAreSignedThirtyTwoBitCounts) {

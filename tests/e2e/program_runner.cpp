@@ -198,8 +198,12 @@ ProgramResult RunProgram(const std::string& workingDirectory, const std::string&
 
   // Everything the child needs is prepared before the fork.
   std::vector<std::string> words = options.prefix;
-  words.insert(words.end(), under.runner.begin(), under.runner.end());
-  words.push_back(under.program);
+  if (options.program.empty()) {
+    words.insert(words.end(), under.runner.begin(), under.runner.end());
+    words.push_back(under.program);
+  } else {
+    words.push_back(options.program);
+  }
   const std::string executable = FindExecutable(words.front());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());

@@ -59,6 +59,9 @@ struct RunOptions {
   // Words in front of the runner and the program (say, a command that runs
   // it in a namespace of its own); the first is searched in PATH.
   std::vector<std::string> prefix;
+  // A native program of the tests' own to run instead of the one under
+  // test, without the runner; empty: the program under test.
+  std::string program;
 };
 
 // Runs the program with workingDirectory as its current directory, standard

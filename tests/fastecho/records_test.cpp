@@ -339,6 +339,32 @@ TEST(ConfigImage, IsReadInOneGoRightAfterTheChecks) {
   }
 }
 
+// A configuration of up to 16 MiB is taken into memory; from one byte more
+// on, every record is read from the file.
+TEST(ConfigImage, IsTakenOfAFileOfAtMostSixteenMiB) {
+  struct Case {
+    const char* name;
+    std::size_t fileSize;
+    bool fromImage;
+  };
+  const Case cases[] = {
+      {"exactly 16 MiB", std::size_t{16} << 20, true},
+      {"16 MiB and a byte", (std::size_t{16} << 20) + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FastEchoFixture f;
+    f.areas = {{"ONE", 1, 2, 0}};
+    f.extension.assign(c.fileSize - f.ConfigBytes().size(), '\0');
+    ASSERT_EQ(c.fileSize, f.ConfigBytes().size());
+    auto files = OpenFastEchoFixture(f);
+    const std::size_t readsBefore = MemoryPlatform::FileReads().size();
+    EXPECT_EQ("ONE", files->ReadAreaRecord(1).areaTag());
+    const bool readTheFile = MemoryPlatform::FileReads().size() > readsBefore;
+    EXPECT_EQ(!c.fromImage, readTheFile);
+  }
+}
+
 FastEchoFixture ThreeLinksTwoAreas() {
   FastEchoFixture f;
   f.nodeStats = {{1, 1, 1, 0, 1, 2, 3, 4, {}},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -90,6 +91,33 @@ TEST(LinkReport, SortsByZoneNetNodePointAsUnsignedNumbers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.expected, SortedLinks(c.links));
+  }
+}
+
+// Points of one node, in every input order: a sort that took such links
+// for equal would reverse or shuffle some of these.
+TEST(LinkReport, LinksOfOneNodeAreOrderedByPoint) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> points;
+  };
+  const Case cases[] = {
+      {"two ascending", {1, 2}},      {"two descending", {2, 1}},
+      {"three ascending", {0, 1, 2}}, {"three descending", {2, 1, 0}},
+      {"shuffled", {3, 0, 4, 1, 2}},  {"unsigned, across 32768", {65535, 32768, 32767, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<NodeStatRecord> links;
+    for (std::uint16_t point : c.points) links.push_back(Link(2, 5020, 1, point, point));
+    std::vector<std::uint16_t> ascending = c.points;
+    std::sort(ascending.begin(), ascending.end());
+    std::vector<std::string> expected;
+    for (std::uint16_t point : ascending) {
+      expected.push_back("2:5020/1." + std::to_string(static_cast<std::int16_t>(point)) + "#" +
+                         std::to_string(point));
+    }
+    EXPECT_EQ(expected, SortedLinks(links));
   }
 }
 

@@ -66,6 +66,32 @@ TEST_F(ReportTableTest, TitleBoxOfWidthZeroFramesItsTitle) {
                 Written()));
 }
 
+// The shadow line's run of width + 3 is a text, cut at 255 characters; the
+// two blanks before it make the line up to 257 long. The frame lines are
+// never cut.
+TEST_F(ReportTableTest, TitleBoxShadowRunIsCutAt255) {
+  struct Case {
+    std::uint8_t width;
+    std::size_t shadow;
+  };
+  const Case cases[] = {{251, 254}, {252, 255}, {253, 255}, {254, 255}, {255, 255}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.width));
+    MemoryPlatform::Reset();
+    ReportTable table(kNoInputs);
+    table.Open("out.fst");
+    table.TitleBox(c.width, " Wide");
+    table.Close();
+    const std::string rule(c.width, '\xCD');
+    std::string box = "\r\n";
+    box += " \xC9" + rule + "\xBB\r\n";
+    box += " \xBA Wide" + std::string(c.width - 5, ' ') + "\xBA \xDB\r\n";
+    box += " \xC8" + rule + "\xBC \xDB\r\n";
+    box += "  " + std::string(c.shadow, '\xDF') + "\r\n";
+    EXPECT_TRUE(SameBytes(box, Written()));
+  }
+}
+
 TEST_F(ReportTableTest, WideCellsPushTheRowAndZeroWidthColumnsHaveNoFill) {
   ReportTable table(kNoInputs);
   table.Open("out.fst");

@@ -313,6 +313,54 @@ TEST_F(RunSequenceTest, MissingConfigNeverOpensTheDataFile) {
   EXPECT_EQ(0, std::count(log.begin(), log.end(), Operation::kClose));
 }
 
+// fastecho.cfg is closed before fastecho.dat, and both after every report:
+// at the end of a run and after a message alike.
+TEST_F(RunSequenceTest, ClosesTheConfigurationFileBeforeTheDataFile) {
+  const std::vector<std::string> both = {"fastecho.cfg", "fastecho.dat"};
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    std::vector<std::string> closed;
+  };
+  const Case cases[] = {
+      {"complete run",
+       [] {},
+       {"empty.fst", "Import.fst", "export.fst", "nodes.fst", "dead.fst", "fastecho.cfg",
+        "fastecho.dat"}},
+      {"data missing", [] { MemoryPlatform::RemoveFile("fastecho.dat"); }, {"fastecho.cfg"}},
+      {"config size disagrees",
+       [] {
+         std::string bytes = MemoryPlatform::FileBytes("fastecho.cfg");
+         Append(bytes, 1);
+         MemoryPlatform::SetFile("fastecho.cfg", bytes);
+       },
+       both},
+      {"data size disagrees",
+       [] {
+         std::string bytes = MemoryPlatform::FileBytes("fastecho.dat");
+         Append(bytes, 1);
+         MemoryPlatform::SetFile("fastecho.dat", bytes);
+       },
+       both},
+      {"4097 areas, after OK",
+       [] {
+         FastEchoFixture f;
+         f.areaStats.resize(4097);
+         MemoryPlatform::SetFile("fastecho.dat", f.StatBytes());
+       },
+       both},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPlatform::Reset();
+    InstallFastEchoFiles(SmallFixture());
+    c.damage();
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ(c.closed, MemoryPlatform::ClosedFiles());
+  }
+}
+
 TEST_F(RunSequenceTest, LimitsAndOddLayoutsThatPass) {
   struct Case {
     const char* name;

@@ -83,6 +83,7 @@ struct World {
   std::string standardError;
   std::vector<ConsoleColourChange> colourChanges;
   std::vector<FileRead> reads;
+  std::vector<std::string> closes;
 };
 
 // Requests for memory by the program under test, counted and failed as
@@ -468,8 +469,11 @@ ErrorNumber QueryFileSize(FileHandle file, std::uint64_t& size) {
 ErrorNumber CloseFileHandle(FileHandle file) {
   const OperatingSystemCall call;
   std::optional<ErrorNumber> error = PlannedError(Operation::kClose);
+  World& world = TheWorld();
+  const OpenFile* open = FindHandle(file);
+  world.closes.push_back(open != nullptr ? open->name : std::string());
   // Even a failing close releases the handle, as close(2) does.
-  const bool known = TheWorld().handles.erase(file.value) != 0;
+  const bool known = world.handles.erase(file.value) != 0;
   if (error) return *error;
   return known ? kSuccess : kInvalidHandle;
 }
@@ -631,6 +635,8 @@ const std::vector<ConsoleColourChange>& MemoryPlatform::ConsoleColourChanges() {
 
 const std::vector<FileRead>& MemoryPlatform::FileReads() { return TheWorld().reads; }
 
+const std::vector<std::string>& MemoryPlatform::ClosedFiles() { return TheWorld().closes; }
+
 const std::string& MemoryPlatform::StandardError() { return TheWorld().standardError; }
 
 int MemoryPlatform::OpenHandleCount() { return static_cast<int>(TheWorld().handles.size()); }
@@ -646,6 +652,7 @@ void StartRun() {
   world.log.clear();
   world.colourChanges.clear();
   world.reads.clear();
+  world.closes.clear();
 }
 
 void CountAllocations(bool on) { ThePlan().counting = on; }

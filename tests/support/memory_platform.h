@@ -139,6 +139,10 @@ class MemoryPlatform {
   // Since the last Reset or the start of the last run, in order.
   static const std::vector<ConsoleColourChange>& ConsoleColourChanges();
   static const std::vector<FileRead>& FileReads();
+  // The file each close acted on, by the name its handle was opened with;
+  // the empty name for a handle that was not open. Beside the operation
+  // log, whose entries stay one value per call.
+  static const std::vector<std::string>& ClosedFiles();
   static const std::string& StandardError();
   static int OpenHandleCount();
 };

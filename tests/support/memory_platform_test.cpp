@@ -104,6 +104,9 @@ TEST_F(MemoryPlatformTest, OpenHandleCountFallsOnlyWhenHandlesClose) {
   MemoryPlatform::FailOperation(MemoryPlatform::OperationCount() + 1, 6);
   EXPECT_EQ(6u, platform::CloseFileHandle(second));
   EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
+  // Each close by the name its handle had; none for the one already closed.
+  const std::vector<std::string> closed = {"a", "", "b"};
+  EXPECT_EQ(closed, MemoryPlatform::ClosedFiles());
 }
 
 TEST_F(MemoryPlatformTest, FreeSpaceCanBeUnknown) {

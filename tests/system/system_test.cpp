@@ -1,8 +1,9 @@
 // Runs of the built program under the conditions a real Linux system sets
 // for it: standard streams closed by cron, a reader that goes away, limits,
 // read-only mounts, odd files in place of the settings file, permission
-// bits, and terminals that take no escapes. Links among its files are in the
-// end-to-end suite, since the Windows build under wine sees them too.
+// bits, terminals that take no escapes, and the bytes of each colour on one
+// that does. Links among its files are in the end-to-end suite, since the
+// Windows build under wine sees them too.
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -348,6 +350,45 @@ TEST(Terminal, DumbOrUnknownGetsNoEscapeSequences) {
     const std::string shown = runOn(term);
     EXPECT_EQ(std::string::npos, shown.find('\x1b'));
     EXPECT_EQ(text, shown);
+  }
+}
+
+// The bytes of each console colour on a terminal that takes escapes: the
+// eight DOS colours are ANSI 0 to 7 in the order red, green, blue as bits
+// 1, 2, 4; the bright eight take 90 and 100 in place of 30 and 40.
+TEST(Terminal, EachColourHasItsEscapeSequenceAsForegroundAndBackground) {
+  struct Colour {
+    const char* name;
+    const char* foreground;
+    const char* background;
+  };
+  const Colour colours[16] = {
+      {"black", "\x1b[30m", "\x1b[40m"},        {"blue", "\x1b[34m", "\x1b[44m"},
+      {"green", "\x1b[32m", "\x1b[42m"},        {"cyan", "\x1b[36m", "\x1b[46m"},
+      {"red", "\x1b[31m", "\x1b[41m"},          {"magenta", "\x1b[35m", "\x1b[45m"},
+      {"brown", "\x1b[33m", "\x1b[43m"},        {"light grey", "\x1b[37m", "\x1b[47m"},
+      {"dark grey", "\x1b[90m", "\x1b[100m"},   {"light blue", "\x1b[94m", "\x1b[104m"},
+      {"light green", "\x1b[92m", "\x1b[102m"}, {"light cyan", "\x1b[96m", "\x1b[106m"},
+      {"light red", "\x1b[91m", "\x1b[101m"},   {"light magenta", "\x1b[95m", "\x1b[105m"},
+      {"yellow", "\x1b[93m", "\x1b[103m"},      {"white", "\x1b[97m", "\x1b[107m"},
+  };
+  ScratchFolder scratch;
+  RunOptions options;
+  options.program = TAVRIN_COLOUR_PROBE;
+  options.outputToTerminal = true;
+  options.environment = {"LC_ALL=C", "TERM=xterm"};
+  const ProgramResult result = scratch.Run(options);
+  ASSERT_TRUE(RanToItsEnd(result));
+  ASSERT_EQ(0, result.exitCode);
+  // One line per colour number: its foreground, then its background.
+  std::vector<std::string> lines;
+  std::istringstream shown(result.standardOutput);
+  for (std::string line; std::getline(shown, line, '\n');) lines.push_back(line);
+  ASSERT_EQ(16u, lines.size()) << result.standardOutput;
+  for (std::size_t colour = 0; colour < 16; ++colour) {
+    SCOPED_TRACE(colours[colour].name);
+    EXPECT_EQ(std::string(colours[colour].foreground) + colours[colour].background + "\r",
+              lines[colour]);
   }
 }
 
