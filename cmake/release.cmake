@@ -37,6 +37,9 @@ else()
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tavrin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
     ${TAVRIN_PACKAGING_DIR}/tavrin.ini DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The Release program is linked statically on purpose; lintian is told so.
+  install(FILES ${TAVRIN_PACKAGING_DIR}/tavrin.lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME tavrin)
 
   set(CPACK_GENERATOR DEB TGZ)
   string(TOLOWER ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR} TAVRIN_PACKAGE_SYSTEM)
@@ -44,7 +47,8 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The tavrin developers")
-  # dpkg-shlibdeps (from dpkg-dev) names the libraries the program links.
+  # dpkg-shlibdeps (from dpkg-dev) names the libraries the program links:
+  # none for the static Release program, the C library for other builds.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # Below the summary line, which cpack takes from the project's description.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
