@@ -12,9 +12,9 @@ namespace tavrin {
 // Import.fst and export.fst in reportDir: the areas ranked by imported and
 // by exported messages, busiest first. includeHidden keeps hidden areas in
 // the import ranking.
-void WriteImportReport(FastEchoFiles& files, const SortedAreas& sorted, std::string_view reportDir,
+void WriteImportReport(FastEchoFiles& files, SortedAreas sorted, std::string_view reportDir,
                        bool includeHidden);
-void WriteExportReport(FastEchoFiles& files, const SortedAreas& sorted, std::string_view reportDir);
+void WriteExportReport(FastEchoFiles& files, SortedAreas sorted, std::string_view reportDir);
 
 // empty.fst in reportDir: areas without traffic whose last update lies at
 // least daysForDeadArea days back.

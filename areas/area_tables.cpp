@@ -126,8 +126,8 @@ std::uint8_t FindTagWidth(FastEchoFiles& files, const AreaTables& tables) {
   return best;
 }
 
-RankedAreas RankAreas(FastEchoFiles& files, const PairedAreas& paired) {
-  AreaTables& tables = paired.tables_;
+RankedAreas RankAreas(FastEchoFiles& files, PairedAreas paired) {
+  AreaTables& tables = paired.changeableTables();
   MapStatToConfig(tables);
   tables.firstPosition.Release();
   tables.traffic.tagWidth = FindTagWidth(files, tables);
@@ -137,21 +137,24 @@ RankedAreas RankAreas(FastEchoFiles& files, const PairedAreas& paired) {
   return RankedAreas(tables);
 }
 
-SortedAreas SortByImports(FastEchoFiles& files, const RankedAreas& ranked) {
-  FillKeys(files, ranked.tables(), &AreaStatFields::importCount);
-  SortStatAreas(ranked.tables(), 1, files.statHeader().areaCount);
-  return SortedAreas(ranked.tables());
+SortedAreas SortByImports(FastEchoFiles& files, RankedAreas& ranked) {
+  AreaTables& tables = ranked.changeableTables();
+  FillKeys(files, tables, &AreaStatFields::importCount);
+  SortStatAreas(tables, 1, files.statHeader().areaCount);
+  return SortedAreas(tables);
 }
 
-SortedAreas SortByExports(FastEchoFiles& files, const RankedAreas& ranked) {
-  FillKeys(files, ranked.tables(), &AreaStatFields::exportCount);
-  SortStatAreas(ranked.tables(), 1, files.statHeader().areaCount);
-  return SortedAreas(ranked.tables());
+SortedAreas SortByExports(FastEchoFiles& files, RankedAreas& ranked) {
+  AreaTables& tables = ranked.changeableTables();
+  FillKeys(files, tables, &AreaStatFields::exportCount);
+  SortStatAreas(tables, 1, files.statHeader().areaCount);
+  return SortedAreas(tables);
 }
 
-void ReleaseAreaTables(const RankedAreas& ranked) {
-  ranked.tables().sortKeys.Release();
-  ranked.tables().statAreas.Release();
+void ReleaseAreaTables(RankedAreas ranked) {
+  AreaTables& tables = ranked.changeableTables();
+  tables.sortKeys.Release();
+  tables.statAreas.Release();
 }
 
 void SortStatAreas(AreaTables& tables, int lo, int hi) {

@@ -1,6 +1,7 @@
 #ifndef TAVRIN_AREAS_AREA_TABLES_H_
 #define TAVRIN_AREAS_AREA_TABLES_H_
 
+#include <cassert>
 #include <cstdint>
 #include <string_view>
 
@@ -64,48 +65,72 @@ struct AreaTables {
 };
 
 // The steps hand on what they built as a view that only they make, so a
-// report cannot be written before the tables it reads are ready:
+// report cannot be written before the tables it reads are ready. A view is
+// moved on, never copied, and the step that follows takes it over, so that
+// none is left to be used after its tables changed:
 //   BuildAreaTables -> PairedAreas   (zero traffic report)
-//   RankAreas       -> RankedAreas
-//   SortByImports / SortByExports -> SortedAreas  (import, export report)
+//   RankAreas(PairedAreas) -> RankedAreas
+//   SortByImports / SortByExports(RankedAreas&) -> SortedAreas
+//                                    (import, export report)
 //   ReleaseAreaTables(RankedAreas)
 
-class RankedAreas;
-
-// Both tables filled and paired, and the traffic counted.
-class PairedAreas {
+// What the views share: the tables they stand for, read only through a
+// view, changed only by the steps. A view moved from stands for none.
+class AreaTablesView {
  public:
-  const AreaTables& tables() const { return tables_; }
+  AreaTablesView(const AreaTablesView&) = delete;
+  AreaTablesView& operator=(const AreaTablesView&) = delete;
+  AreaTablesView(AreaTablesView&& other) noexcept : tables_(other.tables_) {
+    other.tables_ = nullptr;
+  }
+  AreaTablesView& operator=(AreaTablesView&&) = delete;
+
+  const AreaTables& tables() const {
+    assert(tables_ != nullptr);
+    return *tables_;
+  }
+
+ protected:
+  explicit AreaTablesView(AreaTables& tables) : tables_(&tables) {}
+  ~AreaTablesView() = default;
+  AreaTables& changeableTables() {
+    assert(tables_ != nullptr);
+    return *tables_;
+  }
 
  private:
+  AreaTables* tables_;
+};
+
+class RankedAreas;
+class SortedAreas;
+
+// Both tables filled and paired, and the traffic counted.
+class PairedAreas : public AreaTablesView {
+ private:
   friend PairedAreas BuildAreaTables(FastEchoFiles& files, AreaTables& tables);
-  friend RankedAreas RankAreas(FastEchoFiles& files, const PairedAreas& paired);
-  explicit PairedAreas(AreaTables& tables) : tables_(tables) {}
-  AreaTables& tables_;
+  friend RankedAreas RankAreas(FastEchoFiles& files, PairedAreas paired);
+  explicit PairedAreas(AreaTables& tables) : AreaTablesView(tables) {}
 };
 
 // The statistics table with its configuration record numbers and the tag
 // width, the configuration table released and the sort keys obtained.
-class RankedAreas {
- public:
-  AreaTables& tables() const { return tables_; }
-
+class RankedAreas : public AreaTablesView {
  private:
-  friend RankedAreas RankAreas(FastEchoFiles& files, const PairedAreas& paired);
-  explicit RankedAreas(AreaTables& tables) : tables_(tables) {}
-  AreaTables& tables_;
+  friend RankedAreas RankAreas(FastEchoFiles& files, PairedAreas paired);
+  friend SortedAreas SortByImports(FastEchoFiles& files, RankedAreas& ranked);
+  friend SortedAreas SortByExports(FastEchoFiles& files, RankedAreas& ranked);
+  friend void ReleaseAreaTables(RankedAreas ranked);
+  explicit RankedAreas(AreaTables& tables) : AreaTablesView(tables) {}
 };
 
-// The statistics table sorted by the keys of one count, smallest first.
-class SortedAreas {
- public:
-  const AreaTables& tables() const { return tables_; }
-
+// The statistics table sorted by the keys of one count, smallest first,
+// until the next sort.
+class SortedAreas : public AreaTablesView {
  private:
-  friend SortedAreas SortByImports(FastEchoFiles& files, const RankedAreas& ranked);
-  friend SortedAreas SortByExports(FastEchoFiles& files, const RankedAreas& ranked);
-  explicit SortedAreas(AreaTables& tables) : tables_(tables) {}
-  AreaTables& tables_;
+  friend SortedAreas SortByImports(FastEchoFiles& files, RankedAreas& ranked);
+  friend SortedAreas SortByExports(FastEchoFiles& files, RankedAreas& ranked);
+  explicit SortedAreas(AreaTables& tables) : AreaTablesView(tables) {}
 };
 
 // Obtains the statistics table, then the configuration table, fills both
@@ -115,15 +140,15 @@ PairedAreas BuildAreaTables(FastEchoFiles& files, AreaTables& tables);
 
 // Maps the statistics areas to their configuration records, finds the tag
 // width, releases the configuration table and obtains the sort keys.
-RankedAreas RankAreas(FastEchoFiles& files, const PairedAreas& paired);
+RankedAreas RankAreas(FastEchoFiles& files, PairedAreas paired);
 
 // Fills the keys with one count of every statistics area in table order and
 // sorts. Exports are sorted from the order the import sort left.
-SortedAreas SortByImports(FastEchoFiles& files, const RankedAreas& ranked);
-SortedAreas SortByExports(FastEchoFiles& files, const RankedAreas& ranked);
+SortedAreas SortByImports(FastEchoFiles& files, RankedAreas& ranked);
+SortedAreas SortByExports(FastEchoFiles& files, RankedAreas& ranked);
 
 // Releases the sort keys, then the statistics table.
-void ReleaseAreaTables(const RankedAreas& ranked);
+void ReleaseAreaTables(RankedAreas ranked);
 
 // Bytes before the first NUL of the 52-byte tag; 52 when there is none.
 std::uint8_t TagLength(std::string_view areaTag);

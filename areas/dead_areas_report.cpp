@@ -37,7 +37,7 @@ AreaSelection CountDeadAreas(FastEchoFiles& files, const ConfigAreaTable& deadAr
 
 void WriteDeadAreasTable(FastEchoFiles& files, const ConfigAreaTable& deadAreaTable,
                          const AreaSelection& selection, std::string_view reportDir) {
-  ReportTable table(files);
+  ReportTable table({files.configFile(), files.statFile()});
   if (!table.OpenWithRows(Concat(reportDir, "dead.fst"), selection.count, 25,
                           " Dead areas not found ")) {
     return;

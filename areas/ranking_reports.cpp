@@ -75,7 +75,7 @@ std::int64_t Percent(std::int64_t part, std::int64_t whole) {
 
 void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables, std::string_view reportDir,
                         const RankingLayout& layout) {
-  ReportTable table(files);
+  ReportTable table({files.configFile(), files.statFile()});
   if (!table.OpenWithRows(Concat(reportDir, layout.fileName), layout.areaCount, 72,
                           layout.notFoundTitle)) {
     return;
@@ -134,7 +134,7 @@ void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables, std::str
 
 }  // namespace
 
-void WriteImportReport(FastEchoFiles& files, const SortedAreas& sorted, std::string_view reportDir,
+void WriteImportReport(FastEchoFiles& files, SortedAreas sorted, std::string_view reportDir,
                        bool includeHidden) {
   const AreaTraffic& traffic = sorted.tables().traffic;
   WriteRankingReport(files, sorted.tables(), reportDir,
@@ -151,8 +151,7 @@ void WriteImportReport(FastEchoFiles& files, const SortedAreas& sorted, std::str
                      });
 }
 
-void WriteExportReport(FastEchoFiles& files, const SortedAreas& sorted,
-                       std::string_view reportDir) {
+void WriteExportReport(FastEchoFiles& files, SortedAreas sorted, std::string_view reportDir) {
   const AreaTraffic& traffic = sorted.tables().traffic;
   WriteRankingReport(files, sorted.tables(), reportDir,
                      RankingLayout{

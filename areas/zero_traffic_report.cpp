@@ -82,7 +82,7 @@ void WriteZeroTrafficReport(FastEchoFiles& files, const PairedAreas& paired,
                              DayNumber(date.day, date.month, date.year), daysForDeadArea};
   const AreaSelection selection = CountZeroTrafficAreas(test);
 
-  ReportTable table(files);
+  ReportTable table({files.configFile(), files.statFile()});
   if (!table.OpenWithRows(Concat(reportDir, "empty.fst"), selection.count, 36,
                           " Areas with no traffic not found ")) {
     return;

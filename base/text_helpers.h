@@ -52,6 +52,11 @@ std::size_t NumberLength(std::int64_t n);
 Text TextFromNul(const std::uint8_t* field, std::size_t size);
 Text TextFromNul(const char* text);
 
+// a to z become A to Z; no other byte changes, whatever the locale.
+inline char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // R(numerator / denominator): the exact quotient rounded to the nearest whole
 // number, halves away from zero. Integer arithmetic only, so that both builds
 // round alike. A denominator of 0 gives 0.

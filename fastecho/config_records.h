@@ -64,11 +64,6 @@ class AreaFields {
 // The fields of the area record at bytes, which hold at least kAreaFieldsEnd.
 AreaFields DecodeAreaFields(const std::uint8_t* bytes);
 
-// Bytes per area of the digest of the area records kept with the image of
-// fastecho.cfg: number, flags and options as in the record, and the tag's
-// length; the tag itself stays in the image.
-inline constexpr std::size_t kAreaDigestSize = 8;
-
 struct ConfigAreaRecord {
   std::array<std::uint8_t, kConfigAreaRecordSize> bytes{};
 

@@ -1,5 +1,6 @@
 #include "fastecho/fastecho_files.h"
 
+#include <cassert>
 #include <string>
 
 #include "base/failure.h"
@@ -107,16 +108,21 @@ FileFault FastEchoFiles::CheckLimits() const {
 }
 
 void FastEchoFiles::LoadImages() {
-  linkCover_.built = false;
+  linkCover_.Forget();
   const bool digest = configHeader_.areaRecordSize >= kAreaFieldsEnd;
   configImage_.Load(configFile_, kConfigHeaderSize + configHeader_.extensionSize, configSize_,
                     {sites::kConfigImageSeek, sites::kConfigImageRead},
                     digest ? std::size_t{configHeader_.areaCount} * kAreaDigestSize : 0);
-  areaDigest_ = nullptr;
-  if (digest && configImage_.loaded()) DigestAreaRecords();
+  areaDigest_.Forget();
+  if (digest && configImage_.loaded()) {
+    areaDigest_.Build(configImage_, AreaRecordPosition(1) - configImage_.start(),
+                      configHeader_.areaCount, configHeader_.areaRecordSize);
+  }
   statImage_.Load(statFile_, kStatHeaderSize, statSize_,
                   {sites::kStatImageSeek, sites::kStatImageRead});
-  FindAreaStatsInImage();
+  // nodeCount is not negative once the counts are checked; before, its
+  // records would start far past the image.
+  areaStatsInImage_.Find(statImage_, AreaStatPosition(1));
 }
 
 bool FastEchoFiles::StatLayoutUnchanged() {
@@ -138,32 +144,26 @@ void FastEchoFiles::Close() {
   if (IsOpen(statFile_)) CloseAndForget(statFile_, sites::kStatClose);
 }
 
-bool FastEchoFiles::IsOpenFastEchoFile(platform::FileHandle file, std::uint32_t site) const {
-  for (const platform::FileHandle open : {configFile_, statFile_}) {
-    if (!IsOpen(open)) continue;
-    bool same = false;
-    FailOnError(platform::IsSameFile(file, open, same), site);
-    if (same) return true;
-  }
-  return false;
-}
-
 std::uint64_t FastEchoFiles::NodeRecordPosition(std::uint16_t index) const {
+  assert(index >= 1);
   return kConfigHeaderSize + configHeader_.extensionSize +
          static_cast<std::uint64_t>(index - 1) * configHeader_.nodeRecordSize;
 }
 
 std::uint64_t FastEchoFiles::AreaRecordPosition(std::uint16_t index) const {
+  assert(index >= 1);
   return kConfigHeaderSize + configHeader_.extensionSize +
          std::uint64_t{configHeader_.nodeCount} * configHeader_.nodeRecordSize +
          static_cast<std::uint64_t>(index - 1) * configHeader_.areaRecordSize;
 }
 
 std::uint64_t FastEchoFiles::NodeStatPosition(std::uint16_t index) const {
+  assert(index >= 1);
   return kStatHeaderSize + static_cast<std::uint64_t>(index - 1) * kNodeStatSize;
 }
 
 std::uint64_t FastEchoFiles::AreaStatPosition(std::uint16_t index) const {
+  assert(index >= 1);
   // nodeCount is never negative once the files are open.
   return kStatHeaderSize + static_cast<std::uint64_t>(statHeader_.nodeCount) * kNodeStatSize +
          static_cast<std::uint64_t>(index - 1) * kAreaStatSize;

@@ -9,7 +9,8 @@
 #include "fastecho/file_image.h"
 #include "fastecho/file_reads.h"
 #include "fastecho/headers.h"
-#include "fastecho/little_endian.h"
+#include "fastecho/image_lookups.h"
+#include "fastecho/link_cover.h"
 #include "fastecho/stat_records.h"
 #include "platform/files.h"
 
@@ -51,6 +52,12 @@ bool HasEnoughFreeSpace();
 // every other failure ends it with the run-time error at its site. Files are
 // closed by Close only, never by the destructor: when they are closed is
 // part of the order of platform calls.
+//
+// fastecho_files.cpp defines opening, the checks, the images, closing and
+// the record positions; config_records.cpp the area and link record
+// operations; stat_records.cpp the NodeStat and AreaStat operations. The
+// speed-ups have rooms of their own: link_cover.h, and image_lookups.h for
+// the look-ups served from the images.
 class FastEchoFiles {
  public:
   FastEchoFiles() = default;
@@ -80,11 +87,6 @@ class FastEchoFiles {
   // Closes fastecho.cfg, then fastecho.dat; a file that is not open is left.
   void Close();
 
-  // Whether file, opened under another name, is one of the two FastEcho
-  // files that are open (a link to it). A failed comparison ends the run
-  // with the run-time error at site.
-  bool IsOpenFastEchoFile(platform::FileHandle file, std::uint32_t site) const;
-
   const ConfigHeader& configHeader() const { return configHeader_; }
   const StatHeader& statHeader() const { return statHeader_; }
   platform::FileHandle configFile() const { return configFile_; }
@@ -105,14 +107,8 @@ class FastEchoFiles {
   // the record is read into the current area record, where the tag lies
   // until the next read.
   AreaFields LookUpAreaRecord(std::uint16_t index) {
-    const std::size_t i = static_cast<std::size_t>(index) - 1;
-    if (areaDigest_ == nullptr || i >= configHeader_.areaCount) {
-      return ReadAreaRecord(index).fields();
-    }
-    const std::uint8_t* digest = areaDigest_ + i * kAreaDigestSize;
-    const std::uint8_t* tag = firstAreaRecord_ + i * configHeader_.areaRecordSize + kAreaTagOffset;
-    return AreaFields(std::string_view(reinterpret_cast<const char*>(tag), digest[6]),
-                      ReadUint16LE(digest), ReadUint16LE(digest + 2), ReadUint16LE(digest + 4));
+    if (areaDigest_.Holds(index)) return areaDigest_.Fields(index);
+    return ReadAreaRecord(index).fields();
   }
 
   // Link record index and its bitmap into the current buffers; returns the
@@ -151,11 +147,7 @@ class FastEchoFiles {
   // floor applied: decoded in place from the image of fastecho.dat when it
   // holds the record, else read into the current AreaStat by ReadAreaStat.
   AreaStatFields LookUpAreaStat(std::uint16_t index) {
-    // The image is the validated file, in which every AreaStat from 1 to the
-    // count is whole: none of them comes short and keeps another's tail.
-    // Only an index past the count could, and that one is read as ever.
-    const std::size_t i = static_cast<std::size_t>(index) - 1;
-    if (i < areaStatsInImage_) return DecodeAreaStatFields(firstAreaStat_ + i * kAreaStatSize);
+    if (areaStatsInImage_.Holds(index)) return areaStatsInImage_.Fields(index);
     return ReadAreaStatFields(index);
   }
 
@@ -166,17 +158,6 @@ class FastEchoFiles {
   void ReleaseStatImage();
 
  private:
-  // Which areas one link, and which two or more links, are connected to:
-  // one pass over every bitmap, of the image or of the file, answers the
-  // dead-area test for every area, where reading every link for every area
-  // would take links times areas, far too long for the largest counts a
-  // header can declare.
-  struct LinkCover {
-    bool built = false;
-    std::uint8_t oneOrMore[kMaxAreaBitmapSize] = {};
-    std::uint8_t twoOrMore[kMaxAreaBitmapSize] = {};
-  };
-
   std::size_t BitmapSize() const { return configHeader_.maxAreas / 8; }
   std::size_t ReadConfigBytes(std::uint64_t position, std::uint8_t* buffer, std::size_t count,
                               ShortRead rule, ReadSites sites);
@@ -189,8 +170,6 @@ class FastEchoFiles {
   void CoverFromFile();
   void CoverFromImage();
   void BuildLinkCover();
-  void DigestAreaRecords();
-  void FindAreaStatsInImage();
   AreaStatFields ReadAreaStatFields(std::uint16_t index);
 
   platform::FileHandle configFile_;
@@ -205,24 +184,16 @@ class FastEchoFiles {
   // here gives the bytes the file holds, without a system call per record:
   // the reports read every area record several times over.
   FileImage configImage_;
-  // The digest in the room after the image's bytes, nullptr for none: per
-  // area its number, flags, options and tag length, each field as
-  // ReadAreaRecord brings it, and the tag in the image at firstAreaRecord_.
-  // Only records of at least kAreaFieldsEnd bytes are digested: with
-  // shorter ones the last records' fields lie partly past the end of the
-  // file, and a read keeps there whatever record was read before, which
-  // differs from pass to pass; those stay read one by one.
-  const std::uint8_t* areaDigest_ = nullptr;
-  const std::uint8_t* firstAreaRecord_ = nullptr;
+  // Only records of at least kAreaFieldsEnd bytes are digested; shorter
+  // ones stay read one by one.
+  AreaRecordDigest areaDigest_;
   // The records of fastecho.dat as they were when the files were opened, for
   // the reports, which read every AreaStat several times over. The reset
   // drops it first: FastEcho may have written the file since, and what is
   // written back must be what the file holds.
   FileImage statImage_;
-  // AreaStat 1 in the image, and how many AreaStats from there it holds
-  // whole; 0 without the image.
-  const std::uint8_t* firstAreaStat_ = nullptr;
-  std::size_t areaStatsInImage_ = 0;
+  AreaStatsInImage areaStatsInImage_;
+  // Of the image or of the file, made by the first CountLinksConnectedTo.
   LinkCover linkCover_;
 
   ConfigAreaRecord areaRecord_;

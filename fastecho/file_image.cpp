@@ -1,6 +1,7 @@
 #include "fastecho/file_image.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -36,6 +37,7 @@ void FileImage::Release() {
 }
 
 std::size_t FileImage::Copy(std::uint64_t position, std::uint8_t* buffer, std::size_t count) const {
+  assert(Covers(position));
   const std::uint64_t offset = position - start_;
   if (offset >= size()) return 0;
   const std::size_t available =

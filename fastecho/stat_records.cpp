@@ -113,21 +113,9 @@ void FastEchoFiles::WriteAreaStats(std::uint16_t first, std::size_t count,
                  sites::kAreaStatWrite);
 }
 
-void FastEchoFiles::FindAreaStatsInImage() {
-  firstAreaStat_ = nullptr;
-  areaStatsInImage_ = 0;
-  if (!statImage_.loaded()) return;
-  // nodeCount is not negative once the counts are checked; before, its
-  // records would start far past the image.
-  const std::uint64_t first = AreaStatPosition(1) - statImage_.start();
-  if (first >= statImage_.size()) return;
-  firstAreaStat_ = statImage_.data() + first;
-  areaStatsInImage_ = static_cast<std::size_t>((statImage_.size() - first) / kAreaStatSize);
-}
-
 void FastEchoFiles::ReleaseStatImage() {
   statImage_.Release();
-  FindAreaStatsInImage();
+  areaStatsInImage_.Forget();
 }
 
 AreaStatFields FastEchoFiles::ReadAreaStatFields(std::uint16_t index) {

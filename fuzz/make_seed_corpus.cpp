@@ -22,8 +22,8 @@ namespace {
 
 using namespace tavrin::testing;
 
-constexpr std::uint16_t kEcho = 2;
-constexpr std::uint16_t kExcluded = 0x20;  // one of the exclusion bits 4-7
+// Another exclusion bit than the fixture's kExcluded.
+constexpr std::uint16_t kExclusionBit5 = 0x20;
 
 const std::string kAllKeys =
     "[main]\r\n"
@@ -63,36 +63,44 @@ std::string LongLineSettings() {
          "DaysForDeadArea=2147483647\r\n";
 }
 
-AreaStatRecord Stat(std::uint16_t number, std::int32_t imports, std::int32_t exports,
-                    std::uint16_t year = 2000, std::uint8_t day = 1, std::uint8_t month = 1) {
-  return AreaStatOf(number, imports, exports, year, day, month, kFillPattern);
-}
-
-NodeStatRecord Node(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point,
-                    std::int32_t traffic) {
-  return LinkStat(zone, net, node, point, traffic, traffic * 100, traffic / 2, traffic * 50,
-                  kFillPattern);
-}
-
 // Links, areas of every kind, and statistics with and without traffic.
 FastEchoFixture Mixed() {
   FastEchoFixture f;
   f.maxAreas = 256;
   f.links = {{{10, 30, 40}, 0x11}, {{10, 30}, 0x22}, {{10, 20}, 0x33}};
   f.areas = {
-      {"LOCAL.CHAT", 10, kEcho, 0},
-      {"NET.NEWS", 20, kEcho, 0},
+      {"LOCAL.CHAT", 10, kEchoArea, 0},
+      {"NET.NEWS", 20, kEchoArea, 0},
       {"PT.LINKED", 30, kPassThrough, 0},
       {"PT.DEAD", 40, kPassThrough, 0},
-      {"HIDDEN.ONE", 50, kEcho, kHidden},
-      {"EXCLUDED", 60, kEcho | kExcluded, 0},
-      {"NO.STATS", 70, kEcho, 0},
-      {std::string(52, 'T'), 80, kPassThrough | kExcluded, kHidden},
+      {"HIDDEN.ONE", 50, kEchoArea, kHidden},
+      {"EXCLUDED", 60, kEchoArea | kExclusionBit5, 0},
+      {"NO.STATS", 70, kEchoArea, 0},
+      {std::string(52, 'T'), 80, kPassThrough | kExclusionBit5, kHidden},
   };
-  f.areaStats = {
-      Stat(10, 100, 12), Stat(20, 5, 0),       Stat(30, 0, 40),  Stat(40, 0, 0, 1999),
-      Stat(50, 7, 60),   Stat(60, 3, 0, 1975), Stat(99, 11, 11), Stat(80, 0, 0, 1990, 28, 2)};
-  f.nodeStats = {Node(2, 250, 1, 0, 300), Node(2, 250, 0, 1, 20), Node(1, 1, 1, 1, 0)};
+  f.areaStats = {Filled(AreaStatRecord{.areaNumber = 10, .importCount = 100, .exportCount = 12}),
+                 Filled(AreaStatRecord{.areaNumber = 20, .importCount = 5}),
+                 Filled(AreaStatRecord{.areaNumber = 30, .exportCount = 40}),
+                 Filled(AreaStatRecord{.areaNumber = 40, .year = 1999}),
+                 Filled(AreaStatRecord{.areaNumber = 50, .importCount = 7, .exportCount = 60}),
+                 Filled(AreaStatRecord{.areaNumber = 60, .importCount = 3, .year = 1975}),
+                 Filled(AreaStatRecord{.areaNumber = 99, .importCount = 11, .exportCount = 11}),
+                 Filled(AreaStatRecord{.areaNumber = 80, .year = 1990, .day = 28, .month = 2})};
+  f.nodeStats = {Filled(NodeStatRecord{.zone = 2,
+                                       .net = 250,
+                                       .node = 1,
+                                       .importedMessages = 300,
+                                       .exportedMessages = 150,
+                                       .importedBytes = 30000,
+                                       .exportedBytes = 15000}),
+                 Filled(NodeStatRecord{.zone = 2,
+                                       .net = 250,
+                                       .point = 1,
+                                       .importedMessages = 20,
+                                       .exportedMessages = 10,
+                                       .importedBytes = 2000,
+                                       .exportedBytes = 1000}),
+                 Filled(NodeStatRecord{.zone = 1, .net = 1, .node = 1, .point = 1})};
   return f;
 }
 
@@ -116,13 +124,16 @@ FastEchoFixture ManyAreas() {
   f.areaRecordSize = 120;
   f.links = {{{}, 0}, {{}, 0}};
   for (std::uint16_t i = 0; i < 260; ++i) {
-    const std::uint16_t type = i % 5 == 0 ? kPassThrough : kEcho;
+    const std::uint16_t type = i % 5 == 0 ? kPassThrough : kEchoArea;
     f.areas.push_back({"AREA." + std::to_string(i), i, type,
                        static_cast<std::uint16_t>(i % 7 == 0 ? kHidden : 0)});
     if (i % 3 == 0) f.links[0].areas.push_back(i);
     if (i % 4 == 0) f.links[1].areas.push_back(i);
-    f.areaStats.push_back(Stat(static_cast<std::uint16_t>(259 - i), i % 9 * 13, i % 11 * 7,
-                               static_cast<std::uint16_t>(1995 + i % 10)));
+    f.areaStats.push_back(
+        Filled(AreaStatRecord{.areaNumber = static_cast<std::uint16_t>(259 - i),
+                              .importCount = i % 9 * 13,
+                              .exportCount = i % 11 * 7,
+                              .year = static_cast<std::uint16_t>(1995 + i % 10)}));
   }
   return f;
 }
@@ -161,17 +172,27 @@ FastEchoFixture WideBitmaps(std::uint16_t maxAreas) {
 
 FastEchoFixture DuplicateNumbers() {
   FastEchoFixture f = Mixed();
-  f.areas.push_back({"TWIN.A", 10, kEcho, 0});
+  f.areas.push_back({"TWIN.A", 10, kEchoArea, 0});
   f.areas.push_back({"TWIN.B", 10, kPassThrough, 0});
-  f.areaStats.push_back(Stat(10, 77, 1));
-  f.areaStats.push_back(Stat(20, 0, 9));
-  f.nodeStats.push_back(Node(2, 250, 1, 0, 5));
+  f.areaStats.push_back(
+      Filled(AreaStatRecord{.areaNumber = 10, .importCount = 77, .exportCount = 1}));
+  f.areaStats.push_back(Filled(AreaStatRecord{.areaNumber = 20, .exportCount = 9}));
+  f.nodeStats.push_back(Filled(NodeStatRecord{.zone = 2,
+                                              .net = 250,
+                                              .node = 1,
+                                              .importedMessages = 5,
+                                              .exportedMessages = 2,
+                                              .importedBytes = 500,
+                                              .exportedBytes = 250}));
   return f;
 }
 
 FastEchoFixture StatsWithoutPartner() {
   FastEchoFixture f = Mixed();
-  f.areaStats = {Stat(1000, 50, 50), Stat(1001, 1, 0), Stat(10, 2, 2), Stat(1002, 0, 0, 1980)};
+  f.areaStats = {Filled(AreaStatRecord{.areaNumber = 1000, .importCount = 50, .exportCount = 50}),
+                 Filled(AreaStatRecord{.areaNumber = 1001, .importCount = 1}),
+                 Filled(AreaStatRecord{.areaNumber = 10, .importCount = 2, .exportCount = 2}),
+                 Filled(AreaStatRecord{.areaNumber = 1002, .year = 1980})};
   return f;
 }
 
@@ -180,23 +201,40 @@ FastEchoFixture HugeCounters() {
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
   FastEchoFixture f = Mixed();
   // The three positive imports add up to 2^32: the total wraps to 0.
-  f.areaStats = {Stat(10, kMax, kMin), Stat(20, kMax, -1), Stat(30, 2, kMax), Stat(40, -1, kMax),
-                 Stat(50, kMin, 1)};
-  NodeStatRecord big = Node(65535, 65535, 65535, 65535, 0);
-  big.importedMessages = kMax;
-  big.exportedMessages = kMin;
-  big.importedBytes = -1;
-  big.exportedBytes = kMax;
-  f.nodeStats = {big, big, Node(32768, 9999, 9999, 99, kMax / 100)};
+  f.areaStats = {Filled(AreaStatRecord{.areaNumber = 10, .importCount = kMax, .exportCount = kMin}),
+                 Filled(AreaStatRecord{.areaNumber = 20, .importCount = kMax, .exportCount = -1}),
+                 Filled(AreaStatRecord{.areaNumber = 30, .importCount = 2, .exportCount = kMax}),
+                 Filled(AreaStatRecord{.areaNumber = 40, .importCount = -1, .exportCount = kMax}),
+                 Filled(AreaStatRecord{.areaNumber = 50, .importCount = kMin, .exportCount = 1})};
+  const NodeStatRecord big = Filled(NodeStatRecord{.zone = 65535,
+                                                   .net = 65535,
+                                                   .node = 65535,
+                                                   .point = 65535,
+                                                   .importedMessages = kMax,
+                                                   .exportedMessages = kMin,
+                                                   .importedBytes = -1,
+                                                   .exportedBytes = kMax});
+  f.nodeStats = {big, big,
+                 Filled(NodeStatRecord{.zone = 32768,
+                                       .net = 9999,
+                                       .node = 9999,
+                                       .point = 99,
+                                       .importedMessages = kMax / 100,
+                                       .exportedMessages = kMax / 100 / 2,
+                                       .importedBytes = kMax / 100 * 100,
+                                       .exportedBytes = kMax / 100 * 50})};
   return f;
 }
 
 FastEchoFixture OddDates() {
   FastEchoFixture f = Mixed();
-  f.areaStats = {Stat(10, 0, 0, 2000, 1, 13), Stat(20, 0, 0, 2000, 31, 255),
-                 Stat(30, 0, 0, 0, 0, 0),     Stat(40, 0, 0, 65535, 255, 12),
-                 Stat(50, 0, 0, 1979, 29, 2), Stat(60, 0, 0, 32768, 1, 1),
-                 Stat(70, 0, 0, 2000, 10, 6)};
+  f.areaStats = {Filled(AreaStatRecord{.areaNumber = 10, .month = 13}),
+                 Filled(AreaStatRecord{.areaNumber = 20, .day = 31, .month = 255}),
+                 Filled(AreaStatRecord{.areaNumber = 30, .year = 0, .day = 0, .month = 0}),
+                 Filled(AreaStatRecord{.areaNumber = 40, .year = 65535, .day = 255, .month = 12}),
+                 Filled(AreaStatRecord{.areaNumber = 50, .year = 1979, .day = 29, .month = 2}),
+                 Filled(AreaStatRecord{.areaNumber = 60, .year = 32768}),
+                 Filled(AreaStatRecord{.areaNumber = 70, .day = 10, .month = 6})};
   return f;
 }
 
@@ -206,11 +244,19 @@ FastEchoFixture Limits(bool manyAreas) {
   f.areas = {{"ONE", 1, kPassThrough, 0}};
   if (manyAreas) {
     for (int i = 0; i < 4096; ++i) {
-      f.areaStats.push_back(Stat(static_cast<std::uint16_t>(i), i % 3, i % 5));
+      f.areaStats.push_back(Filled(AreaStatRecord{.areaNumber = static_cast<std::uint16_t>(i),
+                                                  .importCount = i % 3,
+                                                  .exportCount = i % 5}));
     }
   } else {
     for (int i = 0; i < 1024; ++i) {
-      f.nodeStats.push_back(Node(2, static_cast<std::uint16_t>(1024 - i), 1, 0, i));
+      f.nodeStats.push_back(Filled(NodeStatRecord{.zone = 2,
+                                                  .net = static_cast<std::uint16_t>(1024 - i),
+                                                  .node = 1,
+                                                  .importedMessages = i,
+                                                  .exportedMessages = i / 2,
+                                                  .importedBytes = i * 100,
+                                                  .exportedBytes = i * 50}));
     }
   }
   return f;
@@ -288,7 +334,8 @@ std::vector<Seed> Seeds() {
   FastEchoFixture outOfRange = Mixed();
   outOfRange.statNodeCount = -1;
   outOfRange.statAreaCount = 9;  // -36 + 9 * 26 + 36: the size still fits
-  outOfRange.areaStats.push_back(Stat(1, 1, 1));
+  outOfRange.areaStats.push_back(
+      Filled(AreaStatRecord{.areaNumber = 1, .importCount = 1, .exportCount = 1}));
   FuzzInput negative = Input(outOfRange, kAllKeys);
   std::string stat = negative.stat.value();
   stat.resize(64 + 9 * 26 - 36);

@@ -73,9 +73,7 @@ void AppendUtf8(std::uint16_t codePoint, std::string& out) {
 
 bool ContainsUtf8Name(std::string_view value) {
   std::string lower(value);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : lower) c = posix::LowerAscii(c);
   return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 
@@ -133,10 +131,7 @@ const ConsoleMode& Mode() {
 ErrorNumber OccupyClosedStandardDescriptors() {
   for (int descriptor : {kStandardInput, kStandardOutput, kStandardError}) {
     if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
-    int opened;
-    do {
-      opened = open("/dev/null", O_RDONLY | O_NOCTTY);
-    } while (opened < 0 && errno == EINTR);
+    const int opened = posix::RetryOnEintr([] { return open("/dev/null", O_RDONLY | O_NOCTTY); });
     if (opened < 0) return posix::ErrorFromErrno(errno);
     // The lowest free number is taken, which is this one; in case it is not.
     if (opened != descriptor) {

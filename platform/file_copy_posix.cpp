@@ -22,11 +22,9 @@ ErrorNumber CopyBytes(int from, int to) {
   std::vector<std::uint8_t> buffer(kCopyChunk);
   off_t offset = 0;
   for (;;) {
-    const ssize_t got = pread(from, buffer.data(), buffer.size(), offset);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return posix::ErrorFromErrno(errno);
-    }
+    const ssize_t got =
+        posix::RetryOnEintr([&] { return pread(from, buffer.data(), buffer.size(), offset); });
+    if (got < 0) return posix::ErrorFromErrno(errno);
     if (got == 0) return kSuccess;
     offset += got;
     std::size_t put = 0;
@@ -47,24 +45,16 @@ ErrorNumber IsProtected(int target, int source, FileHandle keep, bool& same) {
   return posix::IsSameDescriptorFile(target, kept, same);
 }
 
-template <typename Call>
-int Retrying(Call call) {
-  int result;
-  do {
-    result = call();
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
-
 ErrorNumber FillTarget(int from, int to) {
   struct stat source;
   if (fstat(from, &source) != 0) return posix::ErrorFromErrno(errno);
-  if (Retrying([&] { return ftruncate(to, 0); }) != 0) return posix::ErrorFromErrno(errno);
+  if (posix::RetryOnEintr([&] { return ftruncate(to, 0); }) != 0)
+    return posix::ErrorFromErrno(errno);
   const ErrorNumber error = CopyBytes(from, to);
   if (error != kSuccess) return error;
   // The copy is as private as the statistics file, also when it replaced an
   // older copy that anyone could read.
-  if (Retrying([&] { return fchmod(to, source.st_mode & 0777); }) != 0) {
+  if (posix::RetryOnEintr([&] { return fchmod(to, source.st_mode & 0777); }) != 0) {
     return posix::ErrorFromErrno(errno);
   }
   return kSuccess;

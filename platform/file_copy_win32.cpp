@@ -11,14 +11,14 @@ namespace tavrin::platform {
 
 namespace {
 
+using win32::ToHandle;
+
 constexpr DWORD kCopyChunk = 64 * 1024;
 
 // The attributes a copy carries over, as CopyFile does; read-only cannot
 // occur, since the source is open for writing.
 constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                     FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-HANDLE ToHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); }
 
 bool IsOpen(FileHandle file) { return file.value != FileHandle{}.value; }
 

@@ -48,11 +48,9 @@ ErrorNumber TruncateFile(FileHandle file) {
   if (!posix::DescriptorOf(file, descriptor)) {
     return posix::ErrorFromErrno(EBADF);
   }
-  int result;
-  do {
-    result = ftruncate(descriptor, 0);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) return posix::ErrorFromErrno(errno);
+  if (posix::RetryOnEintr([&] { return ftruncate(descriptor, 0); }) != 0) {
+    return posix::ErrorFromErrno(errno);
+  }
   return kSuccess;
 }
 

@@ -11,10 +11,10 @@ namespace tavrin::platform {
 
 namespace {
 
+using win32::ToHandle;
+
 // Transfers are split so that each fits a DWORD count on any build.
 constexpr std::size_t kMaxTransferChunk = 0x40000000;
-
-HANDLE ToHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); }
 
 ErrorNumber OpenWith(std::string_view path, DWORD access, DWORD share, DWORD disposition,
                      FileHandle& file) {

@@ -1,6 +1,7 @@
 #ifndef TAVRIN_PLATFORM_MEMORY_H_
 #define TAVRIN_PLATFORM_MEMORY_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -50,8 +51,15 @@ class WorkArray {
   }
 
   std::size_t count() const { return count_; }
-  Entry& at(std::size_t position) { return entries_[position - 1]; }
-  const Entry& at(std::size_t position) const { return entries_[position - 1]; }
+  // position from 1 to count.
+  Entry& at(std::size_t position) {
+    assert(position >= 1 && position <= count_);
+    return entries_[position - 1];
+  }
+  const Entry& at(std::size_t position) const {
+    assert(position >= 1 && position <= count_);
+    return entries_[position - 1];
+  }
 
  private:
   bool Keep(std::size_t count, void* block) {

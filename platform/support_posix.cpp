@@ -26,28 +26,34 @@ struct ErrnoNumber {
 // number in an error line means the same on both builds. EINTR is missing on
 // purpose: every call that can see it is repeated.
 constexpr ErrnoNumber kErrnoNumbers[] = {
-    {ENOENT, 2},                           // ERROR_FILE_NOT_FOUND
-    {ENOTDIR, 3},                          // ERROR_PATH_NOT_FOUND
-    {EMFILE, 4},                           // ERROR_TOO_MANY_OPEN_FILES
-    {ENFILE, 4},     {EACCES, 5},          // ERROR_ACCESS_DENIED
-    {EPERM, 5},      {EISDIR, 5},          // Windows says access denied for a directory
-    {EBADF, 6},                            // ERROR_INVALID_HANDLE
-    {ENOMEM, 8},                           // ERROR_NOT_ENOUGH_MEMORY
-    {EXDEV, 17},                           // ERROR_NOT_SAME_DEVICE
-    {EROFS, 19},                           // ERROR_WRITE_PROTECT
-    {ENXIO, 21},                           // ERROR_NOT_READY
-    {ENODEV, 21},    {ETXTBSY, 32},        // ERROR_SHARING_VIOLATION
-    {ESTALE, 59},                          // ERROR_UNEXP_NET_ERR
-    {EEXIST, 80},                          // ERROR_FILE_EXISTS
-    {EINVAL, 87},                          // ERROR_INVALID_PARAMETER
-    {EOVERFLOW, 87}, {ENOSPC, 112},        // ERROR_DISK_FULL
-    {EDQUOT, 112},   {ESPIPE, 132},        // ERROR_SEEK_ON_DEVICE
-    {EBUSY, 170},                          // ERROR_BUSY
-    {EAGAIN, 170},   {ENAMETOOLONG, 206},  // ERROR_FILENAME_EXCED_RANGE
-    {EFBIG, 223},                          // ERROR_FILE_TOO_LARGE
-    {EPIPE, 232},                          // ERROR_NO_DATA: the pipe is being closed
-    {EIO, 1117},                           // ERROR_IO_DEVICE
-    {ELOOP, 1921},                         // ERROR_CANT_RESOLVE_FILENAME
+    {ENOENT, kFileNotFound},
+    {ENOTDIR, kPathNotFound},
+    {EMFILE, kTooManyOpenFiles},
+    {ENFILE, kTooManyOpenFiles},
+    {EACCES, kAccessDenied},
+    {EPERM, kAccessDenied},
+    {EISDIR, kAccessDenied},  // Windows says access denied for a directory
+    {EBADF, kInvalidHandle},
+    {ENOMEM, 8},  // ERROR_NOT_ENOUGH_MEMORY
+    {EXDEV, 17},  // ERROR_NOT_SAME_DEVICE
+    {EROFS, 19},  // ERROR_WRITE_PROTECT
+    {ENXIO, 21},  // ERROR_NOT_READY
+    {ENODEV, 21},
+    {ETXTBSY, 32},  // ERROR_SHARING_VIOLATION
+    {ESTALE, 59},   // ERROR_UNEXP_NET_ERR
+    {EEXIST, 80},   // ERROR_FILE_EXISTS
+    {EINVAL, 87},   // ERROR_INVALID_PARAMETER
+    {EOVERFLOW, 87},
+    {ENOSPC, kDiskFull},
+    {EDQUOT, kDiskFull},
+    {ESPIPE, 132},  // ERROR_SEEK_ON_DEVICE
+    {EBUSY, 170},   // ERROR_BUSY
+    {EAGAIN, 170},
+    {ENAMETOOLONG, 206},  // ERROR_FILENAME_EXCED_RANGE
+    {EFBIG, 223},         // ERROR_FILE_TOO_LARGE
+    {EPIPE, 232},         // ERROR_NO_DATA: the pipe is being closed
+    {EIO, 1117},          // ERROR_IO_DEVICE
+    {ELOOP, 1921},        // ERROR_CANT_RESOLVE_FILENAME
 };
 
 // Keeps each read or write below SSIZE_MAX on any build.
@@ -56,8 +62,6 @@ constexpr std::size_t kMaxTransferChunk = std::size_t{1} << 30;
 // Read-only in the Windows sense: no one is granted write access. Root's
 // power to write anyway is deliberately ignored.
 bool GrantsNoWrite(mode_t mode) { return (mode & 0222) == 0; }
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // ASCII only: FastEcho names are plain ASCII, and the C library's idea of
 // case would depend on the locale.
@@ -100,11 +104,7 @@ bool FindNameIgnoringCase(const std::string& name, std::string& found) {
 }
 
 int OpenRetrying(const std::string& name, int flags, mode_t mode = 0) {
-  int descriptor;
-  do {
-    descriptor = open(name.c_str(), flags, mode);
-  } while (descriptor < 0 && errno == EINTR);
-  return descriptor;
+  return RetryOnEintr([&] { return open(name.c_str(), flags, mode); });
 }
 
 // Windows tells a missing directory (path not found) from a missing file in
@@ -212,11 +212,8 @@ ErrorNumber ReadFully(int descriptor, std::uint8_t* buffer, std::size_t count, s
   done = 0;
   while (done < count) {
     const std::size_t chunk = count - done < kMaxTransferChunk ? count - done : kMaxTransferChunk;
-    const ssize_t got = read(descriptor, buffer + done, chunk);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return ErrorFromErrno(errno);
-    }
+    const ssize_t got = RetryOnEintr([&] { return read(descriptor, buffer + done, chunk); });
+    if (got < 0) return ErrorFromErrno(errno);
     if (got == 0) break;  // end of file
     done += static_cast<std::size_t>(got);
   }
@@ -228,11 +225,8 @@ ErrorNumber WriteFully(int descriptor, const std::uint8_t* buffer, std::size_t c
   done = 0;
   while (done < count) {
     const std::size_t chunk = count - done < kMaxTransferChunk ? count - done : kMaxTransferChunk;
-    const ssize_t put = write(descriptor, buffer + done, chunk);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return ErrorFromErrno(errno);
-    }
+    const ssize_t put = RetryOnEintr([&] { return write(descriptor, buffer + done, chunk); });
+    if (put < 0) return ErrorFromErrno(errno);
     // Nothing taken and no error: the caller sees the short count.
     if (put == 0) break;
     done += static_cast<std::size_t>(put);

@@ -3,6 +3,7 @@
 
 // Shared by the POSIX implementation files only.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +14,23 @@
 #include "platform/files.h"
 
 namespace tavrin::platform::posix {
+
+// Repeats call while it fails with EINTR; returns its last result. Never
+// around close: on Linux the descriptor is gone even when close reports
+// EINTR, and a second close could hit one opened meanwhile.
+template <typename Call>
+auto RetryOnEintr(Call call) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result == -1 && errno == EINTR);
+  return result;
+}
+
+// A to Z become a to z; no other byte changes, whatever the locale.
+inline char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The one translation of errno into our (Windows) numbering.
 ErrorNumber ErrorFromErrno(int error);

@@ -5,12 +5,16 @@
 // that its macros stay inside the files that need them.
 
 #include "platform/error.h"
+#include "platform/files.h"
 
 namespace tavrin::platform::win32 {
 
 // The calling thread's last Windows error, as our error number. Call it
 // right after the failed call, before anything else can overwrite it.
 ErrorNumber LastErrorNumber();
+
+// The HANDLE behind a file handle, as void*, which HANDLE is.
+inline void* ToHandle(FileHandle file) { return reinterpret_cast<void*>(file.value); }
 
 // Whether two open handles stand for one file: the same volume serial
 // number and file index. The handles are HANDLEs, passed as void*.

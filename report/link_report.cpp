@@ -117,7 +117,7 @@ void BuildLinkList(FastEchoFiles& files, LinkList& list) {
 }
 
 void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::string_view reportDir) {
-  ReportTable table(files);
+  ReportTable table({files.configFile(), files.statFile()});
   table.Open(Concat(reportDir, "nodes.fst"));
   table.TitleBox(static_cast<std::uint8_t>(list.widestAddress + 48), " Links");
   table.SetColumns({12, 23, 23});

@@ -1,13 +1,13 @@
 #include "report/report_table.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <utility>
 
 #include "base/failure.h"
 #include "base/failure_sites.h"
-#include "fastecho/fastecho_files.h"
 #include "platform/files.h"
 
 namespace tavrin {
@@ -39,6 +39,18 @@ char* Fill(char* out, int count, char ch) {
   return out + count;
 }
 
+// Whether file, opened under another name, is one of the inputs (a link to
+// it). A failed comparison ends the run with the run-time error.
+bool IsInput(platform::FileHandle file, const ReportInputs& inputs) {
+  for (const platform::FileHandle input : {inputs.configFile, inputs.statFile}) {
+    if (input.value == platform::FileHandle{}.value) continue;
+    bool same = false;
+    FailOnError(platform::IsSameFile(file, input, same), sites::kReportIdentity);
+    if (same) return true;
+  }
+  return false;
+}
+
 char* PutNumber(char* out, std::int64_t value) { return out + FormatNumber(value, out); }
 
 // The value's digits filled on the left with "0" to width; the zeros go
@@ -56,7 +68,7 @@ void ReportTable::Open(std::string_view fileName) {
   FailOnError(platform::OpenOutputFile(fileName, file_), sites::kReportCreate);
   // A report name that is a link to fastecho.cfg or fastecho.dat must not
   // empty it: refused as a file that cannot be replaced.
-  if (inputs_.IsOpenFastEchoFile(file_, sites::kReportIdentity)) {
+  if (IsInput(file_, inputs_)) {
     FailWithRunTimeError(platform::kAccessDenied, sites::kReportCreate);
   }
   FailOnError(platform::TruncateFile(file_), sites::kReportTruncate);
@@ -109,6 +121,7 @@ void ReportTable::WritePending() {
 }
 
 void ReportTable::TitleBox(std::uint8_t width, std::string_view title) {
+  assert(cellIndex_ == 0);
   EndLine(Room(kLineEndRoom));
 
   char* out = Room(width + 8);
@@ -141,6 +154,8 @@ void ReportTable::TitleBox(std::uint8_t width, std::string_view title) {
 }
 
 void ReportTable::SetColumns(std::initializer_list<std::uint8_t> widths) {
+  assert(widths.size() >= 1 && widths.size() <= kMaxColumns);
+  assert(cellIndex_ == 0);
   columnCount_ = 0;
   for (std::uint8_t width : widths) {
     if (columnCount_ == kMaxColumns) break;
@@ -154,6 +169,7 @@ void ReportTable::TopLine() {
 }
 
 void ReportTable::RuleLine(const LineChars& chars) {
+  assert(cellIndex_ == 0);
   char* out = Room(static_cast<std::size_t>(columnCount_) * 256 + 8);
   *out++ = ' ';
   *out++ = chars.left;
@@ -203,7 +219,7 @@ void ReportTable::TextCell(std::size_t length, PutText put) {
   // CentreText or AlignLeft in the column, both cutting at 255: a text wider
   // than its column comes whole, or as far as the cut.
   const std::size_t kept = std::min(length, kMaxTextLength);
-  const int spare = widths_[cellIndex_] - static_cast<int>(kept);
+  const int spare = CellWidth() - static_cast<int>(kept);
   int before = 0;
   int after = 0;
   if (spare > 0) {
@@ -227,7 +243,7 @@ void ReportTable::NumberCell(std::int64_t value) {
   // Filled to the column's width, the digits are left alone by either
   // alignment, so they go straight into the line.
   const std::size_t length = NumberLength(value);
-  const int fill = widths_[cellIndex_] - static_cast<int>(length);
+  const int fill = CellWidth() - static_cast<int>(length);
   char* out = StartCell(length + static_cast<std::size_t>(std::max(fill, 0)));
   out = Fill(out, fill, ' ');
   FormatNumber(value, length, out);
@@ -285,6 +301,7 @@ void ReportTable::BottomLine() {
 }
 
 void ReportTable::Close() {
+  assert(cellIndex_ == 0);
   WritePending();
   FailOnError(platform::CloseFileHandle(file_), sites::kReportClose);
   file_ = platform::FileHandle{};

@@ -1,13 +1,14 @@
 #ifndef TAVRIN_REPORT_REPORT_TABLE_H_
 #define TAVRIN_REPORT_REPORT_TABLE_H_
 
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
 
 #include "base/text_helpers.h"
-#include "fastecho/fastecho_files.h"
 #include "platform/files.h"
 
 namespace tavrin {
@@ -25,8 +26,12 @@ inline constexpr LineChars kMiddleChars = {'\xCC', '\xCD', '\xD8', '\xB9'};
 inline constexpr LineChars kBottomChars = {'\xC8', '\xCD', '\xCF', '\xBC'};
 inline constexpr LineChars kThinChars = {'\xC7', '\xC4', '\xC5', '\xB6'};
 
-// The square that marks status lines and pass-through areas.
-inline constexpr char kSquare = '\xFE';
+// The FastEcho files a report is made from, open while it is written, which
+// no report may overwrite. A handle that is not open stands for no file.
+struct ReportInputs {
+  platform::FileHandle configFile;
+  platform::FileHandle statFile;
+};
 
 // Writes one report file: a title box and a framed table under it, both with
 // a drop shadow. The table keeps the column layout, the alignment and the
@@ -40,9 +45,8 @@ class ReportTable {
   // past its end is overwritten by what comes next, or never written out.
   static constexpr std::size_t kShortFill = 16;
 
-  // inputs are the FastEcho files the report is made from, which no report
-  // may overwrite.
-  explicit ReportTable(const FastEchoFiles& inputs) : inputs_(inputs) {}
+  // The handles are copied: the table asks the files nothing else.
+  explicit ReportTable(ReportInputs inputs) : inputs_(inputs) {}
   ReportTable(const ReportTable&) = delete;
   ReportTable& operator=(const ReportTable&) = delete;
 
@@ -103,8 +107,13 @@ class ReportTable {
   void TextCell(std::size_t length, PutText put);
   void EndLine(char* end);
   void WritePending();
+  // The width of the column the next cell goes into.
+  int CellWidth() const {
+    assert(cellIndex_ >= 0 && cellIndex_ < columnCount_);
+    return widths_[cellIndex_];
+  }
 
-  const FastEchoFiles& inputs_;
+  const ReportInputs inputs_;
   platform::FileHandle file_;
   std::int16_t columnCount_ = 1;
   std::int16_t widths_[kMaxColumns] = {};

@@ -4,8 +4,11 @@
 
 namespace tavrin {
 
-void ShowMessage(std::uint8_t n) {
-  WriteLine(n < kMessageTable.size() ? kMessageTable[n] : std::string_view());
+std::string_view MessageText(Message message) {
+  const auto n = static_cast<std::size_t>(message);
+  return n < kMessageTable.size() ? kMessageTable[n] : std::string_view();
 }
+
+void ShowMessage(Message message) { WriteLine(MessageText(message)); }
 
 }  // namespace tavrin

@@ -2,6 +2,7 @@
 #define TAVRIN_RUN_MESSAGES_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -24,20 +25,33 @@ inline constexpr std::array<std::string_view, 14> kMessageTable = {
     "Can not open output files.",
 };
 
-inline constexpr std::uint8_t kNotEnoughDriveSpace = 1;
-inline constexpr std::uint8_t kConfigFileNotFound = 2;
-inline constexpr std::uint8_t kDataFileNotFound = 3;
-inline constexpr std::uint8_t kCorruptedConfigFile = 4;
-inline constexpr std::uint8_t kWrongConfigContents = 5;
-inline constexpr std::uint8_t kRevisionMismatch = 6;
-inline constexpr std::uint8_t kCorruptedDataFile = 7;
-inline constexpr std::uint8_t kCountsMismatch = 8;
-inline constexpr std::uint8_t kStartingWithDefaults = 9;
-inline constexpr std::uint8_t kOutOfRange = 10;
+// The numbers of the message table.
+enum class Message : std::uint8_t {
+  kOk = 0,
+  kNotEnoughDriveSpace = 1,
+  kConfigFileNotFound = 2,
+  kDataFileNotFound = 3,
+  kCorruptedConfigFile = 4,
+  kWrongConfigContents = 5,
+  kRevisionMismatch = 6,
+  kCorruptedDataFile = 7,
+  kCountsMismatch = 8,
+  kStartingWithDefaults = 9,
+  kOutOfRange = 10,
+  kUnknownVariable = 11,
+  kInvalidValue = 12,
+  kCannotOpenOutputFiles = 13,
+};
 
-// Writes message n where the cursor stands and ends the line, so that after
+static_assert(static_cast<std::size_t>(Message::kCannotOpenOutputFiles) + 1 ==
+              kMessageTable.size());
+
+// The text of message in the table.
+std::string_view MessageText(Message message);
+
+// Writes message where the cursor stands and ends the line, so that after
 // an open status line the message completes it.
-void ShowMessage(std::uint8_t n);
+void ShowMessage(Message message);
 
 }  // namespace tavrin
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "areas/area_reports.h"
 #include "areas/area_tables.h"
@@ -39,28 +39,28 @@ void ShowTitle(const BuildStamp& stamp) {
   WriteLine("Compiled at: " + stamp.date + " " + stamp.time);
 }
 
-std::uint8_t MessageFor(FileFault fault) {
+Message MessageFor(FileFault fault) {
   switch (fault) {
     case FileFault::kNone:
       break;
     case FileFault::kConfigFileNotFound:
-      return kConfigFileNotFound;
+      return Message::kConfigFileNotFound;
     case FileFault::kDataFileNotFound:
-      return kDataFileNotFound;
+      return Message::kDataFileNotFound;
     case FileFault::kCorruptedConfigFile:
-      return kCorruptedConfigFile;
+      return Message::kCorruptedConfigFile;
     case FileFault::kWrongConfigContents:
-      return kWrongConfigContents;
+      return Message::kWrongConfigContents;
     case FileFault::kRevisionMismatch:
-      return kRevisionMismatch;
+      return Message::kRevisionMismatch;
     case FileFault::kCorruptedDataFile:
-      return kCorruptedDataFile;
+      return Message::kCorruptedDataFile;
     case FileFault::kCountsMismatch:
-      return kCountsMismatch;
+      return Message::kCountsMismatch;
     case FileFault::kOutOfRange:
-      return kOutOfRange;
+      return Message::kOutOfRange;
   }
-  return 0;
+  return Message::kOk;
 }
 
 // A checked fault of the FastEcho files: its message where the status line
@@ -78,7 +78,7 @@ std::uint8_t MessageFor(FileFault fault) {
 void OpenFastEchoFiles(FastEchoFiles& files, std::string_view fastEchoDir) {
   WriteStatus("Checking free space... ");
   if (!HasEnoughFreeSpace()) {
-    ShowMessage(kNotEnoughDriveSpace);
+    ShowMessage(Message::kNotEnoughDriveSpace);
     platform::EndProcess(0);
   }
   WriteLine(" OK. ");
@@ -94,18 +94,12 @@ void OpenFastEchoFiles(FastEchoFiles& files, std::string_view fastEchoDir) {
   files.LoadImages();
 }
 
-// One report stage: its status line, and the report when its letter is on.
-// name is the report's name in lower case, as in "Making import report.".
+// One report stage: its status line, making or skipped, and the report when
+// its letter is on.
 template <typename MakeReport>
-void ReportStage(bool enabled, std::string_view name, const MakeReport& makeReport) {
-  std::string line;
-  if (enabled) {
-    line = "Making " + std::string(name) + " report.";
-  } else {
-    line = std::string(name) + " report skipped.";
-    line[0] = static_cast<char>(line[0] - 'a' + 'A');
-  }
-  WriteStatusLine(line);
+void ReportStage(bool enabled, std::string_view making, std::string_view skipped,
+                 const MakeReport& makeReport) {
+  WriteStatusLine(enabled ? making : skipped);
   if (enabled) makeReport();
 }
 
@@ -117,15 +111,16 @@ void ReportStage(bool enabled, std::string_view name, const MakeReport& makeRepo
 // which under a tight address-space limit is not there either, and the
 // process would abort instead.
 template <std::uint32_t kSite>
-void OutOfMemoryIn() {
+[[noreturn]] void OutOfMemoryIn() {
   FailWithRunTimeError(kOutOfMemory, kSite);
 }
 
+// Runs step with the out-of-memory end at kSite; returns what step returns.
 template <std::uint32_t kSite, typename Step>
-void RunStep(const Step& step) {
+auto RunStep(const Step& step) {
   std::set_new_handler(&OutOfMemoryIn<kSite>);
   try {
-    step();
+    return step();
   } catch (const std::bad_alloc&) {
     // Thrown without a request to the allocator, such as a new[] of an
     // impossible length.
@@ -153,37 +148,40 @@ void RunSequence() {
   RunStep<sites::kSettingsMemory>([&] { LoadSettings(settings); });
   RunStep<sites::kOpenFilesMemory>([&] { OpenFastEchoFiles(files, settings.fastEchoDir); });
 
-  std::optional<PairedAreas> paired;
-  RunStep<sites::kAreaTablesBuildMemory>([&] { paired.emplace(BuildAreaTables(files, tables)); });
+  PairedAreas paired =
+      RunStep<sites::kAreaTablesBuildMemory>([&] { return BuildAreaTables(files, tables); });
   RunStep<sites::kZeroTrafficReportMemory>([&] {
-    ReportStage(settings.reportZeroTraffic, "zero traffic", [&] {
-      WriteZeroTrafficReport(files, *paired, settings.reportDir, settings.daysForDeadArea);
-    });
+    ReportStage(settings.reportZeroTraffic, "Making zero traffic report.",
+                "Zero traffic report skipped.", [&] {
+                  WriteZeroTrafficReport(files, paired, settings.reportDir,
+                                         settings.daysForDeadArea);
+                });
   });
-  std::optional<RankedAreas> ranked;
-  RunStep<sites::kTagWidthMemory>([&] { ranked.emplace(RankAreas(files, *paired)); });
+  RankedAreas ranked =
+      RunStep<sites::kTagWidthMemory>([&] { return RankAreas(files, std::move(paired)); });
   RunStep<sites::kImportReportMemory>([&] {
-    ReportStage(settings.reportImport, "import", [&] {
-      WriteImportReport(files, SortByImports(files, *ranked), settings.reportDir,
+    ReportStage(settings.reportImport, "Making import report.", "Import report skipped.", [&] {
+      WriteImportReport(files, SortByImports(files, ranked), settings.reportDir,
                         settings.includeHidden);
     });
   });
   RunStep<sites::kExportReportMemory>([&] {
-    ReportStage(settings.reportExport, "export", [&] {
-      WriteExportReport(files, SortByExports(files, *ranked), settings.reportDir);
+    ReportStage(settings.reportExport, "Making export report.", "Export report skipped.", [&] {
+      WriteExportReport(files, SortByExports(files, ranked), settings.reportDir);
     });
   });
-  ReleaseAreaTables(*ranked);
+  ReleaseAreaTables(std::move(ranked));
 
   RunStep<sites::kLinkReportMemory>([&] {
-    ReportStage(settings.reportLinkSystems, "link systems", [&] {
-      BuildLinkList(files, links);
-      WriteLinkReport(files, links, settings.reportDir);
-      FreeLinkList(links);
-    });
+    ReportStage(settings.reportLinkSystems, "Making link systems report.",
+                "Link systems report skipped.", [&] {
+                  BuildLinkList(files, links);
+                  WriteLinkReport(files, links, settings.reportDir);
+                  FreeLinkList(links);
+                });
   });
   RunStep<sites::kDeadAreasReportMemory>([&] {
-    ReportStage(settings.reportDeadAreas, "dead areas",
+    ReportStage(settings.reportDeadAreas, "Making dead areas report.", "Dead areas report skipped.",
                 [&] { WriteDeadAreasReport(files, settings.reportDir); });
   });
   RunStep<sites::kResetMemory>([&] {

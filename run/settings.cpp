@@ -169,7 +169,7 @@ void LoadSettings(Settings& settings) {
   Text reportLetters = "IENZD";
   if (!present) {
     WriteStatus("TAVRIN.INI not found. ");
-    ShowMessage(kStartingWithDefaults);
+    ShowMessage(Message::kStartingWithDefaults);
   } else {
     WriteStatus("Reading TAVRIN.INI...");
     SettingsFileReader reader(file);
@@ -201,9 +201,7 @@ void LoadSettings(Settings& settings) {
 
 Text UpperCaseText(std::string_view text) {
   Text result(text);
-  for (char& ch : result) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
+  for (char& ch : result) ch = UpperAscii(ch);
   return result;
 }
 

@@ -30,14 +30,15 @@ using tavrin::testing::AreaStatRecord;
 using tavrin::testing::ConfigArea;
 using tavrin::testing::ConfigLink;
 using tavrin::testing::FastEchoFixture;
+using tavrin::testing::kExcluded;
 using tavrin::testing::kHidden;
 using tavrin::testing::kPassThrough;
-using tavrin::testing::LinkStat;
 using tavrin::testing::NodeStatRecord;
 
-constexpr std::uint16_t kEcho = 0;         // any type but pass-through
-constexpr std::uint16_t kExcluded = 0x10;  // one of the exclusion bits 4-7
-constexpr int kMaxAreas = 4096;            // tavrin's limits
+// The sample's echo areas have type 0, another type than the fixture's
+// kEchoArea, as any type but pass-through serves.
+constexpr std::uint16_t kAreaTypeZero = 0;
+constexpr int kMaxAreas = 4096;  // tavrin's limits
 constexpr int kMaxLinks = 1024;
 
 // The installed and packaged sample, byte for byte, so that what a user
@@ -70,48 +71,85 @@ FastEchoFixture HandMadeSample() {
   // point of the first.
   FastEchoFixture f;
   f.nodeStats = {
-      LinkStat(2, 5020, 1, 0, 1187, 3911240, 604, 1630544),
-      LinkStat(2, 5020, 52, 0, 213, 611907, 940, 2874310),
-      LinkStat(2, 5030, 115, 0, 96, 250118, 411, 1189702),
-      LinkStat(2, 5020, 1234, 5, 3, 4410, 388, 1001234),
-      LinkStat(2, 463, 68, 0, 41, 120877, 165, 498315),
-      LinkStat(1, 261, 38, 0, 77, 231400, 52, 140988),
+      NodeStatRecord{.zone = 2,
+                     .net = 5020,
+                     .node = 1,
+                     .importedMessages = 1187,
+                     .exportedMessages = 604,
+                     .importedBytes = 3911240,
+                     .exportedBytes = 1630544},
+      NodeStatRecord{.zone = 2,
+                     .net = 5020,
+                     .node = 52,
+                     .importedMessages = 213,
+                     .exportedMessages = 940,
+                     .importedBytes = 611907,
+                     .exportedBytes = 2874310},
+      NodeStatRecord{.zone = 2,
+                     .net = 5030,
+                     .node = 115,
+                     .importedMessages = 96,
+                     .exportedMessages = 411,
+                     .importedBytes = 250118,
+                     .exportedBytes = 1189702},
+      NodeStatRecord{.zone = 2,
+                     .net = 5020,
+                     .node = 1234,
+                     .point = 5,
+                     .importedMessages = 3,
+                     .exportedMessages = 388,
+                     .importedBytes = 4410,
+                     .exportedBytes = 1001234},
+      NodeStatRecord{.zone = 2,
+                     .net = 463,
+                     .node = 68,
+                     .importedMessages = 41,
+                     .exportedMessages = 165,
+                     .importedBytes = 120877,
+                     .exportedBytes = 498315},
+      NodeStatRecord{.zone = 1,
+                     .net = 261,
+                     .node = 38,
+                     .importedMessages = 77,
+                     .exportedMessages = 52,
+                     .importedBytes = 231400,
+                     .exportedBytes = 140988},
   };
   f.extension = std::string(48, '\x5A');
 
   const std::vector<SampleArea> areas = {
-      {"FIDONEWS", kEcho, 0, 14, 84, 2, {1, 2, 3, 4, 5}},
-      {"NET_DEV", kEcho, 0, 37, 120, 0, {1, 2, 3}},
-      {"R50.SYSOP", kEcho, 0, 112, 410, 0, {1, 2, 3, 4}},
-      {"R50.ADMIN", kEcho | kExcluded, 0, 5, 5, 3, {1, 2}},
-      {"R50.INFO", kEcho, 0, 0, 0, 95, {1, 2}},
-      {"R50.BBS.ADV", kEcho, 0, 0, 0, 10, {1, 2}},
-      {"N5020.SYSOP", kEcho, 0, 29, 80, 1, {1, 2, 4}},
-      {"SU.GENERAL", kEcho, 0, 220, 860, 0, {1, 2, 3, 4, 5}},
-      {"SU.FIDOTECH", kEcho, 0, 48, 150, 1, {1, 2, 3}},
-      {"SU.HUMOR", kEcho, 0, 95, 300, 0, {1, 2, 3, 4, 5}},
+      {"FIDONEWS", kAreaTypeZero, 0, 14, 84, 2, {1, 2, 3, 4, 5}},
+      {"NET_DEV", kAreaTypeZero, 0, 37, 120, 0, {1, 2, 3}},
+      {"R50.SYSOP", kAreaTypeZero, 0, 112, 410, 0, {1, 2, 3, 4}},
+      {"R50.ADMIN", kAreaTypeZero | kExcluded, 0, 5, 5, 3, {1, 2}},
+      {"R50.INFO", kAreaTypeZero, 0, 0, 0, 95, {1, 2}},
+      {"R50.BBS.ADV", kAreaTypeZero, 0, 0, 0, 10, {1, 2}},
+      {"N5020.SYSOP", kAreaTypeZero, 0, 29, 80, 1, {1, 2, 4}},
+      {"SU.GENERAL", kAreaTypeZero, 0, 220, 860, 0, {1, 2, 3, 4, 5}},
+      {"SU.FIDOTECH", kAreaTypeZero, 0, 48, 150, 1, {1, 2, 3}},
+      {"SU.HUMOR", kAreaTypeZero, 0, 95, 300, 0, {1, 2, 3, 4, 5}},
       {"SU.MUSIC", kPassThrough, 0, 19, 38, 0, {1, 3}},
       {"SU.BOOKS", kPassThrough, 0, 0, 0, 210, {1, 2}},
-      {"RU.FIDONET.TODAY", kEcho, 0, 63, 200, 0, {1, 2, 3, 4}},
-      {"RU.LINUX", kEcho, 0, 152, 455, 0, {1, 2, 3, 5}},
-      {"RU.CPP", kEcho, 0, 34, 102, 0, {1, 2, 5}},
-      {"RU.SECURITY", kEcho, 0, 21, 70, 2, {1, 2}},
-      {"RU.FTN.DEVELOP", kEcho, 0, 9, 27, 3, {1, 2, 3}},
+      {"RU.FIDONET.TODAY", kAreaTypeZero, 0, 63, 200, 0, {1, 2, 3, 4}},
+      {"RU.LINUX", kAreaTypeZero, 0, 152, 455, 0, {1, 2, 3, 5}},
+      {"RU.CPP", kAreaTypeZero, 0, 34, 102, 0, {1, 2, 5}},
+      {"RU.SECURITY", kAreaTypeZero, 0, 21, 70, 2, {1, 2}},
+      {"RU.FTN.DEVELOP", kAreaTypeZero, 0, 9, 27, 3, {1, 2, 3}},
       {"RU.GOLDED", kPassThrough, 0, 11, 22, 1, {1, 2}},
       {"RU.ANEKDOT", kPassThrough, 0, 88, 88, 0, {1}},
       {"RU.COMPRESS", kPassThrough, 0, 0, 0, 400, {}},
-      {"RU.HAM.RADIO", kEcho, 0, 0, 0, 70, {1, 3}},
-      {"LOCAL.SYSOP", kEcho, kHidden, 17, 3, 0, {}},
-      {"LOCAL.CHAT", kEcho, 0, 41, 12, 0, {4}},
-      {"ECHOLIST", kEcho, 0, 2, 6, 6, {1, 6}},
-      {"BINKD", kEcho, 0, 26, 61, 0, {1, 2, 6}},
-      {"WINDOWS", kEcho, 0, 7, 14, 4, {1, 6}},
-      {"ASIAN_LINK", kEcho, 0, 0, 0, 61, {6}},
+      {"RU.HAM.RADIO", kAreaTypeZero, 0, 0, 0, 70, {1, 3}},
+      {"LOCAL.SYSOP", kAreaTypeZero, kHidden, 17, 3, 0, {}},
+      {"LOCAL.CHAT", kAreaTypeZero, 0, 41, 12, 0, {4}},
+      {"ECHOLIST", kAreaTypeZero, 0, 2, 6, 6, {1, 6}},
+      {"BINKD", kAreaTypeZero, 0, 26, 61, 0, {1, 2, 6}},
+      {"WINDOWS", kAreaTypeZero, 0, 7, 14, 4, {1, 6}},
+      {"ASIAN_LINK", kAreaTypeZero, 0, 0, 0, 61, {6}},
       {"FTSC_PUBLIC", kPassThrough, 0, 3, 9, 5, {1, 6}},
       {"OS2", kPassThrough, 0, 0, 0, 150, {1, 6}},
       {"HOME_COOKING", kPassThrough, 0, 0, 0, 33, {1, 6}},
       {"PUBLIC_KEYS", kPassThrough, 0, 0, 0, 120, {6}},
-      {"BBS_ADS", kEcho, 0, 1, 4, 8, {1, 6}},
+      {"BBS_ADS", kAreaTypeZero, 0, 1, 4, 8, {1, 6}},
   };
 
   f.links.resize(f.nodeStats.size());
@@ -171,7 +209,7 @@ FastEchoFixture GeneratedSample(const GeneratedOptions& o) {
   for (int i = 0; i < o.areas; ++i) {
     // Numbers 0 to areas-1, all within the 4096-bit bitmaps.
     const auto number = static_cast<std::uint16_t>(i);
-    ConfigArea area{GeneratedTag(random, i), number, kEcho, 0};
+    ConfigArea area{GeneratedTag(random, i), number, kAreaTypeZero, 0};
     if (o.allPassThrough || random.Below(4) == 0) area.flags = kPassThrough;
     if (!o.allPassThrough && random.Below(50) == 0) area.flags |= kExcluded;
     if (!o.allPassThrough && random.Below(50) == 0) area.options = kHidden;
@@ -202,9 +240,18 @@ FastEchoFixture GeneratedSample(const GeneratedOptions& o) {
     const auto point = static_cast<std::uint16_t>(random.Below(8) == 0 ? 1 + random.Below(99) : 0);
     const std::int32_t imported = 1 + random.Below(5000);
     const std::int32_t exported = 1 + random.Below(5000);
-    f.nodeStats.push_back(LinkStat(zone, net, node, point, imported,
-                                   imported * (1000 + random.Below(3000)), exported,
-                                   exported * (1000 + random.Below(3000))));
+    // Drawn one after the other, the exported bytes first, so that every
+    // compiler writes the same sample.
+    const std::int32_t exportedBytes = exported * (1000 + random.Below(3000));
+    const std::int32_t importedBytes = imported * (1000 + random.Below(3000));
+    f.nodeStats.push_back(NodeStatRecord{.zone = zone,
+                                         .net = net,
+                                         .node = node,
+                                         .point = point,
+                                         .importedMessages = imported,
+                                         .exportedMessages = exported,
+                                         .importedBytes = importedBytes,
+                                         .exportedBytes = exportedBytes});
   }
   return f;
 }

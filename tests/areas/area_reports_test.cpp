@@ -29,14 +29,9 @@ std::string ReportOf(const FastEchoFixture& fixture, const char* report,
   return MemoryPlatform::FileBytes(report);
 }
 
-ConfigArea Area(std::string tag, std::uint16_t number, std::uint16_t flags = 2,
+ConfigArea Area(std::string tag, std::uint16_t number, std::uint16_t flags = kEchoArea,
                 std::uint16_t options = 0) {
   return ConfigArea{std::move(tag), number, flags, options};
-}
-
-AreaStatRecord Stat(std::uint16_t number, std::int32_t imports, std::int32_t exports,
-                    std::uint16_t year = 2000, std::uint8_t day = 1, std::uint8_t month = 1) {
-  return AreaStatOf(number, imports, exports, year, day, month);
 }
 
 // The body rows of a report: lines that start with " ║" after the header
@@ -72,7 +67,8 @@ TEST(AreaReports, NothingToListGivesOnlyTheNotFoundTitleBox) {
   FastEchoFixture quiet;
   quiet.areas = {Area("TODAY", 1), Area("BUSY.PT", 2, kPassThrough)};
   quiet.links = {{{2}}, {{2}}};
-  quiet.areaStats = {Stat(1, 0, 0, 2000, 10, 6), Stat(2, -4, 0, 2000, 10, 6)};
+  quiet.areaStats = {AreaStatRecord{.areaNumber = 1, .day = 10, .month = 6},
+                     AreaStatRecord{.areaNumber = 2, .importCount = -4, .day = 10, .month = 6}};
   for (const char* name : {"Import.fst", "export.fst", "empty.fst", "dead.fst"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(SameBytes(ReadGoldenFile("not_found", name), ReportOf(quiet, name, {})));
@@ -83,7 +79,8 @@ TEST(ImportExportReports, ThinRulesStandBeforePositionsElevenTwentyOneAndThirtyO
   FastEchoFixture f;
   for (std::uint16_t i = 1; i <= 35; ++i) {
     f.areas.push_back(Area("A" + std::to_string(i), i));
-    f.areaStats.push_back(Stat(i, 100 - i, 100 - i));
+    f.areaStats.push_back(
+        AreaStatRecord{.areaNumber = i, .importCount = 100 - i, .exportCount = 100 - i});
   }
   f.areas[10].options = kHidden;  // position 11 is skipped: the rule stays
   const std::string report = ReportOf(f, "Import.fst", {"[main]"});
@@ -102,7 +99,10 @@ TEST(ImportExportReports, HiddenAndExcludedAreas) {
   FastEchoFixture f;
   f.areas = {Area("PLAIN", 1), Area("HIDDEN", 2, 2, kHidden), Area("EXCLUDED", 3, 0x0012),
              Area("EXCL.PT", 4, 0x0017)};
-  f.areaStats = {Stat(1, 1, 1), Stat(2, 2, 2), Stat(3, 3, 3), Stat(4, 4, 4)};
+  f.areaStats = {AreaStatRecord{.areaNumber = 1, .importCount = 1, .exportCount = 1},
+                 AreaStatRecord{.areaNumber = 2, .importCount = 2, .exportCount = 2},
+                 AreaStatRecord{.areaNumber = 3, .importCount = 3, .exportCount = 3},
+                 AreaStatRecord{.areaNumber = 4, .importCount = 4, .exportCount = 4}};
   // Tag column 8 (EXCLUDED has traffic too), bar column 42, busiest count 4
   // (EXCL.PT): 42 * 2 / 4 and 42 * 1 / 4 marks; shares of the total 10.
   const std::string hiddenRow = " \xBA    \xB3   3\xB3HIDDEN  \xB3   2\xB3" +
@@ -139,7 +139,9 @@ TEST(ImportExportReports, HiddenAndExcludedAreas) {
 TEST(ImportExportReports, BarsAndShares) {
   FastEchoFixture f;
   f.areas = {Area("BIG", 1), Area("TINY", 2, kPassThrough), Area("NOCONFIG.NEVER", 99)};
-  f.areaStats = {Stat(1, 1000, 0), Stat(2, 1, 0), Stat(3, 7, 0)};  // 3 has no area record
+  f.areaStats = {AreaStatRecord{.areaNumber = 1, .importCount = 1000},
+                 AreaStatRecord{.areaNumber = 2, .importCount = 1},
+                 AreaStatRecord{.areaNumber = 3, .importCount = 7}};  // 3 has no area record
   const std::string report = ReportOf(f, "Import.fst", {"[main]"});
   const std::vector<std::string> rows = BodyRows(report);
   ASSERT_EQ(2u, rows.size());
@@ -163,7 +165,7 @@ TEST(ImportExportReports, LongestTagsLeaveTheImportBarNoRoom) {
   FastEchoFixture f;
   const std::string tag(52, 'L');
   f.areas = {Area(tag, 1)};
-  f.areaStats = {Stat(1, 5, 5)};
+  f.areaStats = {AreaStatRecord{.areaNumber = 1, .importCount = 5, .exportCount = 5}};
   const std::string report = ReportOf(f, "Import.fst", {"[main]"});
   const std::vector<std::string> rows = BodyRows(report);
   ASSERT_EQ(1u, rows.size());
@@ -178,7 +180,8 @@ TEST(ImportExportReports, LongestTagsLeaveTheImportBarNoRoom) {
 TEST(ImportExportReports, EqualCountsComeInReverseOfTheSortedOrder) {
   FastEchoFixture f;
   f.areas = {Area("AA", 1), Area("BB", 2)};
-  f.areaStats = {Stat(1, 5, 0), Stat(2, 5, 0)};
+  f.areaStats = {AreaStatRecord{.areaNumber = 1, .importCount = 5},
+                 AreaStatRecord{.areaNumber = 2, .importCount = 5}};
   const std::vector<std::string> rows = BodyRows(ReportOf(f, "Import.fst", {"[main]"}));
   ASSERT_EQ(2u, rows.size());
   // The sort leaves B, A; the report starts from the end.
@@ -190,8 +193,10 @@ TEST(ImportExportReports, WrappedTotalStillGivesSharesWithoutDividingByZero) {
   FastEchoFixture f;
   f.areas = {Area("A", 1), Area("B", 2)};
   // Four times 2^30 wraps to 0 in 32 bits.
-  f.areaStats = {Stat(1, 0x40000000, 0), Stat(2, 0x40000000, 0), Stat(3, 0x40000000, 0),
-                 Stat(4, 0x40000000, 0)};
+  f.areaStats = {AreaStatRecord{.areaNumber = 1, .importCount = 0x40000000},
+                 AreaStatRecord{.areaNumber = 2, .importCount = 0x40000000},
+                 AreaStatRecord{.areaNumber = 3, .importCount = 0x40000000},
+                 AreaStatRecord{.areaNumber = 4, .importCount = 0x40000000}};
   const std::string report = ReportOf(f, "Import.fst", {"[main]"});
   EXPECT_NE(std::string::npos, report.find("\xB3    0\xBA \xDB"));
   EXPECT_NE(std::string::npos, report.find("Total:\xB3   0\xB3"));
@@ -244,9 +249,13 @@ TEST(ZeroTrafficReport, AgeThresholdAndSelection) {
              Area("NOSTATS", 6),
              Area("CANCELS", 7),
              Area("ANCIENT.PT", 8, kPassThrough)};
-  f.areaStats = {Stat(1, 0, 0, 2000, 10, 6), Stat(2, 0, 0, 2000, 9, 6), Stat(3, 0, 0, 2000, 11, 6),
-                 Stat(4, 0, 0, 1999, 1, 1),  Stat(5, 0, 0, 1999, 1, 1), Stat(7, 5, -5, 1999, 1, 1),
-                 Stat(8, 0, 0, 1975, 31, 2)};
+  f.areaStats = {AreaStatRecord{.areaNumber = 1, .day = 10, .month = 6},
+                 AreaStatRecord{.areaNumber = 2, .day = 9, .month = 6},
+                 AreaStatRecord{.areaNumber = 3, .day = 11, .month = 6},
+                 AreaStatRecord{.areaNumber = 4, .year = 1999},
+                 AreaStatRecord{.areaNumber = 5, .year = 1999},
+                 AreaStatRecord{.areaNumber = 7, .importCount = 5, .exportCount = -5, .year = 1999},
+                 AreaStatRecord{.areaNumber = 8, .year = 1975, .day = 31, .month = 2}};
   struct Case {
     const char* name;
     const char* days;
@@ -290,7 +299,7 @@ TEST(ZeroTrafficReport, AgeThresholdAndSelection) {
 TEST(ZeroTrafficReport, ShortTagsGetAColumnOfNine) {
   FastEchoFixture f;
   f.areas = {Area("OLD", 1)};
-  f.areaStats = {Stat(1, 0, 0, 2000, 1, 6)};
+  f.areaStats = {AreaStatRecord{.areaNumber = 1, .month = 6}};
   MemoryPlatform::Reset();
   InstallFastEchoFiles(f);
   MemoryPlatform::SetDate({2000, 6, 10});
@@ -427,7 +436,7 @@ FastEchoFixture EveryKindOfArea(std::uint16_t recordSize) {
   f.areas = {
       Area("LOCAL.CHAT", 10),
       Area("HIDDEN.ECHO", 20, 2, kHidden),
-      Area("EXCLUDED", 30, 2 | 0x20),
+      Area("EXCLUDED", 30, kEchoArea | 0x20),
       Area("PT.ONE.LINK", 40, kPassThrough),
       Area("PT.TWO.LINKS", 50, kPassThrough),
       Area("NO.STATS", 60, kPassThrough),
@@ -435,16 +444,24 @@ FastEchoFixture EveryKindOfArea(std::uint16_t recordSize) {
       Area("DUP.SECOND", 70),
       Area(std::string(52, 'L'), 80, kPassThrough, kHidden),
       Area("", 90, kPassThrough),
-      Area("OLD.QUIET", 100, 2 | 0x10),
+      Area("OLD.QUIET", 100, kEchoArea | kExcluded),
       // With records below 66 bytes, the flags of this last one lie past the
       // end of the file: a read leaves there what the record before brought.
       Area("QT", 110),
   };
-  f.areaStats = {Stat(10, 5, 3),           Stat(20, 9, 0),  Stat(30, 2, 2),
-                 Stat(40, 0, 0, 1970),     Stat(50, 7, 7),  Stat(70, 4, 1),
-                 Stat(70, 0, 9),           Stat(80, 3, 3),  Stat(90, 0, 0, 1999, 31, 12),
-                 Stat(100, 0, 0, 1979),    Stat(999, 8, 8), Stat(555, 0, 0),
-                 Stat(110, 0, 0, 0, 1, 14)};
+  f.areaStats = {AreaStatRecord{.areaNumber = 10, .importCount = 5, .exportCount = 3},
+                 AreaStatRecord{.areaNumber = 20, .importCount = 9},
+                 AreaStatRecord{.areaNumber = 30, .importCount = 2, .exportCount = 2},
+                 AreaStatRecord{.areaNumber = 40, .year = 1970},
+                 AreaStatRecord{.areaNumber = 50, .importCount = 7, .exportCount = 7},
+                 AreaStatRecord{.areaNumber = 70, .importCount = 4, .exportCount = 1},
+                 AreaStatRecord{.areaNumber = 70, .exportCount = 9},
+                 AreaStatRecord{.areaNumber = 80, .importCount = 3, .exportCount = 3},
+                 AreaStatRecord{.areaNumber = 90, .year = 1999, .day = 31, .month = 12},
+                 AreaStatRecord{.areaNumber = 100, .year = 1979},
+                 AreaStatRecord{.areaNumber = 999, .importCount = 8, .exportCount = 8},
+                 AreaStatRecord{.areaNumber = 555},
+                 AreaStatRecord{.areaNumber = 110, .year = 0, .month = 14}};
   return f;
 }
 
@@ -527,7 +544,9 @@ FastEchoFixture ManyLinks(std::size_t extensionBytes) {
   for (std::uint16_t a = 0; a < 40; ++a) {
     f.areas.push_back(Area("AREA." + std::to_string(a), static_cast<std::uint16_t>(a * 11),
                            a < 30 ? kPassThrough : 2));
-    f.areaStats.push_back(Stat(static_cast<std::uint16_t>(a * 11), a % 7, a % 5));
+    f.areaStats.push_back(AreaStatRecord{.areaNumber = static_cast<std::uint16_t>(a * 11),
+                                         .importCount = a % 7,
+                                         .exportCount = a % 5});
   }
   for (std::uint16_t n = 0; n < 40; ++n) {
     ConfigLink link;

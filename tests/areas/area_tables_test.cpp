@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fastecho/fastecho_files.h"
@@ -32,10 +33,10 @@ class AreaTablesTest : public ::testing::Test {
 TEST_F(AreaTablesTest, PairsByAreaNumberFirstMatchWins) {
   FastEchoFixture f;
   f.areas = {{"A", 5, 2, 0}, {"B", 6, 2, 0}, {"C", 5, 2, 0}, {"D", 9, 2, 0}};
-  f.areaStats = {{6, 1, 0, 2000, 1, 1, {}, {}},
-                 {5, 2, 0, 2000, 1, 1, {}, {}},
-                 {5, 3, 0, 2000, 1, 1, {}, {}},
-                 {77, 4, 0, 2000, 1, 1, {}, {}}};
+  f.areaStats = {AreaStatRecord{.areaNumber = 6, .importCount = 1},
+                 AreaStatRecord{.areaNumber = 5, .importCount = 2},
+                 AreaStatRecord{.areaNumber = 5, .importCount = 3},
+                 AreaStatRecord{.areaNumber = 77, .importCount = 4}};
   Open(f);
 
   std::vector<std::uint16_t> statNos;
@@ -56,10 +57,10 @@ TEST_F(AreaTablesTest, PairsByAreaNumberFirstMatchWins) {
 
 TEST_F(AreaTablesTest, CountersTakeOnlyPositiveCountsAndWrap) {
   FastEchoFixture f;
-  f.areaStats = {{1, 10, -3, 2000, 1, 1, {}, {}},
-                 {2, 0, 4, 2000, 1, 1, {}, {}},
-                 {3, -7, 0, 2000, 1, 1, {}, {}},
-                 {4, INT32_MAX, 5, 2000, 1, 1, {}, {}}};
+  f.areaStats = {AreaStatRecord{.areaNumber = 1, .importCount = 10, .exportCount = -3},
+                 AreaStatRecord{.areaNumber = 2, .exportCount = 4},
+                 AreaStatRecord{.areaNumber = 3, .importCount = -7},
+                 AreaStatRecord{.areaNumber = 4, .importCount = INT32_MAX, .exportCount = 5}};
   const AreaTraffic& traffic = Open(f).tables().traffic;
   EXPECT_EQ(2, traffic.importAreaCount);
   EXPECT_EQ(static_cast<std::int32_t>(10u + 0x7FFFFFFFu), traffic.importTotal);
@@ -73,11 +74,13 @@ TEST_F(AreaTablesTest, TagWidthComesFromAreasWithTrafficOnly) {
              {std::string(52, 'Q'), 2, 2, 0},
              {"MIDDLE.SIZED", 3, 2, 0},
              {"", 4, 2, 0}};
-  f.areaStats = {{1, 1, 0, 2000, 1, 1, {}, {}},
-                 {2, 0, 0, 2000, 1, 1, {}, {}},   // long tag, no traffic
-                 {3, 5, -5, 2000, 1, 1, {}, {}},  // sum 0: no traffic
-                 {4, 0, 1, 2000, 1, 1, {}, {}},
-                 {99, 9, 9, 2000, 1, 1, {}, {}}};  // no configuration record
+  f.areaStats = {
+      AreaStatRecord{.areaNumber = 1, .importCount = 1},
+      AreaStatRecord{.areaNumber = 2},                                       // long tag, no traffic
+      AreaStatRecord{.areaNumber = 3, .importCount = 5, .exportCount = -5},  // sum 0: no traffic
+      AreaStatRecord{.areaNumber = 4, .exportCount = 1},
+      AreaStatRecord{
+          .areaNumber = 99, .importCount = 9, .exportCount = 9}};  // no configuration record
   Open(f);
   MapStatToConfig(*tables);
   EXPECT_EQ(5, FindTagWidth(*files, *tables));
@@ -88,18 +91,19 @@ TEST_F(AreaTablesTest, TagWidthComesFromAreasWithTrafficOnly) {
 TEST_F(AreaTablesTest, WithoutStatisticsAreasEverythingIsEmpty) {
   FastEchoFixture f;
   f.areas = {{"A", 1, 2, 0}};
-  const PairedAreas paired = Open(f);
+  PairedAreas paired = Open(f);
   EXPECT_EQ(kNoStatRecord, tables->configAreas.at(1).statRecordNo);
-  const RankedAreas ranked = RankAreas(*files, paired);
+  RankedAreas ranked = RankAreas(*files, std::move(paired));
   EXPECT_EQ(0, tables->traffic.tagWidth);
   EXPECT_EQ(0u, SortByImports(*files, ranked).tables().sortKeys.count());
-  ReleaseAreaTables(ranked);
+  ReleaseAreaTables(std::move(ranked));
 }
 
 TEST_F(AreaTablesTest, ExportKeysFollowTheImportOrder) {
   FastEchoFixture f;
-  f.areaStats = {
-      {1, 3, 1, 2000, 1, 1, {}, {}}, {2, 1, 1, 2000, 1, 1, {}, {}}, {3, 2, 1, 2000, 1, 1, {}, {}}};
+  f.areaStats = {AreaStatRecord{.areaNumber = 1, .importCount = 3, .exportCount = 1},
+                 AreaStatRecord{.areaNumber = 2, .importCount = 1, .exportCount = 1},
+                 AreaStatRecord{.areaNumber = 3, .importCount = 2, .exportCount = 1}};
   const auto order = [](const SortedAreas& sorted) {
     std::string text;
     for (std::size_t i = 1; i <= 3; ++i) {
@@ -107,11 +111,10 @@ TEST_F(AreaTablesTest, ExportKeysFollowTheImportOrder) {
     }
     return text;
   };
-  const PairedAreas exportsOnly = Open(f);
-  const std::string direct = order(SortByExports(*files, RankAreas(*files, exportsOnly)));
+  RankedAreas exportsOnly = RankAreas(*files, Open(f));
+  const std::string direct = order(SortByExports(*files, exportsOnly));
 
-  const PairedAreas both = Open(f);
-  const RankedAreas ranked = RankAreas(*files, both);
+  RankedAreas ranked = RankAreas(*files, Open(f));
   SortByImports(*files, ranked);
   const std::string afterImport = order(SortByExports(*files, ranked));
   EXPECT_EQ("321", direct);

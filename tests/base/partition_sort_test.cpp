@@ -58,8 +58,10 @@ Order LinkSortOrder(const std::vector<std::int32_t>& keys) {
   list.entries.Obtain(keys.size());
   for (std::size_t i = 1; i <= keys.size(); ++i) {
     FastEchoFixture f;
-    f.nodeStats = {
-        LinkStat(static_cast<std::uint16_t>(keys[i - 1]), 1, 1, 0, static_cast<std::int32_t>(i))};
+    f.nodeStats = {NodeStatRecord{.zone = static_cast<std::uint16_t>(keys[i - 1]),
+                                  .net = 1,
+                                  .node = 1,
+                                  .importedMessages = static_cast<std::int32_t>(i)}};
     const std::string bytes = f.StatBytes();
     std::copy(bytes.begin() + 64, bytes.begin() + 64 + 36, list.entries.at(i).bytes.begin());
   }

@@ -19,8 +19,6 @@ namespace {
 
 using namespace tavrin::testing;
 
-constexpr std::uint16_t kEcho = 2;
-
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -66,7 +64,7 @@ TEST(HostileHeaders, LinkRecordsOfSizeZeroAllReadTheSameBytes) {
   f.maxAreas = 64;
   f.nodeRecordSize = 0;
   f.links = {{{9}, 0}, {{9}, 0}, {{9}, 0}};  // none of their bytes is in the file
-  f.areas = {{"FIRST", 1, kEcho, 0},
+  f.areas = {{"FIRST", 1, kEchoArea, 0},
              {"PT.EIGHT", 8, kPassThrough, 0},
              {"PT.NINE", 9, kPassThrough, 0},
              {"PT.THIRTEEN", 13, kPassThrough, 0}};
@@ -123,7 +121,8 @@ TEST(HostileHeaders, AreaRecordsOfSizeZero) {
   FastEchoFixture f;
   f.areaRecordSize = 0;
   f.areas = {{"GONE.ONE", 1, kPassThrough, 0}, {"GONE.TWO", 2, kPassThrough, 0}};
-  f.areaStats = {{0, 5, 5, 2000, 1, 1, {}, {}}, {7, 0, 0, 1990, 1, 1, {}, {}}};
+  f.areaStats = {AreaStatRecord{.areaNumber = 0, .importCount = 5, .exportCount = 5},
+                 AreaStatRecord{.areaNumber = 7, .year = 1990}};
   ASSERT_EQ(testing::kConfigHeaderSize, f.ConfigBytes().size());
   const RunResult result = RunAllReports(f);
   ExpectFinished(result);
@@ -137,7 +136,7 @@ TEST(HostileHeaders, AreaRecordsOfSizeZero) {
 TEST(HostileHeaders, ExtensionSizeThatOnlyFitsByWrappingAround) {
   FastEchoFixture f;
   f.maxAreas = 0;
-  f.areas = {{"ONE", 1, kEcho, 0}};
+  f.areas = {{"ONE", 1, kEchoArea, 0}};
   f.extensionSize = 0xFFFFFFFFu - 99;
   std::string config = f.ConfigBytes();
   ASSERT_EQ(testing::kConfigHeaderSize + kAreaRecordSize, config.size());

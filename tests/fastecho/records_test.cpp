@@ -135,7 +135,10 @@ TEST_P(ConfigRecords, ShortReadKeepsThePreviousRecordsTail) {
   EXPECT_TRUE(std::equal(first.bytes.begin() + 100, first.bytes.end(), second.bytes.begin() + 100));
 
   FastEchoFixture stats;
-  stats.areaStats = {AreaStatOf(10, 100, 200, 2000, 31, 2), AreaStatOf(20, 1, 2, 2000, 1, 1)};
+  stats.areaStats = {
+      AreaStatRecord{
+          .areaNumber = 10, .importCount = 100, .exportCount = 200, .day = 31, .month = 2},
+      AreaStatRecord{.areaNumber = 20, .importCount = 1, .exportCount = 2}};
   Open(stats);
   EXPECT_TRUE(files->ReadAreaStat(1));
   const AreaStat before = files->currentAreaStat();
@@ -176,8 +179,25 @@ TEST_P(ConfigRecords, LookUpsGiveWhatReadsBring) {
                {std::string(52, 'T'), 2, 7, kHidden},
                {"", 3, 0x0107, 0xFFFF},
                {"L\x07\x01", 4, 2, 0}};
-    f.areaStats = {AreaStatOf(1, 5, -1, 1975, 31, 2), AreaStatOf(2, INT32_MIN, 7, 0, 0, 14),
-                   AreaStatOf(3, 0, 0, 1980), AreaStatOf(4, 1, 2, 2001, 9, 9)};
+    f.areaStats = {AreaStatRecord{.areaNumber = 1,
+                                  .importCount = 5,
+                                  .exportCount = -1,
+                                  .year = 1975,
+                                  .day = 31,
+                                  .month = 2},
+                   AreaStatRecord{.areaNumber = 2,
+                                  .importCount = INT32_MIN,
+                                  .exportCount = 7,
+                                  .year = 0,
+                                  .day = 0,
+                                  .month = 14},
+                   AreaStatRecord{.areaNumber = 3, .year = 1980},
+                   AreaStatRecord{.areaNumber = 4,
+                                  .importCount = 1,
+                                  .exportCount = 2,
+                                  .year = 2001,
+                                  .day = 9,
+                                  .month = 9}};
     // Last to first, then in turn, so that the short last record keeps the
     // tail of another record each time.
     const std::uint16_t order[] = {4, 3, 2, 1, 1, 2, 3, 4};
@@ -367,14 +387,39 @@ TEST(ConfigImage, IsTakenOfAFileOfAtMostSixteenMiB) {
 
 FastEchoFixture ThreeLinksTwoAreas() {
   FastEchoFixture f;
-  f.nodeStats = {{1, 1, 1, 0, 1, 2, 3, 4, {}},
-                 {2, 2, 2, 0, 5, 6, 7, 8, {}},
-                 {3, 3, 3, 3, -1, 0x7FFFFFFF, INT32_MIN, 0, {}}};
+  f.nodeStats = {NodeStatRecord{.zone = 1,
+                                .net = 1,
+                                .node = 1,
+                                .importedMessages = 1,
+                                .exportedMessages = 2,
+                                .importedBytes = 3,
+                                .exportedBytes = 4},
+                 NodeStatRecord{.zone = 2,
+                                .net = 2,
+                                .node = 2,
+                                .importedMessages = 5,
+                                .exportedMessages = 6,
+                                .importedBytes = 7,
+                                .exportedBytes = 8},
+                 NodeStatRecord{.zone = 3,
+                                .net = 3,
+                                .node = 3,
+                                .point = 3,
+                                .importedMessages = -1,
+                                .exportedMessages = 0x7FFFFFFF,
+                                .importedBytes = INT32_MIN}};
   for (auto& link : f.nodeStats) link.unused.fill(0x5A);
-  f.areaStats = {{10, 100, 200, 1979, 31, 2, {1, 2, 3, 4}, {9, 9, 9, 9, 9, 9, 9, 9}},
-                 {20, -1, 0, 0, 5, 3, {}, {}},
-                 {30, 0, 0, 1980, 1, 1, {}, {}},
-                 {40, 0, 0, 2000, 1, 1, {}, {}}};
+  f.areaStats = {
+      AreaStatRecord{.areaNumber = 10,
+                     .importCount = 100,
+                     .exportCount = 200,
+                     .year = 1979,
+                     .day = 31,
+                     .month = 2,
+                     .unusedA = {1, 2, 3, 4},
+                     .unusedB = {9, 9, 9, 9, 9, 9, 9, 9}},
+      AreaStatRecord{.areaNumber = 20, .importCount = -1, .year = 0, .day = 5, .month = 3},
+      AreaStatRecord{.areaNumber = 30, .year = 1980}, AreaStatRecord{.areaNumber = 40}};
   return f;
 }
 

@@ -19,11 +19,42 @@ using namespace tavrin::testing;
 FastEchoFixture Traffic() {
   FastEchoFixture f;
   f.areas = {{"ONE", 1, 2, 0}};
-  f.nodeStats = {{2, 5020, 1, 0, 10, 20, 30, 40, {}}, {2, 5020, 2, 7, -1, -1, -1, -1, {}}};
+  f.nodeStats = {NodeStatRecord{.zone = 2,
+                                .net = 5020,
+                                .node = 1,
+                                .importedMessages = 10,
+                                .exportedMessages = 20,
+                                .importedBytes = 30,
+                                .exportedBytes = 40},
+                 NodeStatRecord{.zone = 2,
+                                .net = 5020,
+                                .node = 2,
+                                .point = 7,
+                                .importedMessages = -1,
+                                .exportedMessages = -1,
+                                .importedBytes = -1,
+                                .exportedBytes = -1}};
   f.nodeStats[0].unused.fill(0x5A);
-  f.areaStats = {{1, 5, 6, 1979, 31, 12, {1, 2, 3, 4}, {8, 7, 6, 5, 4, 3, 2, 1}},
-                 {2, INT32_MAX, INT32_MIN, 0, 0, 0, {}, {}},
-                 {3, 0, 0, 2001, 2, 3, {}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}};
+  f.areaStats = {AreaStatRecord{.areaNumber = 1,
+                                .importCount = 5,
+                                .exportCount = 6,
+                                .year = 1979,
+                                .day = 31,
+                                .month = 12,
+                                .unusedA = {1, 2, 3, 4},
+                                .unusedB = {8, 7, 6, 5, 4, 3, 2, 1}},
+                 AreaStatRecord{.areaNumber = 2,
+                                .importCount = INT32_MAX,
+                                .exportCount = INT32_MIN,
+                                .year = 0,
+                                .day = 0,
+                                .month = 0},
+                 AreaStatRecord{.areaNumber = 3,
+                                .year = 2001,
+                                .day = 2,
+                                .month = 3,
+                                .unusedA = {},
+                                .unusedB = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}};
   return f;
 }
 

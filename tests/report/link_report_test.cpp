@@ -54,7 +54,8 @@ std::vector<std::string> SortedLinks(const std::vector<NodeStatRecord>& links) {
 // A link identified by its imported messages.
 NodeStatRecord Link(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point,
                     std::int32_t tag = 0) {
-  return LinkStat(zone, net, node, point, tag);
+  return NodeStatRecord{
+      .zone = zone, .net = net, .node = node, .point = point, .importedMessages = tag};
 }
 
 TEST(LinkReport, MatchesTheExampleExactly) {

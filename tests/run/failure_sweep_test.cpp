@@ -29,8 +29,6 @@ namespace {
 using namespace tavrin::testing;
 
 constexpr platform::ErrorNumber kInjectedError = 31;
-constexpr std::uint16_t kEcho = 2;
-constexpr std::uint16_t kExcluded = 0x10;
 
 // The reports in the order the run makes them.
 const std::vector<std::string> kReportNames = {"empty.fst", "Import.fst", "export.fst", "nodes.fst",
@@ -41,33 +39,6 @@ const std::vector<std::string> kSettingsLines = {"FastEchoDir=fe",   "ReportDir=
                                                  "MakeReport=IENZD", "IncludeHidden=YES",
                                                  "ResetData=YES",    "DaysForDeadArea=2"};
 
-AreaStatRecord Stat(std::uint16_t number, std::int32_t imports, std::int32_t exports,
-                    std::uint16_t year) {
-  AreaStatRecord a;
-  a.areaNumber = number;
-  a.importCount = imports;
-  a.exportCount = exports;
-  a.year = year;
-  a.day = 3;
-  a.month = 4;
-  a.unusedA.fill(kFillPattern);
-  a.unusedB.fill(kFillPattern);
-  return a;
-}
-
-NodeStatRecord Node(std::uint16_t net, std::uint16_t node, std::int32_t traffic) {
-  NodeStatRecord n;
-  n.zone = 2;
-  n.net = net;
-  n.node = node;
-  n.importedMessages = traffic;
-  n.exportedMessages = traffic + 1;
-  n.importedBytes = traffic * 1000;
-  n.exportedBytes = traffic * 1000 + 1;
-  n.unused.fill(kFillPattern);
-  return n;
-}
-
 // Links, areas of every kind, statistics with traffic, one area without
 // statistics and one statistics record without an area. The largest import
 // count (NET.NEWS) occurs once.
@@ -76,15 +47,47 @@ FastEchoFixture SweepFixture() {
   f.maxAreas = 512;
   f.links = {{{10, 30, 40}, 0x11}, {{10, 30}, 0x22}, {{10, 20}, 0x33}};
   f.areas = {
-      {"LOCAL.CHAT", 10, kEcho, 0},       {"NET.NEWS", 20, kEcho, 0},
+      {"LOCAL.CHAT", 10, kEchoArea, 0},   {"NET.NEWS", 20, kEchoArea, 0},
       {"PT.LINKED", 30, kPassThrough, 0}, {"PT.DEAD", 40, kPassThrough, 0},
-      {"HIDDEN", 50, kEcho, kHidden},     {"EXCLUDED", 60, kEcho | kExcluded, 0},
-      {"NO.STATS", 70, kEcho, 0},
+      {"HIDDEN", 50, kEchoArea, kHidden}, {"EXCLUDED", 60, kEchoArea | kExcluded, 0},
+      {"NO.STATS", 70, kEchoArea, 0},
   };
-  f.areaStats = {Stat(10, 100, 12, 2000), Stat(20, 250, 0, 2000), Stat(30, 0, 40, 2000),
-                 Stat(40, 0, 0, 1975),    Stat(50, 7, 60, 1999),  Stat(60, 3, 0, 1990),
-                 Stat(99, 11, 11, 2000)};
-  f.nodeStats = {Node(250, 1, 300), Node(250, 0, 20), Node(1, 1, 5)};
+  f.areaStats = {
+      Filled(AreaStatRecord{
+          .areaNumber = 10, .importCount = 100, .exportCount = 12, .day = 3, .month = 4}),
+      Filled(AreaStatRecord{.areaNumber = 20, .importCount = 250, .day = 3, .month = 4}),
+      Filled(AreaStatRecord{.areaNumber = 30, .exportCount = 40, .day = 3, .month = 4}),
+      Filled(AreaStatRecord{.areaNumber = 40, .year = 1975, .day = 3, .month = 4}),
+      Filled(AreaStatRecord{.areaNumber = 50,
+                            .importCount = 7,
+                            .exportCount = 60,
+                            .year = 1999,
+                            .day = 3,
+                            .month = 4}),
+      Filled(
+          AreaStatRecord{.areaNumber = 60, .importCount = 3, .year = 1990, .day = 3, .month = 4}),
+      Filled(AreaStatRecord{
+          .areaNumber = 99, .importCount = 11, .exportCount = 11, .day = 3, .month = 4})};
+  f.nodeStats = {Filled(NodeStatRecord{.zone = 2,
+                                       .net = 250,
+                                       .node = 1,
+                                       .importedMessages = 300,
+                                       .exportedMessages = 301,
+                                       .importedBytes = 300000,
+                                       .exportedBytes = 300001}),
+                 Filled(NodeStatRecord{.zone = 2,
+                                       .net = 250,
+                                       .importedMessages = 20,
+                                       .exportedMessages = 21,
+                                       .importedBytes = 20000,
+                                       .exportedBytes = 20001}),
+                 Filled(NodeStatRecord{.zone = 2,
+                                       .net = 1,
+                                       .node = 1,
+                                       .importedMessages = 5,
+                                       .exportedMessages = 6,
+                                       .importedBytes = 5000,
+                                       .exportedBytes = 5001})};
   return f;
 }
 
@@ -673,14 +676,24 @@ Scenario ManyRecords(const std::string& name, std::size_t links, std::size_t are
   FastEchoFixture f = SweepFixture();
   f.nodeStats.clear();
   for (std::size_t i = 0; i < links; ++i) {
-    f.nodeStats.push_back(Node(static_cast<std::uint16_t>(i / 100), static_cast<std::uint16_t>(i),
-                               static_cast<std::int32_t>(i % 13)));
+    const auto traffic = static_cast<std::int32_t>(i % 13);
+    f.nodeStats.push_back(Filled(NodeStatRecord{.zone = 2,
+                                                .net = static_cast<std::uint16_t>(i / 100),
+                                                .node = static_cast<std::uint16_t>(i),
+                                                .importedMessages = traffic,
+                                                .exportedMessages = traffic + 1,
+                                                .importedBytes = traffic * 1000,
+                                                .exportedBytes = traffic * 1000 + 1}));
   }
   f.areaStats.clear();
   for (std::size_t i = 0; i < areas; ++i) {
-    f.areaStats.push_back(Stat(static_cast<std::uint16_t>(i + 1), static_cast<std::int32_t>(i % 7),
-                               static_cast<std::int32_t>(i % 5),
-                               static_cast<std::uint16_t>(i % 3 == 0 ? 1979 : 2001)));
+    f.areaStats.push_back(
+        Filled(AreaStatRecord{.areaNumber = static_cast<std::uint16_t>(i + 1),
+                              .importCount = static_cast<std::int32_t>(i % 7),
+                              .exportCount = static_cast<std::int32_t>(i % 5),
+                              .year = static_cast<std::uint16_t>(i % 3 == 0 ? 1979 : 2001),
+                              .day = 3,
+                              .month = 4}));
   }
   return {name, f, true, true, "fe/", "rep/"};
 }
@@ -714,8 +727,11 @@ std::vector<Scenario> AllScenarios() {
   // is whatever the buffer held before.
   FastEchoFixture single;
   single.maxAreas = 64;
-  single.areas = {{"QUIET", 1, kEcho, 0}, {"BUSY", 2, kEcho, 0}};
-  single.areaStats = {Stat(1, 0, 0, 2000), Stat(2, 9, 0, 2000), Stat(3, 0, 4, 2000)};
+  single.areas = {{"QUIET", 1, kEchoArea, 0}, {"BUSY", 2, kEchoArea, 0}};
+  single.areaStats = {
+      Filled(AreaStatRecord{.areaNumber = 1, .day = 3, .month = 4}),
+      Filled(AreaStatRecord{.areaNumber = 2, .importCount = 9, .day = 3, .month = 4}),
+      Filled(AreaStatRecord{.areaNumber = 3, .exportCount = 4, .day = 3, .month = 4})};
   Scenario oneBusyArea{"one area with imports, records read one by one",
                        single,
                        false,

@@ -19,8 +19,15 @@ FastEchoFixture SmallFixture() {
   FastEchoFixture f;
   f.links = {{{1}}};
   f.areas = {{"ONE", 1, 2, 0}, {"PT.DEAD", 2, kPassThrough, 0}};
-  f.nodeStats = {{2, 250, 1, 0, 3, 4, 300, 400, {}}};
-  f.areaStats = {{1, 5, 6, 2000, 1, 1, {}, {}}, {2, 0, 0, 1999, 1, 1, {}, {}}};
+  f.nodeStats = {NodeStatRecord{.zone = 2,
+                                .net = 250,
+                                .node = 1,
+                                .importedMessages = 3,
+                                .exportedMessages = 4,
+                                .importedBytes = 300,
+                                .exportedBytes = 400}};
+  f.areaStats = {AreaStatRecord{.areaNumber = 1, .importCount = 5, .exportCount = 6},
+                 AreaStatRecord{.areaNumber = 2, .year = 1999}};
   return f;
 }
 

@@ -41,10 +41,11 @@ bool IsRunTimeErrorLine(const std::string& line, int exitCode) {
 
 bool EndsWithOrderlyLine(const std::string& console) {
   if (EndsWith(console, " \xFE Finished.\r\n")) return true;
-  for (std::uint8_t n : {kNotEnoughDriveSpace, kConfigFileNotFound, kDataFileNotFound,
-                         kCorruptedConfigFile, kWrongConfigContents, kRevisionMismatch,
-                         kCorruptedDataFile, kCountsMismatch, kOutOfRange}) {
-    if (EndsWith(console, std::string(kMessageTable[n]) + "\r\n")) return true;
+  for (Message message :
+       {Message::kNotEnoughDriveSpace, Message::kConfigFileNotFound, Message::kDataFileNotFound,
+        Message::kCorruptedConfigFile, Message::kWrongConfigContents, Message::kRevisionMismatch,
+        Message::kCorruptedDataFile, Message::kCountsMismatch, Message::kOutOfRange}) {
+    if (EndsWith(console, std::string(MessageText(message)) + "\r\n")) return true;
   }
   return false;
 }

@@ -117,7 +117,8 @@ TEST(FileSizeLimit, ReportPastTheLimitEndsTheRunWithItsError) {
   for (std::uint16_t n = 1; n <= 200; ++n) {
     f.areas.push_back(
         {"BIG.AREA." + std::to_string(n), static_cast<std::uint16_t>(1000 + n), 2, 0});
-    f.areaStats.push_back(AreaStatOf(static_cast<std::uint16_t>(1000 + n), n, n));
+    f.areaStats.push_back(AreaStatRecord{
+        .areaNumber = static_cast<std::uint16_t>(1000 + n), .importCount = n, .exportCount = n});
   }
   ScratchFolder scratch;
   scratch.WriteFastEchoFiles(f);

@@ -1,0 +1,86 @@
+#ifndef TAVRIN_FASTECHO_IMAGE_LOOKUPS_H_
+#define TAVRIN_FASTECHO_IMAGE_LOOKUPS_H_
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "fastecho/config_records.h"
+#include "fastecho/file_image.h"
+#include "fastecho/little_endian.h"
+#include "fastecho/stat_records.h"
+
+namespace tavrin {
+
+// Record fields taken straight from the images of the FastEcho files, for
+// the reports, which look every area up several times over: no copy into
+// a record buffer, and for the area records no search for the tag's end.
+
+// Bytes per area of the digest of the area records: number, flags and
+// options as in the record, and the tag's length; the tag itself stays in
+// the image.
+inline constexpr std::size_t kAreaDigestSize = 8;
+
+// The digest of the area records in the image of fastecho.cfg, kept in the
+// room after the image's bytes; each field as ReadAreaRecord brings it.
+class AreaRecordDigest {
+ public:
+  // Digests count records of recordSize bytes, the first at offset first
+  // of image, whose room holds count * kAreaDigestSize bytes. The records
+  // must be at least kAreaFieldsEnd bytes long: with shorter ones the last
+  // records' fields lie partly past the end of the file, and a read keeps
+  // there whatever record was read before, which differs from pass to pass.
+  // Holds none when there is no record or the last one's fields do not end
+  // inside the image.
+  void Build(FileImage& image, std::uint64_t first, int count, std::size_t recordSize);
+  void Forget() { digest_ = nullptr; }
+
+  // Whether area record index (from 1) is digested.
+  bool Holds(std::uint16_t index) const {
+    return digest_ != nullptr && static_cast<std::size_t>(index) - 1 < count_;
+  }
+  // The fields of area record index, which Holds; the tag lies in the image.
+  AreaFields Fields(std::uint16_t index) const {
+    assert(Holds(index));
+    const std::size_t i = static_cast<std::size_t>(index) - 1;
+    const std::uint8_t* digest = digest_ + i * kAreaDigestSize;
+    const std::uint8_t* tag = firstRecord_ + i * recordSize_ + kAreaTagOffset;
+    return AreaFields(std::string_view(reinterpret_cast<const char*>(tag), digest[6]),
+                      ReadUint16LE(digest), ReadUint16LE(digest + 2), ReadUint16LE(digest + 4));
+  }
+
+ private:
+  // nullptr for none.
+  const std::uint8_t* digest_ = nullptr;
+  const std::uint8_t* firstRecord_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t recordSize_ = 0;
+};
+
+// The AreaStats the image of fastecho.dat holds whole. The image is the
+// validated file, in which every AreaStat from 1 to the count is whole:
+// none of them comes short and keeps another's tail. Only an index past
+// the count could, and that one is read as ever.
+class AreaStatsInImage {
+ public:
+  // Finds AreaStat 1 at file position first in image, loaded or not.
+  void Find(const FileImage& image, std::uint64_t first);
+  void Forget() { count_ = 0; }
+
+  // Whether AreaStat index (from 1) is in the image.
+  bool Holds(std::uint16_t index) const { return static_cast<std::size_t>(index) - 1 < count_; }
+  // The fields of AreaStat index, which Holds, the year floor applied.
+  AreaStatFields Fields(std::uint16_t index) const {
+    assert(Holds(index));
+    return DecodeAreaStatFields(first_ + (static_cast<std::size_t>(index) - 1) * kAreaStatSize);
+  }
+
+ private:
+  const std::uint8_t* first_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+}  // namespace tavrin
+
+#endif  // TAVRIN_FASTECHO_IMAGE_LOOKUPS_H_

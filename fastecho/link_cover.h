@@ -1,0 +1,55 @@
+#ifndef TAVRIN_FASTECHO_LINK_COVER_H_
+#define TAVRIN_FASTECHO_LINK_COVER_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fastecho/config_records.h"
+
+namespace tavrin {
+
+// Which areas one link, and which two or more links, are connected to:
+// one pass over every bitmap answers the dead-area test for every area,
+// where reading every link for every area would take links times areas,
+// far too long for the largest counts a header can declare.
+class LinkCover {
+ public:
+  LinkCover() = default;
+  LinkCover(const LinkCover&) = delete;
+  LinkCover& operator=(const LinkCover&) = delete;
+
+  // Whether a cover has been made since the last Forget.
+  bool built() const { return built_; }
+  void Forget() { built_ = false; }
+
+  // The cover of nodeCount link records, stride bytes apart from records on,
+  // each with a bitmap of bitmapSize bytes kConfigNodeRecordSize bytes into
+  // it. The size bytes from records hold every one of them whole; records
+  // and bitmaps may overlap, as a header with short records lays them out.
+  void Build(const std::uint8_t* records, std::size_t size, int nodeCount, std::size_t stride,
+             std::size_t bitmapSize);
+
+  // The same cover from bitmaps of bitmapSize bytes handed over one link at
+  // a time: Begin, one Add per link, End.
+  void Begin(std::size_t bitmapSize);
+  void Add(const std::uint8_t* bitmap);
+  void End() { built_ = true; }
+
+  // How many links have the area's bit set: 0, 1, or 2 for two or more. An
+  // area beyond the bitmaps has no bit.
+  int CountLinksConnectedTo(std::uint16_t areaNumber) const;
+
+ private:
+  void CoverSeparateBitmaps(const std::uint8_t* records, int nodeCount, std::size_t stride);
+  void CoverOverlappingBitmaps(const std::uint8_t* records, std::size_t size, int nodeCount,
+                               std::size_t stride);
+
+  bool built_ = false;
+  std::size_t bitmapSize_ = 0;
+  std::uint8_t oneOrMore_[kMaxAreaBitmapSize] = {};
+  std::uint8_t twoOrMore_[kMaxAreaBitmapSize] = {};
+};
+
+}  // namespace tavrin
+
+#endif  // TAVRIN_FASTECHO_LINK_COVER_H_
