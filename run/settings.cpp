@@ -77,9 +77,7 @@ class SettingsFileReader {
 bool StartsWithUpperCase(std::string_view text, std::string_view upper) {
   if (text.size() < upper.size()) return false;
   for (std::size_t i = 0; i < upper.size(); ++i) {
-    char ch = text[i];
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    if (ch != upper[i]) return false;
+    if (UpperAscii(text[i]) != upper[i]) return false;
   }
   return true;
 }
