@@ -21,11 +21,16 @@ void* AfterHeader(void* base, std::size_t mapped) {
   return static_cast<char*>(base) + kHeader;
 }
 
+// At least one byte after the header, so that the block's pointer points
+// into it even for an empty block: a leak checker takes a pointer past the
+// end of a block for none at all.
+std::size_t TotalFor(std::size_t bytes) { return kHeader + (bytes == 0 ? 1 : bytes); }
+
 }  // namespace
 
 void* ObtainMemory(std::size_t bytes) {
   if (bytes > SIZE_MAX - kHeader) return nullptr;
-  const std::size_t total = bytes + kHeader;
+  const std::size_t total = TotalFor(bytes);
 #if defined(__linux__)
   // The large blocks are file images, filled right away by one read: mapped
   // with every page present, where the read would fault each in on its own.
@@ -42,7 +47,7 @@ void* ObtainMemory(std::size_t bytes) {
 
 void* ObtainZeroedMemory(std::size_t bytes) {
   if (bytes > SIZE_MAX - kHeader) return nullptr;
-  void* base = std::calloc(bytes + kHeader, 1);
+  void* base = std::calloc(TotalFor(bytes), 1);
   return base == nullptr ? nullptr : AfterHeader(base, 0);
 }
 
