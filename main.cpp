@@ -1,3 +1,3 @@
 #include "run/run_sequence.h"
 
-int main() { tavrin::RunSequence(); }
+int main(int argc, char** argv) { tavrin::RunSequence(argc, argv); }

@@ -4,10 +4,33 @@
 #   Linux:   cpack in a Release build makes tavrin_<version>_<arch>.deb and
 #            tavrin-<version>-linux-<processor>.tar.gz
 #   Windows: cpack in the mingw-w64 cross build makes tavrin-<version>-win32.zip
-#            with tavrin.exe, TAVRIN.INI, README.TXT and FILE_ID.DIZ
+#            with tavrin.exe, TAVRIN.INI, README.TXT, FILE_ID.DIZ, LICENSE.TXT
+#            and HISTORY.TXT
 
-set(TAVRIN_RELEASE_DATE 2026-12-24)
+# The release date is that of the version's entry at the top of
+# CHANGELOG.md, so a new version cannot go out without one.
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md TAVRIN_LATEST_ENTRY REGEX "^## " LIMIT_COUNT 1)
+if(NOT TAVRIN_LATEST_ENTRY MATCHES "^## ([^ ]+) \\(([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\\)$"
+   OR NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "CHANGELOG.md must begin with \"## ${PROJECT_VERSION} (YYYY-MM-DD)\", "
+    "the release date of this version; it begins with \"${TAVRIN_LATEST_ENTRY}\"")
+endif()
+set(TAVRIN_RELEASE_DATE ${CMAKE_MATCH_2})
 set(TAVRIN_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+# Who answers for the .deb: a packager sets their own name and address.
+set(TAVRIN_PACKAGE_CONTACT "The tavrin developers <developers@tavrin.invalid>" CACHE STRING
+  "Maintainer of the .deb and contact in its copyright file: Name <address>")
+
+# The licence, from the one copy at the top of the tree: its copyright
+# holder, and the permission text below the copyright line.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE TAVRIN_LICENSE)
+if(NOT TAVRIN_LICENSE MATCHES "\nCopyright \\(c\\) ([^\n]*)\n\n(.*)$")
+  message(FATAL_ERROR "LICENSE has no copyright line followed by the licence text")
+endif()
+set(TAVRIN_COPYRIGHT ${CMAKE_MATCH_1})
+string(STRIP "${CMAKE_MATCH_2}" TAVRIN_LICENSE_TEXT)
 
 if(WIN32)
   # The Details tab of tavrin.exe's properties: file and product version.
@@ -22,9 +45,21 @@ if(WIN32)
     @ONLY NEWLINE_STYLE CRLF)
   configure_file(${TAVRIN_PACKAGING_DIR}/FILE_ID.DIZ.in ${CMAKE_CURRENT_BINARY_DIR}/FILE_ID.DIZ
     @ONLY NEWLINE_STYLE CRLF)
+  # The licence and the changelog as DOS text; the changelog without the
+  # backticks that mark names in Markdown.
+  foreach(pair "LICENSE;LICENSE.TXT" "CHANGELOG.md;HISTORY.TXT")
+    list(GET pair 0 source)
+    list(GET pair 1 target)
+    file(READ ${PROJECT_SOURCE_DIR}/${source} text)
+    string(REPLACE "`" "" text "${text}")
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target} "${text}")
+  endforeach()
   install(TARGETS tavrin RUNTIME DESTINATION .)
   install(FILES ${TAVRIN_PACKAGING_DIR}/tavrin.ini DESTINATION . RENAME TAVRIN.INI)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.TXT ${CMAKE_CURRENT_BINARY_DIR}/FILE_ID.DIZ
+    ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.TXT ${CMAKE_CURRENT_BINARY_DIR}/HISTORY.TXT
     DESTINATION .)
 
   set(CPACK_GENERATOR ZIP)
@@ -32,21 +67,56 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
   include(GNUInstallDirs)
+  # Debian's layout, which the tarball shares: the man page and the
+  # changelog (CHANGELOG.md in Debian's form) compressed as gzip -9n does
+  # (no name, no time: the same bytes on every build), the licence as a
+  # machine-readable copyright file.
+  find_program(TAVRIN_GZIP gzip REQUIRED)
+  set(docs ${CMAKE_CURRENT_BINARY_DIR}/doc)
   configure_file(${TAVRIN_PACKAGING_DIR}/tavrin.1.in ${CMAKE_CURRENT_BINARY_DIR}/tavrin.1 @ONLY)
+  # Each line of the licence one blank in, an empty line as " .".
+  string(REPLACE "\n" "\n " copyright_text " ${TAVRIN_LICENSE_TEXT}")
+  string(REPLACE "\n \n" "\n .\n" TAVRIN_LICENSE_TEXT "${copyright_text}")
+  configure_file(${TAVRIN_PACKAGING_DIR}/copyright.in ${docs}/copyright @ONLY)
+  add_custom_command(OUTPUT ${docs}/tavrin.1.gz ${docs}/changelog.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_BINARY_DIR}/tavrin.1 ${docs}/tavrin.1
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DOUTPUT=${docs}/changelog
+      -DPACKAGE=${PROJECT_NAME} -DMAINTAINER=${TAVRIN_PACKAGE_CONTACT}
+      -P ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake
+    COMMAND ${TAVRIN_GZIP} -9nf ${docs}/tavrin.1 ${docs}/changelog
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/tavrin.1 ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+      ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake
+    VERBATIM)
+  add_custom_target(tavrin_docs ALL DEPENDS ${docs}/tavrin.1.gz ${docs}/changelog.gz)
+
+  # Installed and packaged programs are stripped as Debian strips them (the
+  # compilers' notes in .comment too); the one in the build tree keeps its
+  # symbols for the debugger.
   install(TARGETS tavrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tavrin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  install(CODE "
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:tavrin>\"
+      RESULT_VARIABLE stripped)
+    if(NOT stripped EQUAL 0)
+      message(FATAL_ERROR \"could not strip the installed tavrin\")
+    endif()")
+  install(FILES ${docs}/tavrin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${docs}/changelog.gz ${docs}/copyright
     ${TAVRIN_PACKAGING_DIR}/tavrin.ini DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  # The Release program is linked statically on purpose; lintian is told so.
-  install(FILES ${TAVRIN_PACKAGING_DIR}/tavrin.lintian-overrides
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME tavrin)
+  # Tags that lintian is right to raise but that the package means, one per
+  # line with a comment on why, go into packaging/tavrin.lintian-overrides:
+  # statically-linked-binary, for the static Release program.
+  if(EXISTS ${TAVRIN_PACKAGING_DIR}/tavrin.lintian-overrides)
+    install(FILES ${TAVRIN_PACKAGING_DIR}/tavrin.lintian-overrides
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tavrin)
+  endif()
 
   set(CPACK_GENERATOR DEB TGZ)
   string(TOLOWER ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR} TAVRIN_PACKAGE_SYSTEM)
   set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${TAVRIN_PACKAGE_SYSTEM})
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The tavrin developers")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TAVRIN_PACKAGE_CONTACT})
   # dpkg-shlibdeps (from dpkg-dev) names the libraries the program links:
   # none for the static Release program, the C library for other builds.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -32,6 +32,7 @@ WORD currentAttributes = kDefaultAttributes;
 HANDLE standardInput = INVALID_HANDLE_VALUE;
 HANDLE standardOutput = INVALID_HANDLE_VALUE;
 HANDLE standardError = INVALID_HANDLE_VALUE;
+bool standardHandlesTaken = false;
 
 HANDLE ValidStandardHandle(DWORD which) {
   HANDLE handle = GetStdHandle(which);
@@ -43,6 +44,16 @@ HANDLE ValidStandardHandle(DWORD which) {
     return INVALID_HANDLE_VALUE;
   }
   return handle;
+}
+
+// Once, at the first console call: PrepareConsole in a run, the first
+// write when help is asked for, which prepares nothing.
+void TakeStandardHandles() {
+  if (standardHandlesTaken) return;
+  standardHandlesTaken = true;
+  standardInput = ValidStandardHandle(STD_INPUT_HANDLE);
+  standardOutput = ValidStandardHandle(STD_OUTPUT_HANDLE);
+  standardError = ValidStandardHandle(STD_ERROR_HANDLE);
 }
 
 HANDLE OutputHandle() { return standardOutput; }
@@ -77,9 +88,7 @@ ErrorNumber WriteAllBytes(HANDLE handle, std::string_view text) {
 }  // namespace
 
 ErrorNumber PrepareConsole() {
-  standardInput = ValidStandardHandle(STD_INPUT_HANDLE);
-  standardOutput = ValidStandardHandle(STD_OUTPUT_HANDLE);
-  standardError = ValidStandardHandle(STD_ERROR_HANDLE);
+  TakeStandardHandles();
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (standardOutput != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(standardOutput, &info)) {
     currentAttributes = info.wAttributes;
@@ -116,8 +125,14 @@ void SetConsoleBackground(int colour) {
   ApplyAttributes(static_cast<WORD>((currentAttributes & ~kBackgroundBits) | nibble));
 }
 
-ErrorNumber WriteConsoleText(std::string_view text) { return WriteAllBytes(OutputHandle(), text); }
+ErrorNumber WriteConsoleText(std::string_view text) {
+  TakeStandardHandles();
+  return WriteAllBytes(OutputHandle(), text);
+}
 
-ErrorNumber WriteStandardError(std::string_view text) { return WriteAllBytes(standardError, text); }
+ErrorNumber WriteStandardError(std::string_view text) {
+  TakeStandardHandles();
+  return WriteAllBytes(standardError, text);
+}
 
 }  // namespace tavrin::platform

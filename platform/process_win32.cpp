@@ -2,6 +2,14 @@
 
 #include <windows.h>
 
+// mingw-w64's start-up code expands wildcards in the command line unless
+// this says not to, and whether it does by default depends on how the
+// toolchain was built. Expanded, "/?" becomes the name of a one-letter file
+// in the drive's root, and a request for help would run the whole job.
+extern "C" {
+int _dowildcard = 0;
+}
+
 namespace tavrin::platform {
 
 void EndProcess(int exitCode) {

@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "report/link_report.h"
 #include "run/build_stamp.h"
+#include "run/command_line.h"
 #include "run/console_output.h"
 #include "run/messages.h"
 #include "run/settings.h"
@@ -130,7 +131,13 @@ auto RunStep(const Step& step) {
 
 }  // namespace
 
-void RunSequence() {
+void RunSequence(int argc, const char* const* argv) {
+  if (const Request request = RequestFromCommandLine(argc, argv); request != Request::kRunJob) {
+    RunStep<sites::kTitleMemory>(
+        [&] { WriteText(request == Request::kShowHelp ? HelpText() : VersionText()); });
+    platform::EndProcess(0);
+  }
+
   // The run's state; none of it asks for memory before its step fills it.
   BuildStamp stamp;
   Settings settings;

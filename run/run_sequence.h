@@ -7,6 +7,10 @@ namespace tavrin {
 // FastEcho files, each enabled report, the optional reset. Does not return:
 // every end of the run goes through platform::EndProcess.
 //
+// argc and argv are main's. A lone request for help or the version writes its
+// text and ends the process before anything else: no console set-up, no
+// keystroke discarded, no file opened. Any other argument is ignored.
+//
 // The run owns all of its state on its own stack: the Settings, the build
 // stamp, the open FastEcho files with their headers, images and current
 // record buffers, the area work tables and the link list. It hands each step
@@ -20,7 +24,7 @@ namespace tavrin {
 // destructor. Lower layers report a checked fault of the FastEcho files as a
 // value; only this sequence writes status lines, shows messages and ends the
 // run for one.
-[[noreturn]] void RunSequence();
+[[noreturn]] void RunSequence(int argc, const char* const* argv);
 
 }  // namespace tavrin
 

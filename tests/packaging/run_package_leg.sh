@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the three packages as a release is made, checks their names and
-# contents, and runs the packaged programs on the sample: tavrin from the
-# .deb, extracted into a scratch root, and tavrin.exe from the zip under
-# wine. Their reports must be those of the built program, made on the same
-# date (the zero-traffic report counts days up to today).
+# contents (lintian on the .deb where it is installed), and runs the packaged
+# programs on the sample: tavrin from the .deb, extracted into a scratch
+# root, and tavrin.exe from the zip under wine. Their reports must be those
+# of the built program, made on the same date (the zero-traffic report
+# counts days up to today). A request for help or the version must leave a
+# folder set up for a reset as it was; any other argument runs the job.
 #
 #   tests/packaging/run_package_leg.sh
 #
@@ -53,16 +55,18 @@ expect_files() {
   fi
 }
 linux_files="bin/tavrin
-share/doc/tavrin/CHANGELOG.md
 share/doc/tavrin/README.md
+share/doc/tavrin/changelog.gz
+share/doc/tavrin/copyright
 share/doc/tavrin/tavrin.ini
 share/lintian/overrides/tavrin
-share/man/man1/tavrin.1"
+share/man/man1/tavrin.1.gz"
 expect_files "$(basename "$deb")" "$(sed 's|^|usr/|' <<<"$linux_files")" \
   "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort)"
 expect_files "$(basename "$tgz")" "$(sed "s|^|tavrin-$version-linux-$(uname -m)/|" <<<"$linux_files")" \
   "$(tar tzf "$tgz" | grep -v '/$' | sort)"
-expect_files "$(basename "$zip")" "$(printf '%s\n' FILE_ID.DIZ README.TXT TAVRIN.INI tavrin.exe)" \
+expect_files "$(basename "$zip")" \
+  "$(printf '%s\n' FILE_ID.DIZ HISTORY.TXT LICENSE.TXT README.TXT TAVRIN.INI tavrin.exe)" \
   "$(unzip -Z1 "$zip" | LC_ALL=C sort)"
 
 echo "== package fields"
@@ -72,18 +76,65 @@ echo "== package fields"
 depends=$(dpkg-deb -f "$deb" Depends)
 [ -z "$depends" ] || fail "the .deb depends on $depends"
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "the .deb has no description"
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+grep -Eq '^[^<>]+ <[^<> @]+@[^<> @]+\.[^<> @]+>$' <<<"$maintainer" ||
+  fail "the .deb's maintainer is not a name with an address: $maintainer"
+
+echo "== lintian"
+if command -v lintian >/dev/null 2>&1; then
+  # Every tag is shown, information included; an error fails the leg, and
+  # lintian's exit status, when it found none, says it could not check. Its
+  # warning to root goes to stderr.
+  status=0
+  findings=$(lintian --display-info --pedantic "$deb" 2>"$native/lintian.err") || status=$?
+  [ -z "$findings" ] || printf '%s\n' "$findings"
+  ! grep -q '^E: ' <<<"$findings" || fail "lintian finds errors in $(basename "$deb")"
+  [ "$status" -eq 0 ] || fail "lintian could not check $(basename "$deb"): $(cat "$native/lintian.err")"
+else
+  echo "lintian not installed: not run"
+fi
 
 rm -rf "$check"
-mkdir -p "$check/deb-root" "$check/zip"
+mkdir -p "$check/deb-root" "$check/tgz-root" "$check/zip"
 dpkg-deb -x "$deb" "$check/deb-root"
+tar -C "$check/tgz-root" -xzf "$tgz"
 (cd "$check/zip" && unzip -q "$zip")
 docs=$check/deb-root/usr/share/doc/tavrin
+program=$check/deb-root/usr/bin/tavrin
 
 echo "== man page"
-grep -q "^\.TH TAVRIN 1 .*\"tavrin $version\"" "$check/deb-root/usr/share/man/man1/tavrin.1" ||
+man_page=$check/tavrin.1
+gzip -dc "$check/deb-root/usr/share/man/man1/tavrin.1.gz" >"$man_page"
+grep -q "^\.TH TAVRIN 1 .*\"tavrin $version\"" "$man_page" ||
   fail "the man page does not name version $version"
-warnings=$(groff -man -ww -Tutf8 -z "$check/deb-root/usr/share/man/man1/tavrin.1" 2>&1)
+warnings=$(groff -man -ww -Tutf8 -z "$man_page" 2>&1)
 [ -z "$warnings" ] || fail "groff warns about the man page: $warnings"
+for section in OPTIONS ENVIRONMENT EXAMPLES AUTHORS COPYRIGHT; do
+  grep -q "^\.SH \"\?$section\"\?$" "$man_page" || fail "the man page has no $section section"
+done
+
+echo "== licence, copyright and changelog"
+# The licence text below its copyright line, as every package must carry it.
+licence_text() { sed -n '/^Copyright (c) /,$p' "$1" | tail -n +3 | tr -d '\r'; }
+copyright=$docs/copyright
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format"
+grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$root/LICENSE")" "$copyright" ||
+  fail "the copyright file does not name the holder of LICENSE"
+diff <(licence_text "$root/LICENSE") \
+  <(sed -e '1,/^License: Expat$/d' -e 's/^ //' -e 's/^\.$//' "$copyright") >/dev/null ||
+  fail "the copyright file's licence text differs from LICENSE"
+cmp "$root/LICENSE" <(tr -d '\r' <"$check/zip/LICENSE.TXT") || fail "LICENSE.TXT is not LICENSE"
+gzip -dc "$docs/changelog.gz" | head -n 1 | grep -q "^tavrin ($version) " ||
+  fail "changelog.gz does not begin with version $version"
+for text in "$root/README.md" "$man_page" "$check/zip/README.TXT" "$check/zip/FILE_ID.DIZ"; do
+  grep -q 'MIT' "$text" || fail "$(basename "$text") does not name the licence"
+done
+
+echo "== the installed programs are stripped"
+for stripped in "$program" "$check/tgz-root/tavrin-$version-linux-$(uname -m)/bin/tavrin"; do
+  file -b "$stripped" | grep -q ', stripped' || fail "$stripped is not stripped"
+done
 
 echo "== the sample settings are one file everywhere"
 for copy in "$docs/tavrin.ini" "$check/zip/TAVRIN.INI"; do
@@ -91,7 +142,7 @@ for copy in "$docs/tavrin.ini" "$check/zip/TAVRIN.INI"; do
 done
 
 echo "== the zip's text files"
-for name in README.TXT FILE_ID.DIZ TAVRIN.INI; do
+for name in README.TXT FILE_ID.DIZ TAVRIN.INI LICENSE.TXT HISTORY.TXT; do
   file=$check/zip/$name
   # Every line ends with CR LF: no LF without its CR, no CR without its LF.
   if [ "$(tr -cd '\n' <"$file" | wc -c)" != "$(grep -c $'\r$' "$file")" ] ||
@@ -105,6 +156,10 @@ diz=$check/zip/FILE_ID.DIZ
 longest=$(tr -d '\r' <"$diz" | awk '{ if (length($0) > m) m = length($0) } END { print m + 0 }')
 [ "$longest" -le 45 ] || fail "FILE_ID.DIZ has a line of $longest characters"
 grep -q "$version" "$diz" || fail "FILE_ID.DIZ does not name version $version"
+release_date=$(sed -n 's/^## [^ ]* (\([0-9-]*\))$/\1/p' "$root/CHANGELOG.md" | head -n 1)
+grep -q "$release_date" "$diz" || fail "FILE_ID.DIZ does not name the release date $release_date"
+grep -q "^## $version ($release_date)" "$check/zip/HISTORY.TXT" ||
+  fail "HISTORY.TXT does not begin with version $version"
 grep -q "$version" "$check/zip/README.TXT" || fail "README.TXT does not name version $version"
 
 echo "== tavrin.exe: stripped, with its version resource"
@@ -133,7 +188,7 @@ rm "$check/wine/tavrin.ini"
 cp "$check/zip/TAVRIN.INI" "$check/wine/TAVRIN.INI"
 day=$(date -u +%F)
 (cd "$check/built" && "$native/tavrin" >../built.out)
-(cd "$check/deb" && "$check/deb-root/usr/bin/tavrin" >../deb.out)
+(cd "$check/deb" && "$program" >../deb.out)
 (cd "$check/wine" && WINEPREFIX="$prefix" WINEDEBUG=-all wine "$exe" >../wine.out)
 [ "$(date -u +%F)" = "$day" ] || fail "the date changed during the runs; run the leg again"
 
@@ -149,5 +204,67 @@ cmp "$check/built.out" "$check/deb.out" || fail "the packaged tavrin's console o
 without_stamp() { grep -av '^Compiled at: ' "$1"; }
 diff <(without_stamp "$check/built.out") <(without_stamp "$check/wine.out") >/dev/null ||
   fail "tavrin.exe's console output differs from the built program's"
+
+
+echo "== help and version touch nothing; any other argument runs the job"
+# A folder set up for a reset, and an untouched copy of it. tavrin.exe runs
+# in a folder on drive C:, whose root holds a one-letter file: were
+# wildcards expanded, /? would become that file's name and run the job.
+drive_c=$prefix/drive_c
+rm -rf "$drive_c/tavrin-check" "$drive_c/q"
+touch "$drive_c/q"
+mkdir -p "$drive_c/tavrin-check"
+trap 'rm -rf "$drive_c/tavrin-check" "$drive_c/q"' EXIT
+for run in deb wine; do
+  folder=$check/$run-reset
+  [ "$run" = wine ] && folder=$drive_c/tavrin-check/reset
+  cp -r "$check/sample" "$folder"
+  sed -i 's/^ResetData=NO/ResetData=YES/' "$folder/tavrin.ini"
+  grep -q '^ResetData=YES' "$folder/tavrin.ini" || fail "the sample has no ResetData line"
+  cp -r "$folder" "$folder.before"
+done
+run_program() {  # deb|wine folder arguments...; output to $check/request.out
+  local run=$1 folder=$2
+  shift 2
+  local status=0
+  if [ "$run" = deb ]; then
+    (cd "$folder" && "$program" "$@" >"$check/request.out") || status=$?
+  else
+    (cd "$folder" && WINEPREFIX="$prefix" WINEDEBUG=-all wine "$exe" "$@" >"$check/request.out") ||
+      status=$?
+  fi
+  [ "$status" -eq 0 ] || fail "$run: tavrin $* exits $status"
+}
+help_text=""
+for run in deb wine; do
+  folder=$check/$run-reset
+  [ "$run" = wine ] && folder=$drive_c/tavrin-check/reset
+  for request in -h --help '-?' '/?' -V --version; do
+    run_program "$run" "$folder" "$request"
+    case $request in
+      -V | --version)
+        [ "$(cat "$check/request.out")" = "tavrin $version"$'\r' ] ||
+          fail "$run: tavrin $request does not print \"tavrin $version\"" ;;
+      *)
+        head -n 1 "$check/request.out" | grep -q "^tavrin $version: " ||
+          fail "$run: tavrin $request does not begin its help with the version"
+        grep -q '^Usage: tavrin' "$check/request.out" || fail "$run: tavrin $request prints no usage"
+        [ "$(tr -cd '\n' <"$check/request.out" | wc -c)" = "$(grep -c $'\r$' "$check/request.out")" ] ||
+          fail "$run: tavrin $request does not end its lines with CR LF"
+        [ -z "$help_text" ] || cmp -s "$check/request.out" <(printf '%s' "$help_text") ||
+          fail "$run: tavrin $request prints another help text"
+        help_text=$(cat "$check/request.out"; echo x)
+        help_text=${help_text%x} ;;
+    esac
+    diff -r "$folder.before" "$folder" >/dev/null || fail "$run: tavrin $request changed the folder"
+  done
+  # Not a request: the job runs, the reset included.
+  run_program "$run" "$folder" -v
+  grep -aq 'Finished\.' "$check/request.out" || fail "$run: tavrin -v did not run the job"
+  cmp -s "$folder.before/fastecho.dat" "$folder/fastecho.\$\$\$" ||
+    fail "$run: tavrin -v made no backup before the reset"
+  ! cmp -s "$folder.before/fastecho.dat" "$folder/fastecho.dat" ||
+    fail "$run: tavrin -v did not reset the counters"
+done
 
 echo "run_package_leg.sh: $(basename "$deb"), $(basename "$tgz") and $(basename "$zip") are good"

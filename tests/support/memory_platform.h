@@ -149,8 +149,9 @@ class MemoryPlatform {
 
 // Runs the whole program once on the current in-memory world and returns
 // what it wrote to the console and how it ended. The console capture and the
-// operation count start afresh; files stay as they are.
-RunResult RunToEnd();
+// operation count start afresh; files stay as they are. arguments come after
+// the program's name on its command line.
+RunResult RunToEnd(const std::vector<std::string>& arguments = {});
 
 }  // namespace tavrin::testing
 

@@ -1,4 +1,6 @@
 #include <new>
+#include <string>
+#include <vector>
 
 #include "run/run_sequence.h"
 #include "tests/support/memory_platform.h"
@@ -6,13 +8,16 @@
 
 namespace tavrin::testing {
 
-RunResult RunToEnd() {
+RunResult RunToEnd(const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv = {"tavrin"};
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
   internal::StartRun();
   RunResult result;
   // A std::bad_alloc that no step catches leaves the run and fails the test.
   internal::CountAllocations(true);
   try {
-    RunSequence();
+    RunSequence(static_cast<int>(argv.size() - 1), argv.data());
   } catch (const ProcessEnded& ended) {
     result.exitCode = ended.exitCode;
   } catch (...) {

@@ -1,0 +1,65 @@
+#include "run/command_line.h"
+
+#include <string_view>
+
+namespace tavrin {
+namespace {
+
+// From project(... VERSION) in CMakeLists.txt.
+constexpr std::string_view kVersion = TAVRIN_VERSION;
+
+// "/?" is the DOS and Windows spelling; "-?" what some users try there too.
+constexpr std::string_view kHelpSpellings[] = {"-h", "--help", "-?", "/?"};
+constexpr std::string_view kVersionSpellings[] = {"-V", "--version"};
+
+template <std::size_t n>
+bool IsOneOf(std::string_view argument, const std::string_view (&spellings)[n]) {
+  for (std::string_view spelling : spellings) {
+    if (argument == spelling) return true;
+  }
+  return false;
+}
+
+constexpr std::string_view kHelpLines[] = {
+    "",
+    "Usage: tavrin",
+    "",
+    "Run it in a folder that holds a tavrin.ini, or in FastEcho's folder. It reads",
+    "tavrin.ini (optional) from the current directory and FastEcho's fastecho.cfg",
+    "and fastecho.dat, and writes up to five reports in code page 437: empty.fst",
+    "(areas without traffic), Import.fst and export.fst (areas ranked by imported",
+    "and by exported messages), nodes.fst (traffic per link) and dead.fst (dead",
+    "pass-through areas). With ResetData=YES it then copies fastecho.dat to",
+    "fastecho.$$$ and resets FastEcho's traffic counters to zero.",
+    "",
+    "It takes no other options. -h, --help, -? or /? alone shows this text, -V or",
+    "--version alone the version; any other argument is ignored and the whole job",
+    "runs, the reset included.",
+    "",
+    "More in the man page tavrin(1) and in README.md (share/doc/tavrin) on Linux,",
+    "and in README.TXT beside tavrin.exe on Windows.",
+};
+
+}  // namespace
+
+Request RequestFromCommandLine(int argc, const char* const* argv) {
+  if (argc != 2 || argv == nullptr || argv[1] == nullptr) return Request::kRunJob;
+  const std::string_view argument = argv[1];
+  if (IsOneOf(argument, kHelpSpellings)) return Request::kShowHelp;
+  if (IsOneOf(argument, kVersionSpellings)) return Request::kShowVersion;
+  return Request::kRunJob;
+}
+
+std::string HelpText() {
+  std::string text = "tavrin " + std::string(kVersion) +
+                     ": traffic reports for the FastEcho 1.46 echomail processor\r\n";
+  for (std::string_view line : kHelpLines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string VersionText() { return "tavrin " + std::string(kVersion) + "\r\n"; }
+
+}  // namespace tavrin
