@@ -1,6 +1,7 @@
 #ifndef TAVRIN_BASE_TEXT_HELPERS_H_
 #define TAVRIN_BASE_TEXT_HELPERS_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -55,6 +56,18 @@ std::size_t DigitCount(Unsigned v) {
   std::size_t count = 1;
   for (; v >= 100; v /= 100) count += 2;
   return v >= 10 ? count + 1 : count;
+}
+
+// The same for 32 bits without a loop: the bit length gives the number of
+// digits or one more, and one comparison tells which. v | 1 has as many
+// digits as v, and 0 one.
+inline std::size_t DigitCount(std::uint32_t v) {
+  static constexpr std::uint32_t kPowersOfTen[] = {
+      1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+  const std::uint32_t w = v | 1;
+  // floor(log10(2^bits)) for the bits w takes, 0 to 9.
+  const auto guess = static_cast<std::size_t>(std::bit_width(w) * 1233 >> 12);
+  return guess + (w < kPowersOfTen[guess] ? 0 : 1);
 }
 
 // Writes the digits of v so that they end just before end.
