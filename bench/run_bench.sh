@@ -34,8 +34,8 @@
 # GNU time (/usr/bin/time -f %M), the median of three runs.
 #
 # Environment: BUILD_DIR (default build-bench in the repository) holds the
-# Release build; the scratch systems, the floors and the timings go to
-# $BUILD_DIR/bench.
+# build of the release preset; the scratch systems, the floors and the
+# timings go to $BUILD_DIR/bench.
 #
 # The figures are printed, never judged: the exit code is 0 whenever the
 # measurement ran, and non-zero when a tool is missing (the message names the
@@ -97,8 +97,7 @@ check_tools() {
 build() {
   local log=$build_dir/bench-build.log
   if ! {
-    cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
-      -DTAVRIN_BUILD_TESTS=OFF &&
+    cmake -S "$root" --preset release -B "$build_dir" &&
       cmake --build "$build_dir" -j"$(nproc)" --target tavrin make_sample
   } > "$log" 2>&1; then
     tail -n 30 "$log" >&2

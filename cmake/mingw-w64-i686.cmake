@@ -1,5 +1,5 @@
-# Cross build for 32-bit Windows with mingw-w64:
-#   cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
+# Cross build for 32-bit Windows with mingw-w64, as the win32 preset sets it:
+#   cmake --preset win32   (or -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake)
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 

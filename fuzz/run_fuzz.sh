@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzzer in build-fuzz, writes the seed corpus, replays the kept
-# regression inputs and fuzzes for the given number of seconds (default 60).
+# Builds the fuzzer in build-fuzz (preset fuzz), writes the seed corpus,
+# replays the kept regression inputs and fuzzes for the given number of
+# seconds (default 60).
 # Exits non-zero on any finding: a crash, a sanitizer report, a leak, an
 # input that runs longer than 2 seconds, or one that needs more than 2 GiB.
 #
@@ -18,10 +19,7 @@ build="$root/build-fuzz"
 cores="$(nproc)"
 jobs="${TAVRIN_FUZZ_JOBS:-$(( cores > 12 ? 12 : cores ))}"
 
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ \
-  -DTAVRIN_BUILD_FUZZER=ON -DTAVRIN_BUILD_TESTS=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$cores" --target tavrin_fuzz tavrin_fuzz_seeds >/dev/null
+(cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j"$cores" >/dev/null)
 
 fuzzer="$build/fuzz/tavrin_fuzz"
 # A small quarantine and short allocation stacks: a dozen fuzzing processes

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #ifndef TAVRIN_DEFAULT_PROGRAM
 #error "TAVRIN_DEFAULT_PROGRAM must name the native build's tavrin"
@@ -153,6 +154,160 @@ void DrainTerminal(int master, std::string& shown) {
   _exit(127);
 }
 
+// Everything the child needs, made before the fork: after it, the child may
+// only make async-signal-safe calls. Neither copied nor moved, since argv and
+// envp point into the strings.
+struct ChildPlan {
+  ChildPlan(const std::string& directory, const std::string& output, const std::string& error,
+            const RunOptions& options)
+      : workingDirectory(directory),
+        outputFile(output),
+        errorFile(error),
+        closedDescriptors(options.closedDescriptors),
+        words(options.prefix),
+        environment(ChangedEnvironment(options.environment)) {
+    if (options.program.empty()) {
+      const ProgramUnderTest& under = TheProgram();
+      words.insert(words.end(), under.runner.begin(), under.runner.end());
+      words.push_back(under.program);
+    } else {
+      words.push_back(options.program);
+    }
+    executable = FindExecutable(words.front());
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    if (options.fileSizeLimit) {
+      limitFileSize = true;
+      sizeLimit.rlim_cur = sizeLimit.rlim_max = static_cast<rlim_t>(*options.fileSizeLimit);
+    }
+  }
+  ChildPlan(const ChildPlan&) = delete;
+  ChildPlan& operator=(const ChildPlan&) = delete;
+
+  std::string workingDirectory;
+  std::string outputFile;
+  std::string errorFile;
+  std::vector<int> closedDescriptors;
+  std::vector<std::string> words;
+  std::vector<std::string> environment;
+  std::string executable;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  bool limitFileSize = false;
+  rlimit sizeLimit{};
+};
+
+// In the child: becomes the program, or reports through failureEnd why not.
+[[noreturn]] void RunChild(const ChildPlan& plan, const OutputEnds& ends, int failureEnd) {
+  if (chdir(plan.workingDirectory.c_str()) != 0) FailInChild(failureEnd, 0);
+  const int input = open("/dev/null", O_RDONLY);
+  if (input < 0) FailInChild(failureEnd, 1);
+  int output = ends.pipeWrite >= 0 ? ends.pipeWrite : ends.terminalSlave;
+  if (output < 0) output = open(plan.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (output < 0) FailInChild(failureEnd, 2);
+  const int error = open(plan.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (error < 0) FailInChild(failureEnd, 3);
+  if (dup2(input, 0) < 0 || dup2(output, 1) < 0 || dup2(error, 2) < 0) {
+    FailInChild(failureEnd, 4);
+  }
+  if (input > 2) close(input);
+  if (output > 2) close(output);
+  if (error > 2) close(error);
+  if (plan.limitFileSize && setrlimit(RLIMIT_FSIZE, &plan.sizeLimit) != 0) {
+    FailInChild(failureEnd, 6);
+  }
+  // Last, so that the program starts with these numbers free.
+  for (int descriptor : plan.closedDescriptors) close(descriptor);
+  execve(plan.executable.c_str(), plan.argv.data(), plan.envp.data());
+  FailInChild(failureEnd, 5);
+}
+
+// What the child reported before it became the program, if anything; the
+// read returns at the exec, which closes the writing end.
+std::optional<ChildFailure> ReadChildFailure(int failureRead) {
+  ChildFailure failure{};
+  ssize_t got;
+  do {
+    got = read(failureRead, &failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  close(failureRead);
+  if (got != static_cast<ssize_t>(sizeof failure)) return std::nullopt;
+  return failure;
+}
+
+struct Ending {
+  int status = 0;
+  bool killed = false;  // at the deadline, or because waiting failed
+  std::string waitFailure;
+};
+
+// Waits for the child, gathering the terminal's output as it comes; kills it
+// at the deadline. When waiting itself fails, the child is killed too, so
+// that it does not outlive the run.
+Ending WaitWithDeadline(pid_t child, std::chrono::milliseconds timeout, int terminal,
+                        std::string& shown) {
+  Ending ending;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const pid_t done = waitpid(child, &ending.status, WNOHANG);
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) {
+      const int error = errno;
+      ending.waitFailure = std::string("waitpid: ") + std::strerror(error);
+      // ECHILD: reaped elsewhere, so gone, and its number may be another's.
+      if (error != ECHILD) kill(child, SIGKILL);
+      ending.killed = true;
+      break;
+    }
+    if (!ending.killed && std::chrono::steady_clock::now() >= deadline) {
+      kill(child, SIGKILL);  // only the process started here
+      ending.killed = true;
+    }
+    DrainTerminal(terminal, shown);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  DrainTerminal(terminal, shown);
+  return ending;
+}
+
+ProgramResult NotStarted(std::string failure, OutputEnds& ends) {
+  CloseOutputEnds(ends);
+  ProgramResult result;
+  result.failure = std::move(failure);
+  return result;
+}
+
+// The result of a child that has ended (or been given up on): its streams
+// and how it ended.
+void Collect(const std::optional<ChildFailure>& failed, const Ending& ending,
+             const std::string& outputFile, const std::string& errorFile, const RunOptions& options,
+             ProgramResult& result) {
+  const ProgramUnderTest& under = TheProgram();
+  if (failed) {
+    const int stage = failed->stage >= 0 && failed->stage < kStageCount ? failed->stage : 5;
+    result.failure = std::string("cannot start ") + under.Describe() + ": " + kStageNames[stage] +
+                     ": " + std::strerror(failed->error);
+    return;
+  }
+  result.started = true;
+  if (!options.outputToTerminal) result.standardOutput = ReadWholeFile(outputFile);
+  result.standardError = ReadWholeFile(errorFile);
+  if (!ending.waitFailure.empty()) {
+    result.failure = ending.waitFailure + "; killed: " + under.Describe();
+  } else if (ending.killed) {
+    result.failure = "still running after " + std::to_string(options.timeout.count()) +
+                     " ms; killed: " + under.Describe();
+  } else if (WIFSIGNALED(ending.status)) {
+    result.failure = std::string("ended by signal ") + std::to_string(WTERMSIG(ending.status)) +
+                     " (" + strsignal(WTERMSIG(ending.status)) + "): " + under.Describe();
+  } else if (WIFEXITED(ending.status)) {
+    result.finished = true;
+    result.exitCode = WEXITSTATUS(ending.status);
+  }
+}
+
 }  // namespace
 
 bool ProgramUnderTest::IgnoresReadOnly() const {
@@ -192,129 +347,34 @@ ProgramResult RunProgram(const std::string& workingDirectory, const std::string&
 
 ProgramResult RunProgram(const std::string& workingDirectory, const std::string& outputFile,
                          const std::string& errorFile, const RunOptions& options) {
-  ProgramResult result;
-  const ProgramUnderTest& under = TheProgram();
-  const std::chrono::milliseconds timeout = options.timeout;
-
-  // Everything the child needs is prepared before the fork.
-  std::vector<std::string> words = options.prefix;
-  if (options.program.empty()) {
-    words.insert(words.end(), under.runner.begin(), under.runner.end());
-    words.push_back(under.program);
-  } else {
-    words.push_back(options.program);
-  }
-  const std::string executable = FindExecutable(words.front());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> environment = ChangedEnvironment(options.environment);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  rlimit sizeLimit{};
-  if (options.fileSizeLimit) {
-    sizeLimit.rlim_cur = sizeLimit.rlim_max = static_cast<rlim_t>(*options.fileSizeLimit);
-  }
-
+  const ChildPlan plan(workingDirectory, outputFile, errorFile, options);
   OutputEnds ends = PrepareOutput(options);
-  if (!ends.failure.empty()) {
-    result.failure = ends.failure;
-    CloseOutputEnds(ends);
-    return result;
-  }
-
+  if (!ends.failure.empty()) return NotStarted(ends.failure, ends);
   int failurePipe[2];
   if (pipe2(failurePipe, O_CLOEXEC) != 0) {
-    result.failure = std::string("pipe2: ") + std::strerror(errno);
-    CloseOutputEnds(ends);
-    return result;
+    return NotStarted(std::string("pipe2: ") + std::strerror(errno), ends);
   }
-
   const pid_t child = fork();
-  if (child < 0) {
-    result.failure = std::string("fork: ") + std::strerror(errno);
-    close(failurePipe[0]);
-    close(failurePipe[1]);
-    CloseOutputEnds(ends);
-    return result;
-  }
   if (child == 0) {
     close(failurePipe[0]);
-    if (chdir(workingDirectory.c_str()) != 0) FailInChild(failurePipe[1], 0);
-    const int input = open("/dev/null", O_RDONLY);
-    if (input < 0) FailInChild(failurePipe[1], 1);
-    int output = ends.pipeWrite >= 0 ? ends.pipeWrite : ends.terminalSlave;
-    if (output < 0) output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (output < 0) FailInChild(failurePipe[1], 2);
-    const int error = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (error < 0) FailInChild(failurePipe[1], 3);
-    if (dup2(input, 0) < 0 || dup2(output, 1) < 0 || dup2(error, 2) < 0) {
-      FailInChild(failurePipe[1], 4);
-    }
-    if (input > 2) close(input);
-    if (output > 2) close(output);
-    if (error > 2) close(error);
-    if (options.fileSizeLimit && setrlimit(RLIMIT_FSIZE, &sizeLimit) != 0) {
-      FailInChild(failurePipe[1], 6);
-    }
-    // Last, so that the program starts with these numbers free.
-    for (int descriptor : options.closedDescriptors) close(descriptor);
-    execve(executable.c_str(), argv.data(), envp.data());
-    FailInChild(failurePipe[1], 5);
+    RunChild(plan, ends, failurePipe[1]);
+  }
+  if (child < 0) {
+    ProgramResult result = NotStarted(std::string("fork: ") + std::strerror(errno), ends);
+    close(failurePipe[0]);
+    close(failurePipe[1]);
+    return result;
   }
 
   close(failurePipe[1]);
   // The program holds its own copies; the terminal's master stays to read.
-  const int terminal = ends.terminalMaster;
-  ends.terminalMaster = -1;
+  const int terminal = std::exchange(ends.terminalMaster, -1);
   CloseOutputEnds(ends);
-  ChildFailure failure{};
-  ssize_t got;
-  do {
-    got = read(failurePipe[0], &failure, sizeof failure);
-  } while (got < 0 && errno == EINTR);
-  close(failurePipe[0]);
-
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  int status = 0;
-  bool killed = false;
-  for (;;) {
-    const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) break;
-    if (done < 0 && errno != EINTR) {
-      result.failure = std::string("waitpid: ") + std::strerror(errno);
-      return result;
-    }
-    if (!killed && std::chrono::steady_clock::now() >= deadline) {
-      kill(child, SIGKILL);  // only the process started here
-      killed = true;
-    }
-    DrainTerminal(terminal, result.standardOutput);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  DrainTerminal(terminal, result.standardOutput);
+  const std::optional<ChildFailure> failed = ReadChildFailure(failurePipe[0]);
+  ProgramResult result;
+  const Ending ending = WaitWithDeadline(child, options.timeout, terminal, result.standardOutput);
   if (terminal >= 0) close(terminal);
-
-  if (got == static_cast<ssize_t>(sizeof failure)) {
-    const int stage = failure.stage >= 0 && failure.stage < kStageCount ? failure.stage : 5;
-    result.failure = std::string("cannot start ") + under.Describe() + ": " + kStageNames[stage] +
-                     ": " + std::strerror(failure.error);
-    return result;
-  }
-  result.started = true;
-  if (!options.outputToTerminal) result.standardOutput = ReadWholeFile(outputFile);
-  result.standardError = ReadWholeFile(errorFile);
-  if (killed) {
-    result.failure = "still running after " + std::to_string(timeout.count()) +
-                     " ms; killed: " + under.Describe();
-  } else if (WIFSIGNALED(status)) {
-    result.failure = std::string("ended by signal ") + std::to_string(WTERMSIG(status)) + " (" +
-                     strsignal(WTERMSIG(status)) + "): " + under.Describe();
-  } else if (WIFEXITED(status)) {
-    result.finished = true;
-    result.exitCode = WEXITSTATUS(status);
-  }
+  Collect(failed, ending, outputFile, errorFile, options, result);
   return result;
 }
 

@@ -6,9 +6,10 @@
 #   tests/e2e/run_wine_leg.sh [extra ctest arguments]
 #
 # Folders (relative to the source tree unless absolute):
-#   TAVRIN_WIN32_BUILD   cross build, default build-win32
-#   TAVRIN_NATIVE_BUILD  native build that holds tavrin_e2e, default build-e2e
-#                        (the wine prefix lives in it, as wineprefix/)
+#   TAVRIN_WIN32_BUILD   cross build (preset win32), default build-win32
+#   TAVRIN_NATIVE_BUILD  native build that holds tavrin_e2e (preset tests),
+#                        default build-wine; the wine prefix lives in it, as
+#                        wineprefix/
 #
 # Under wine, root may write to read-only files and folders, so two cases
 # cannot run as root. Started as root with TAVRIN_WINE_USER naming an
@@ -44,19 +45,18 @@ absolute() {
   esac
 }
 win32_build=$(absolute "${TAVRIN_WIN32_BUILD:-build-win32}")
-native_build=$(absolute "${TAVRIN_NATIVE_BUILD:-build-e2e}")
+native_build=$(absolute "${TAVRIN_NATIVE_BUILD:-build-wine}")
 jobs=$(nproc 2>/dev/null || echo 4)
 
 echo "== cross build: $win32_build/tavrin.exe"
-cmake -S "$source_dir" -B "$win32_build" \
-  -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-i686.cmake" -DTAVRIN_BUILD_TESTS=OFF
+cmake -S "$source_dir" --preset win32 -B "$win32_build"
 cmake --build "$win32_build" --target tavrin -j "$jobs"
 
 prefix="$native_build/wineprefix"
 "$source_dir/tests/wine_prefix.sh" "$prefix"
 
 echo "== native build with the wine leg: $native_build"
-cmake -S "$source_dir" -B "$native_build" -DTAVRIN_BUILD_TESTS=ON \
+cmake -S "$source_dir" --preset tests -B "$native_build" \
   -DTAVRIN_WINDOWS_PROGRAM="$win32_build/tavrin.exe" -DTAVRIN_WINEPREFIX="$prefix"
 cmake --build "$native_build" --target tavrin_e2e -j "$jobs"
 

@@ -9,8 +9,8 @@
 #
 #   tests/packaging/run_package_leg.sh
 #
-# Folders: build-package (Release), build-package-win32 (mingw-w64 Release,
-# with its own wine prefix); the runs go to build-package/package-check.
+# Folders: build-package (preset release), build-package-win32 (preset
+# win32, with its own wine prefix); the runs go to build-package/package-check.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -22,7 +22,7 @@ jobs=$(nproc)
 fail() { echo "run_package_leg.sh: $*" >&2; exit 1; }
 
 echo "== Release build and cpack: $native"
-cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release -DTAVRIN_BUILD_TESTS=OFF >/dev/null
+cmake -S "$root" --preset release -B "$native" >/dev/null
 cmake --build "$native" -j"$jobs"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$native/CMakeCache.txt")
 [ -n "$version" ] || fail "no project version in $native/CMakeCache.txt"
@@ -30,8 +30,7 @@ rm -f "$native"/tavrin[-_]*.deb "$native"/tavrin-*.tar.gz
 (cd "$native" && cpack >/dev/null)
 
 echo "== cross Release build and cpack: $win32"
-cmake -S "$root" -B "$win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DTAVRIN_BUILD_TESTS=OFF >/dev/null
+cmake -S "$root" --preset win32 -B "$win32" >/dev/null
 cmake --build "$win32" -j"$jobs" --target tavrin
 rm -f "$win32"/tavrin-*.zip
 (cd "$win32" && cpack >/dev/null)
