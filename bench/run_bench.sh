@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Times tavrin against the floor of its job on two generated FastEcho systems,
-# with and without the reset, and measures the peak memory of both.
+# Times tavrin against two floors of its job on two generated FastEcho
+# systems, with and without the reset, and measures the peak memory of each.
 #
 #   bench/run_bench.sh [--quick] [--syscalls]
 #
@@ -22,15 +22,14 @@
 # Before timing, both floors run on other copies and must leave the same files
 # with the same bytes and print the same console bytes as tavrin.
 #
-# The timing: bench/pair_timer.c runs tavrin and the floor alternately in one
-# directory, a pair per round (the order swaps every round), and measures
+# The timing: bench/pair_timer.c runs tavrin and the floors in turn in one
+# directory, once each per round (the order swaps every round), and measures
 # each run from just before posix_spawn to just after waitpid with
 # CLOCK_MONOTONIC, standard output to /dev/null. The figures are the medians
 # over the rounds of each round's tavrin / floor and tavrin / strictest floor,
 # beside the median time of each; cat of the two inputs runs in the same
-# rounds for the old yardstick. With the
-# reset, fastecho.dat is put back and fastecho.$$$ removed before every run,
-# outside the timed part. Peak memory is the maximum resident set size from
+# rounds for the old yardstick. With the reset, fastecho.dat is put back and
+# fastecho.$$$ removed before every run, outside the timed part. Peak memory is the maximum resident set size from
 # GNU time (/usr/bin/time -f %M), the median of three runs.
 #
 # Environment: BUILD_DIR (default build-bench in the repository) holds the
