@@ -57,6 +57,9 @@ inline constexpr std::uint32_t kAreaStatWrite = 0x00020280;
 inline constexpr std::uint32_t kStatImageSeek = 0x00020290;
 inline constexpr std::uint32_t kStatImageRead = 0x000202A0;
 inline constexpr std::uint32_t kResetMemory = 0x000202B0;
+// fastecho.dat is fastecho.cfg: the reset is refused.
+inline constexpr std::uint32_t kResetSameFile = 0x000202C0;
+inline constexpr std::uint32_t kResetSizeCheck = 0x000202D0;
 
 // Report files.
 inline constexpr std::uint32_t kReportCreate = 0x00030010;

@@ -33,10 +33,15 @@ set(TAVRIN_COPYRIGHT ${CMAKE_MATCH_1})
 string(STRIP "${CMAKE_MATCH_2}" TAVRIN_LICENSE_TEXT)
 
 if(WIN32)
-  # The Details tab of tavrin.exe's properties: file and product version.
+  # The Details tab of tavrin.exe's properties: file and product version;
+  # and the manifest that keeps Windows from redirecting its writes.
   enable_language(RC)
+  set(TAVRIN_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/tavrin.manifest)
+  configure_file(${TAVRIN_PACKAGING_DIR}/tavrin.manifest.in ${TAVRIN_MANIFEST} @ONLY)
   configure_file(${TAVRIN_PACKAGING_DIR}/tavrin.rc.in ${CMAKE_CURRENT_BINARY_DIR}/tavrin.rc @ONLY)
   target_sources(tavrin PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/tavrin.rc)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/tavrin.rc PROPERTIES
+    OBJECT_DEPENDS ${TAVRIN_MANIFEST})
   # Without debug information the .exe is about an eighth of its size.
   target_link_options(tavrin PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
 

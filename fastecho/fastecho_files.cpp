@@ -65,13 +65,13 @@ bool HasEnoughFreeSpace() { return FreeDiskSpace() >= kMinFreeDiskSpace; }
 
 FileFault FastEchoFiles::Open(std::string_view fastEchoDir) {
   const Text configName = Concat(fastEchoDir, "fastecho.cfg");
-  const Text statName = Concat(fastEchoDir, "fastecho.dat");
+  statName_ = Concat(fastEchoDir, "fastecho.dat");
 
   if (platform::OpenSharedFile(configName, configFile_) != platform::kSuccess) {
     configFile_ = platform::FileHandle{};
     return FileFault::kConfigFileNotFound;
   }
-  if (platform::OpenSharedFile(statName, statFile_) != platform::kSuccess) {
+  if (platform::OpenSharedFile(statName_, statFile_) != platform::kSuccess) {
     statFile_ = platform::FileHandle{};
     CloseAndForget(configFile_, sites::kConfigClose);
     return FileFault::kDataFileNotFound;
@@ -147,6 +147,24 @@ bool FastEchoFiles::StatLayoutUnchanged() {
   const std::uint64_t size = FileSize(statFile_, sites::kStatRecheckSize);
   return now.nodeCount == statHeader_.nodeCount && now.areaCount == statHeader_.areaCount &&
          StatSizeMatches(size, statHeader_);
+}
+
+bool FastEchoFiles::StatSizeUnchanged() {
+  return FileSize(statFile_, sites::kResetSizeCheck) == statSize_;
+}
+
+bool FastEchoFiles::StatNameLeadsToOpenFile() const {
+  platform::Identity identity = platform::Identity::kUnknown;
+  if (platform::CompareFileWithName(statFile_, statName_, identity) != platform::kSuccess) {
+    return false;
+  }
+  return identity != platform::Identity::kOther;
+}
+
+bool FastEchoFiles::ConfigIsStatFile(std::uint32_t site) const {
+  platform::Identity identity = platform::Identity::kUnknown;
+  FailOnError(platform::CompareFiles(configFile_, statFile_, identity), site);
+  return identity == platform::Identity::kSame;
 }
 
 void FastEchoFiles::Close() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/text_helpers.h"
 #include "fastecho/config_records.h"
 #include "fastecho/file_image.h"
 #include "fastecho/file_reads.h"
@@ -84,6 +85,25 @@ class FastEchoFiles {
   // rewrite the file while tavrin runs, and with another count every record
   // has moved.
   bool StatLayoutUnchanged();
+
+  // Whether the file's size is still the validated one: another writer may
+  // have cut it short, and a record written at its old place would then
+  // grow the file.
+  bool StatSizeUnchanged();
+
+  // Whether the name fastecho.dat still leads to the open file: FastEcho, or
+  // an editor, may have renamed a new file over it, and the open one is then
+  // a file nobody reads. Numbers the system cannot give count as the same
+  // file; a name that is missing or cannot be examined as another.
+  bool StatNameLeadsToOpenFile() const;
+
+  // Whether fastecho.cfg and fastecho.dat are one file, through a link;
+  // numbers the system cannot give count as two files. A failed comparison
+  // ends the run with the run-time error at site.
+  bool ConfigIsStatFile(std::uint32_t site) const;
+
+  // The validated size of fastecho.dat.
+  std::uint64_t statSize() const { return statSize_; }
 
   // Closes fastecho.cfg, then fastecho.dat; a file that is not open is left.
   void Close();
@@ -183,6 +203,7 @@ class FastEchoFiles {
 
   platform::FileHandle configFile_;
   platform::FileHandle statFile_;
+  Text statName_;
   ConfigHeader configHeader_;
   StatHeader statHeader_;
   std::uint64_t configSize_ = 0;

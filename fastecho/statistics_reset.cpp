@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "base/failure.h"
+#include "base/failure_sites.h"
+#include "fastecho/little_endian.h"
 #include "fastecho/stat_records.h"
-#include "platform/file_copy.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace tavrin {
 namespace {
@@ -14,50 +19,112 @@ namespace {
 // write, the areas in at most four.
 constexpr std::size_t kChunkRecords = 1024;
 
-// Calls step(first, count) for the records 1 to total in chunks of
-// kChunkRecords, in increasing order.
-template <typename Step>
-void ForEachChunk(int total, Step step) {
+constexpr std::string_view kBackupName = "fastecho.$$$";
+
+// The whole validated file in one read, so that a writer at work meanwhile
+// cannot leave a copy that is half before and half after its change. False
+// when it cannot be had whole, or its counts are no longer the validated
+// ones.
+bool ReadWholeStatFile(const FastEchoFiles& files, std::uint8_t* bytes) {
+  const std::size_t size = static_cast<std::size_t>(files.statSize());
+  std::size_t done = 0;
+  if (platform::SeekFile(files.statFile(), 0) != platform::kSuccess ||
+      platform::ReadFileBytes(files.statFile(), bytes, size, done) != platform::kSuccess ||
+      done != size) {
+    return false;
+  }
+  return ReadInt16LE(bytes + kStatNodeCountOffset) == files.statHeader().nodeCount &&
+         ReadInt16LE(bytes + kStatAreaCountOffset) == files.statHeader().areaCount;
+}
+
+// Both layout checks: the file's counts and size, and the file its name
+// leads to.
+bool StatFileUnchanged(FastEchoFiles& files) {
+  return files.StatLayoutUnchanged() && files.StatNameLeadsToOpenFile();
+}
+
+// Reads, clears and writes back all records of one kind (links, or areas)
+// in chunks of kChunkRecords, in increasing order, checking the file's size
+// right before each write. False, with the chunk unwritten, when the size
+// has changed.
+bool ResetInChunks(FastEchoFiles& files, bool links, std::uint8_t* chunk) {
+  const int total = links ? files.statHeader().nodeCount : files.statHeader().areaCount;
   for (int first = 1; first <= total; first += static_cast<int>(kChunkRecords)) {
     const std::size_t count =
         std::min<std::size_t>(kChunkRecords, static_cast<std::size_t>(total - first + 1));
-    step(static_cast<std::uint16_t>(first), count);
+    const auto index = static_cast<std::uint16_t>(first);
+    if (links) {
+      files.ReadNodeStats(index, count, chunk);
+    } else {
+      files.ReadAreaStats(index, count, chunk);
+    }
+    if (!files.StatSizeUnchanged()) return false;
+    for (std::size_t r = 0; r < count; ++r) {
+      if (links) {
+        ClearNodeStatCounters(chunk + r * kNodeStatSize);
+      } else {
+        ClearAreaStatCounters(chunk + r * kAreaStatSize);
+      }
+    }
+    if (links) {
+      files.WriteNodeStats(index, count, chunk);
+    } else {
+      files.WriteAreaStats(index, count, chunk);
+    }
   }
+  return true;
 }
 
 }  // namespace
 
+Text TemporaryBackupName(std::uint32_t processId) {
+  return "tavrin" + std::to_string(processId) + ".tmp";
+}
+
 void BackupStatistics(const FastEchoFiles& files) {
-  // Copied through the open handle: on Windows a second open of
-  // fastecho.dat by name is refused while ours may write. The copy is not
-  // made onto a link to either FastEcho file. Whether it worked is
-  // deliberately not looked at.
-  (void)platform::CopyOpenFile(files.statFile(), "fastecho.$$$", files.configFile());
+  // Read through the open handle: on Windows a second open of fastecho.dat
+  // by name is refused while ours may write. On the stack, as the reset's
+  // chunk is: a memory request would be one more way to fail.
+  std::uint8_t bytes[kMaxStatFileSize];
+  if (!ReadWholeStatFile(files, bytes)) return;
+
+  const Text temporary = TemporaryBackupName(platform::CurrentProcessId());
+  platform::FileHandle file;
+  // Exclusive: a file or link planted under the name is never followed.
+  if (platform::CreateNewFile(temporary, file) != platform::kSuccess) return;
+  const std::size_t size = static_cast<std::size_t>(files.statSize());
+  std::size_t done = 0;
+  bool made = platform::WriteFileBytes(file, bytes, size, done) == platform::kSuccess &&
+              done == size &&
+              platform::CopyFileAttributes(files.statFile(), file) == platform::kSuccess;
+  // Deferred write errors may only show at close.
+  made = platform::CloseFileHandle(file) == platform::kSuccess && made;
+  made = made && platform::RenameReplacing(temporary, kBackupName) == platform::kSuccess;
+  // Whether the backup was made is deliberately not looked at further.
+  if (!made) (void)platform::RemoveFile(temporary);
 }
 
 FileFault ResetStatistics(FastEchoFiles& files) {
-  BackupStatistics(files);
+  // The configuration file is never written, not even through a link.
+  if (files.ConfigIsStatFile(sites::kResetSameFile)) {
+    FailWithRunTimeError(platform::kAccessDenied, sites::kResetSameFile);
+  }
   // Each chunk is read from the file right before it is written back, in
   // case FastEcho has updated it since the reports were made; but with other
   // counts the records stand elsewhere, and zeros written at the old places
-  // would land in the middle of them.
+  // would land in the middle of them. Checked before the backup too, so
+  // that a replaced file never costs the good earlier copy.
   files.ReleaseStatImage();
-  if (!files.StatLayoutUnchanged()) return FileFault::kCountsMismatch;
+  if (!StatFileUnchanged(files)) return FileFault::kCountsMismatch;
+  BackupStatistics(files);
+  if (!StatFileUnchanged(files)) return FileFault::kCountsMismatch;
   // 36 KiB on the stack only while the reset runs, when no report is: a
   // memory request here would be one more way for the run to fail. Only
   // bytes a read has just filled are ever written from it.
   std::uint8_t chunk[kChunkRecords * kNodeStatSize];
-  const StatHeader& header = files.statHeader();
-  ForEachChunk(header.nodeCount, [&](std::uint16_t first, std::size_t count) {
-    files.ReadNodeStats(first, count, chunk);
-    for (std::size_t r = 0; r < count; ++r) ClearNodeStatCounters(chunk + r * kNodeStatSize);
-    files.WriteNodeStats(first, count, chunk);
-  });
-  ForEachChunk(header.areaCount, [&](std::uint16_t first, std::size_t count) {
-    files.ReadAreaStats(first, count, chunk);
-    for (std::size_t r = 0; r < count; ++r) ClearAreaStatCounters(chunk + r * kAreaStatSize);
-    files.WriteAreaStats(first, count, chunk);
-  });
+  if (!ResetInChunks(files, /*links=*/true, chunk) || !ResetInChunks(files, false, chunk)) {
+    return FileFault::kCountsMismatch;
+  }
   return FileFault::kNone;
 }
 

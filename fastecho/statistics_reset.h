@@ -1,22 +1,36 @@
 #ifndef TAVRIN_FASTECHO_STATISTICS_RESET_H_
 #define TAVRIN_FASTECHO_STATISTICS_RESET_H_
 
+#include <cstdint>
+
+#include "base/text_helpers.h"
 #include "fastecho/fastecho_files.h"
 
 namespace tavrin {
 
-// Copies the open fastecho.dat to fastecho.$$$ in the working directory,
-// replacing an older copy. A failed copy is not reported: the reset goes on
-// without it.
+// The run's own temporary name for the backup, in the working directory:
+// with the process id in it, so that two runs at once never share one.
+Text TemporaryBackupName(std::uint32_t processId);
+
+// Copies the open fastecho.dat, taken in one read, to a new file of the
+// run's own under TemporaryBackupName, gives it the statistics file's
+// permission bits or attributes, and only then renames it over
+// fastecho.$$$ in one step. On any failure the temporary file is removed
+// and an older fastecho.$$$ stays as it was. A failed copy is not reported:
+// the reset goes on without it.
 void BackupStatistics(const FastEchoFiles& files);
 
 // Backs the statistics up, then clears the counters of every link and area
 // in place: links before areas, in chunks of up to 1024 records of one kind,
-// each chunk read, cleared and written back before the next is read. A
-// failed read or write ends the run with the chunks before it reset and the
-// others as they were. Returns
-// kCountsMismatch, having written nothing, when the file's counts or size are
-// no longer the ones it was opened with; the caller shows the message.
+// each chunk read, its file's size checked, cleared and written back before
+// the next is read. A failed read or write ends the run with the chunks
+// before it reset and the others as they were; so does a fastecho.dat that
+// is fastecho.cfg, with error 5, before anything is written.
+//
+// Returns kCountsMismatch when the file's counts or size are no longer the
+// ones it was opened with, or the name fastecho.dat leads to another file:
+// checked before the backup, after it, and (the size) before every chunk is
+// written. What is written stays written; the caller shows the message.
 FileFault ResetStatistics(FastEchoFiles& files);
 
 }  // namespace tavrin

@@ -16,6 +16,7 @@ inline constexpr ErrorNumber kPathNotFound = 3;
 inline constexpr ErrorNumber kTooManyOpenFiles = 4;
 inline constexpr ErrorNumber kAccessDenied = 5;
 inline constexpr ErrorNumber kInvalidHandle = 6;
+inline constexpr ErrorNumber kFileExists = 80;
 inline constexpr ErrorNumber kDiskFull = 112;
 
 }  // namespace tavrin::platform

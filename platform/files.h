@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/file_identity.h"
 
 namespace tavrin::platform {
 
@@ -30,14 +31,41 @@ ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file);
 // Opens a file for writing, creating it when it is missing. An existing
 // file keeps its bytes until TruncateFile: the caller may first check what
 // it has opened, since the name may be a link to a file it must not lose.
-ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file);
+// regular tells whether it is a file on a disk, rather than a device or a
+// pipe, which has no bytes to keep and no identity to check. The open never
+// waits: a pipe without a reader fails at once.
+ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regular);
 
 // Cuts an open file to zero bytes.
 ErrorNumber TruncateFile(FileHandle file);
 
 // Whether two open handles stand for one file, under whatever names they
-// were opened (links included).
-ErrorNumber IsSameFile(FileHandle first, FileHandle second, bool& same);
+// were opened (links included). Numbers the system cannot give make the
+// answer kUnknown, not an error.
+ErrorNumber CompareFiles(FileHandle first, FileHandle second, Identity& identity);
+
+// Whether path, found as OpenSharedFile finds it, names the open file now:
+// another program may have renamed a new file over it. An error when the
+// name is missing or cannot be examined.
+ErrorNumber CompareFileWithName(FileHandle file, std::string_view path, Identity& identity);
+
+// Creates a new file for writing, under its exact name, readable by its
+// owner only. A name that exists in any form (a file, a link, a directory)
+// is never followed or opened: kFileExists. A directory that grants nobody
+// write access refuses it with kAccessDenied, for root too.
+ErrorNumber CreateNewFile(std::string_view path, FileHandle& file);
+
+// Gives target the permission bits (POSIX) or attributes (Windows) of
+// source.
+ErrorNumber CopyFileAttributes(FileHandle source, FileHandle target);
+
+// Renames from to to in one step, replacing an existing to. A to that is a
+// link is replaced, never written through; one that grants nobody write
+// access (the read-only attribute) is refused with kAccessDenied and left
+// as it is.
+ErrorNumber RenameReplacing(std::string_view from, std::string_view to);
+
+ErrorNumber RemoveFile(std::string_view path);
 
 ErrorNumber SeekFile(FileHandle file, std::uint64_t position);
 

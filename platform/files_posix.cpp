@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "platform/support_posix.h"
 
@@ -20,6 +22,13 @@ ErrorNumber StoreDescriptor(ErrorNumber error, int descriptor, FileHandle& file)
   file = FileHandle{};
   if (error == kSuccess) file.value = descriptor;
   return error;
+}
+
+// A descriptor that fstat cannot describe has no numbers to compare.
+FileId IdOfDescriptor(int descriptor) {
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) return FileId{};
+  return posix::FileIdOf(status);
 }
 
 }  // namespace
@@ -37,9 +46,9 @@ ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file) {
   return StoreDescriptor(error, descriptor, file);
 }
 
-ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file) {
+ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regular) {
   int descriptor = -1;
-  const ErrorNumber error = posix::OpenOutputDescriptor(path, descriptor);
+  const ErrorNumber error = posix::OpenOutputDescriptor(path, descriptor, regular);
   return StoreDescriptor(error, descriptor, file);
 }
 
@@ -54,14 +63,71 @@ ErrorNumber TruncateFile(FileHandle file) {
   return kSuccess;
 }
 
-ErrorNumber IsSameFile(FileHandle first, FileHandle second, bool& same) {
-  same = false;
+ErrorNumber CompareFiles(FileHandle first, FileHandle second, Identity& identity) {
+  identity = Identity::kUnknown;
   int a;
   int b;
   if (!posix::DescriptorOf(first, a) || !posix::DescriptorOf(second, b)) {
     return posix::ErrorFromErrno(EBADF);
   }
-  return posix::IsSameDescriptorFile(a, b, same);
+  identity = CompareFileIds(IdOfDescriptor(a), IdOfDescriptor(b));
+  return kSuccess;
+}
+
+ErrorNumber CompareFileWithName(FileHandle file, std::string_view path, Identity& identity) {
+  identity = Identity::kUnknown;
+  int descriptor;
+  if (!posix::DescriptorOf(file, descriptor)) return posix::ErrorFromErrno(EBADF);
+  struct stat named;
+  const ErrorNumber error = posix::StatExistingName(path, named);
+  if (error != kSuccess) return error;
+  identity = CompareFileIds(IdOfDescriptor(descriptor), posix::FileIdOf(named));
+  return kSuccess;
+}
+
+ErrorNumber CreateNewFile(std::string_view path, FileHandle& file) {
+  file = FileHandle{};
+  const std::string name = posix::NativeName(path);
+  if (posix::DirectoryRefusesNewNames(name)) return kAccessDenied;
+  // O_EXCL follows no link, not even one whose target is missing.
+  const int descriptor = posix::RetryOnEintr(
+      [&] { return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600); });
+  if (descriptor < 0) return posix::ErrorFromErrno(errno);
+  file.value = descriptor;
+  return kSuccess;
+}
+
+ErrorNumber CopyFileAttributes(FileHandle source, FileHandle target) {
+  int from;
+  int to;
+  if (!posix::DescriptorOf(source, from) || !posix::DescriptorOf(target, to)) {
+    return posix::ErrorFromErrno(EBADF);
+  }
+  struct stat status;
+  if (fstat(from, &status) != 0) return posix::ErrorFromErrno(errno);
+  if (posix::RetryOnEintr([&] { return fchmod(to, status.st_mode & 0777); }) != 0) {
+    return posix::ErrorFromErrno(errno);
+  }
+  return kSuccess;
+}
+
+ErrorNumber RenameReplacing(std::string_view from, std::string_view to) {
+  const std::string source = posix::NativeName(from);
+  const std::string target = posix::NativeName(to);
+  // rename ignores the target's mode; a read-only one blocks the rename as
+  // it would on Windows. A link is replaced whatever it points to.
+  struct stat status;
+  if (lstat(target.c_str(), &status) == 0 && !S_ISLNK(status.st_mode) &&
+      posix::GrantsNoWrite(status.st_mode)) {
+    return kAccessDenied;
+  }
+  if (rename(source.c_str(), target.c_str()) != 0) return posix::ErrorFromErrno(errno);
+  return kSuccess;
+}
+
+ErrorNumber RemoveFile(std::string_view path) {
+  if (unlink(posix::NativeName(path).c_str()) != 0) return posix::ErrorFromErrno(errno);
+  return kSuccess;
 }
 
 ErrorNumber SeekFile(FileHandle file, std::uint64_t position) {

@@ -30,28 +30,36 @@ ErrorNumber OpenWith(std::string_view path, DWORD access, DWORD share, DWORD dis
   return kSuccess;
 }
 
+// Everything shared, deletion and renaming too: while tavrin runs, FastEcho
+// may replace its files, and a program that opens them asking for delete
+// access must not make tavrin's own open fail.
+constexpr DWORD kShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 }  // namespace
 
 ErrorNumber OpenSharedFile(std::string_view path, FileHandle& file) {
   // Asking for write access is what makes a read-only file fail with
   // ERROR_ACCESS_DENIED.
-  return OpenWith(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  OPEN_EXISTING, file);
+  return OpenWith(path, GENERIC_READ | GENERIC_WRITE, kShareEverything, OPEN_EXISTING, file);
 }
 
 ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file) {
-  return OpenWith(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, file);
+  return OpenWith(path, GENERIC_READ, kShareEverything, OPEN_EXISTING, file);
 }
 
-ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file) {
+ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regular) {
+  regular = false;
   // OPEN_ALWAYS keeps an existing file's bytes until TruncateFile. Writing
   // is shared too: a name that is a link to a FastEcho file, which is open
-  // for writing, must open here so that IsSameFile can tell, rather than
+  // for writing, must open here so that CompareFiles can tell, rather than
   // fail with a sharing violation. GetFileInformationByHandle, behind
-  // IsSameFile, needs the right to read attributes, which GENERIC_WRITE
+  // CompareFiles, needs the right to read attributes, which GENERIC_WRITE
   // does not grant.
-  return OpenWith(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  OPEN_ALWAYS, file);
+  const ErrorNumber error = OpenWith(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, file);
+  // A device such as NUL, or a pipe, is no file on a disk.
+  if (error == kSuccess) regular = GetFileType(ToHandle(file)) == FILE_TYPE_DISK;
+  return error;
 }
 
 ErrorNumber TruncateFile(FileHandle file) {
@@ -62,8 +70,58 @@ ErrorNumber TruncateFile(FileHandle file) {
   return kSuccess;
 }
 
-ErrorNumber IsSameFile(FileHandle first, FileHandle second, bool& same) {
-  return win32::IsSameFile(ToHandle(first), ToHandle(second), same);
+ErrorNumber CompareFiles(FileHandle first, FileHandle second, Identity& identity) {
+  identity = CompareFileIds(win32::FileIdOf(ToHandle(first)), win32::FileIdOf(ToHandle(second)));
+  return kSuccess;
+}
+
+ErrorNumber CompareFileWithName(FileHandle file, std::string_view path, Identity& identity) {
+  identity = Identity::kUnknown;
+  FileHandle named;
+  // Only the attributes: this open asks for no access that another
+  // program's sharing could deny.
+  const ErrorNumber error =
+      OpenWith(path, FILE_READ_ATTRIBUTES, kShareEverything, OPEN_EXISTING, named);
+  if (error != kSuccess) return error;
+  identity = CompareFileIds(win32::FileIdOf(ToHandle(file)), win32::FileIdOf(ToHandle(named)));
+  CloseHandle(ToHandle(named));
+  return kSuccess;
+}
+
+ErrorNumber CreateNewFile(std::string_view path, FileHandle& file) {
+  // CREATE_NEW fails on any existing name, a link included, and follows
+  // none.
+  return OpenWith(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, CREATE_NEW, file);
+}
+
+ErrorNumber CopyFileAttributes(FileHandle source, FileHandle target) {
+  // The attributes a copy carries over, as CopyFile does; read-only cannot
+  // occur, since the source is open for writing.
+  constexpr DWORD kCopied = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(ToHandle(source), &info)) return win32::LastErrorNumber();
+  // Times of zero are left as they are.
+  FILE_BASIC_INFO basic = {};
+  basic.FileAttributes = info.dwFileAttributes & kCopied;
+  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  if (!SetFileInformationByHandle(ToHandle(target), FileBasicInfo, &basic, sizeof basic)) {
+    return win32::LastErrorNumber();
+  }
+  return kSuccess;
+}
+
+ErrorNumber RenameReplacing(std::string_view from, std::string_view to) {
+  // A read-only target makes the move fail with access denied.
+  if (!MoveFileExA(std::string(from).c_str(), std::string(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return win32::LastErrorNumber();
+  }
+  return kSuccess;
+}
+
+ErrorNumber RemoveFile(std::string_view path) {
+  if (!DeleteFileA(std::string(path).c_str())) return win32::LastErrorNumber();
+  return kSuccess;
 }
 
 ErrorNumber SeekFile(FileHandle file, std::uint64_t position) {

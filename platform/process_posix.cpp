@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,5 +13,7 @@ void EndProcess(int exitCode) {
   std::fflush(stdout);
   std::exit(exitCode);
 }
+
+std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(getpid()); }
 
 }  // namespace tavrin::platform

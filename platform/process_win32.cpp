@@ -18,4 +18,6 @@ void EndProcess(int exitCode) {
   ExitProcess(static_cast<UINT>(exitCode));
 }
 
+std::uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
+
 }  // namespace tavrin::platform

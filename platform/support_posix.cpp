@@ -59,10 +59,6 @@ constexpr ErrnoNumber kErrnoNumbers[] = {
 // Keeps each read or write below SSIZE_MAX on any build.
 constexpr std::size_t kMaxTransferChunk = std::size_t{1} << 30;
 
-// Read-only in the Windows sense: no one is granted write access. Root's
-// power to write anyway is deliberately ignored.
-bool GrantsNoWrite(mode_t mode) { return (mode & 0222) == 0; }
-
 // ASCII only: FastEcho names are plain ASCII, and the C library's idea of
 // case would depend on the locale.
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
@@ -142,6 +138,8 @@ bool DescriptorOf(FileHandle file, int& descriptor) {
   return true;
 }
 
+bool GrantsNoWrite(mode_t mode) { return (mode & 0222) == 0; }
+
 ErrorNumber OpenExistingFile(std::string_view path, bool forWriting, int& descriptor) {
   descriptor = -1;
   // Non-blocking, so that a FIFO without a writer cannot hold the run in
@@ -178,33 +176,53 @@ ErrorNumber OpenExistingFile(std::string_view path, bool forWriting, int& descri
   return kSuccess;
 }
 
-ErrorNumber OpenOutputDescriptor(std::string_view path, int& descriptor) {
+ErrorNumber StatExistingName(std::string_view path, struct stat& status) {
+  const std::string name = NativeName(path);
+  if (stat(name.c_str(), &status) == 0) return kSuccess;
+  int error = errno;
+  std::string other;
+  if (error == ENOENT && FindNameIgnoringCase(name, other)) {
+    if (stat(other.c_str(), &status) == 0) return kSuccess;
+    error = errno;
+  }
+  return ErrorForName(error, name);
+}
+
+FileId FileIdOf(const struct stat& status) {
+  return FileId{static_cast<std::uint64_t>(status.st_dev),
+                static_cast<std::uint64_t>(status.st_ino)};
+}
+
+bool DirectoryRefusesNewNames(const std::string& name) {
+  struct stat parent;
+  return stat(DirectoryOf(name).c_str(), &parent) == 0 && S_ISDIR(parent.st_mode) &&
+         GrantsNoWrite(parent.st_mode);
+}
+
+ErrorNumber OpenOutputDescriptor(std::string_view path, int& descriptor, bool& regular) {
   descriptor = -1;
+  regular = false;
   const std::string name = NativeName(path);
   struct stat status;
   if (stat(name.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode) || GrantsNoWrite(status.st_mode)) {
       return kAccessDenied;
     }
-  } else if (errno == ENOENT) {
-    struct stat parent;
-    if (stat(DirectoryOf(name).c_str(), &parent) == 0 && S_ISDIR(parent.st_mode) &&
-        GrantsNoWrite(parent.st_mode)) {
-      return kAccessDenied;
-    }
+  } else if (errno == ENOENT && DirectoryRefusesNewNames(name)) {
+    return kAccessDenied;
   }
-  const int opened = OpenRetrying(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  const int opened =
+      OpenRetrying(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (opened < 0) return ErrorForName(errno, name);
+  const int flags = fcntl(opened, F_GETFL);
+  if (fstat(opened, &status) != 0 || flags < 0 ||
+      fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    close(opened);
+    return ErrorFromErrno(error);
+  }
+  regular = S_ISREG(status.st_mode);
   descriptor = opened;
-  return kSuccess;
-}
-
-ErrorNumber IsSameDescriptorFile(int first, int second, bool& same) {
-  same = false;
-  struct stat a;
-  struct stat b;
-  if (fstat(first, &a) != 0 || fstat(second, &b) != 0) return ErrorFromErrno(errno);
-  same = a.st_dev == b.st_dev && a.st_ino == b.st_ino;
   return kSuccess;
 }
 

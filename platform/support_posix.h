@@ -3,6 +3,8 @@
 
 // Shared by the POSIX implementation files only.
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 
 namespace tavrin::platform::posix {
@@ -50,13 +53,26 @@ bool DescriptorOf(FileHandle file, int& descriptor);
 ErrorNumber OpenExistingFile(std::string_view path, bool forWriting, int& descriptor);
 
 // Opens a file for writing under its exact name, creating it when missing
-// and leaving an existing one's bytes alone. A read-only existing file, a
-// directory, or a new name in a directory that grants nobody write access is
-// refused with kAccessDenied, for root too.
-ErrorNumber OpenOutputDescriptor(std::string_view path, int& descriptor);
+// and leaving an existing one's bytes alone; regular tells whether it is a
+// regular file. A read-only existing file, a directory, or a new name in a
+// directory that grants nobody write access is refused with kAccessDenied,
+// for root too. Opened without waiting (a FIFO without a reader fails with
+// ENXIO), then set back to blocking for the writes.
+ErrorNumber OpenOutputDescriptor(std::string_view path, int& descriptor, bool& regular);
 
-// Whether two descriptors stand for one file (device and inode).
-ErrorNumber IsSameDescriptorFile(int first, int second, bool& same);
+// The status of the file that OpenExistingFile would open by that name.
+ErrorNumber StatExistingName(std::string_view path, struct stat& status);
+
+// Device and inode.
+FileId FileIdOf(const struct stat& status);
+
+// Refused with kAccessDenied, for root too: creating a name in a directory
+// that grants nobody write access.
+bool DirectoryRefusesNewNames(const std::string& name);
+
+// Read-only in the Windows sense: no one is granted write access. Root's
+// power to write anyway is deliberately ignored.
+bool GrantsNoWrite(mode_t mode);
 
 // Loop over partial transfers and EINTR until count bytes have gone, the end
 // of the file is reached (read) or nothing more is taken (write).

@@ -19,16 +19,10 @@ ErrorNumber LastErrorNumber() {
   return static_cast<ErrorNumber>(code);
 }
 
-ErrorNumber IsSameFile(void* first, void* second, bool& same) {
-  same = false;
-  BY_HANDLE_FILE_INFORMATION a;
-  BY_HANDLE_FILE_INFORMATION b;
-  if (!GetFileInformationByHandle(first, &a) || !GetFileInformationByHandle(second, &b)) {
-    return LastErrorNumber();
-  }
-  same = a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
-  return kSuccess;
+FileId FileIdOf(void* handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return FileId{};
+  return FileIdFromInformation(info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
 }
 
 }  // namespace tavrin::platform::win32

@@ -4,7 +4,10 @@
 // Shared by the Win32 implementation files only; kept free of windows.h so
 // that its macros stay inside the files that need them.
 
+#include <cstdint>
+
 #include "platform/error.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 
 namespace tavrin::platform::win32 {
@@ -16,9 +19,17 @@ ErrorNumber LastErrorNumber();
 // The HANDLE behind a file handle, as void*, which HANDLE is.
 inline void* ToHandle(FileHandle file) { return reinterpret_cast<void*>(file.value); }
 
-// Whether two open handles stand for one file: the same volume serial
-// number and file index. The handles are HANDLEs, passed as void*.
-ErrorNumber IsSameFile(void* first, void* second, bool& same);
+// A file's numbers from the fields of its BY_HANDLE_FILE_INFORMATION: the
+// volume serial number, and the file index in two halves. A file index
+// whose low half is 0 is still a number.
+constexpr FileId FileIdFromInformation(std::uint32_t volumeSerialNumber,
+                                       std::uint32_t fileIndexHigh, std::uint32_t fileIndexLow) {
+  return FileId{volumeSerialNumber, (std::uint64_t{fileIndexHigh} << 32) | fileIndexLow};
+}
+
+// The volume serial number and file index of an open HANDLE, passed as
+// void*; both 0 when the system cannot give them.
+FileId FileIdOf(void* handle);
 
 }  // namespace tavrin::platform::win32
 

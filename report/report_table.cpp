@@ -40,13 +40,15 @@ char* Fill(char* out, int count, char ch) {
 }
 
 // Whether file, opened under another name, is one of the inputs (a link to
-// it). A failed comparison ends the run with the run-time error.
+// it); numbers the system cannot give count as another file, or no report
+// could ever be made on a drive without them. A failed comparison ends the
+// run with the run-time error.
 bool IsInput(platform::FileHandle file, const ReportInputs& inputs) {
   for (const platform::FileHandle input : {inputs.configFile, inputs.statFile}) {
     if (input.value == platform::FileHandle{}.value) continue;
-    bool same = false;
-    FailOnError(platform::IsSameFile(file, input, same), sites::kReportIdentity);
-    if (same) return true;
+    platform::Identity identity = platform::Identity::kUnknown;
+    FailOnError(platform::CompareFiles(file, input, identity), sites::kReportIdentity);
+    if (identity == platform::Identity::kSame) return true;
   }
   return false;
 }
@@ -65,13 +67,18 @@ char* PutZeroFilled(char* out, std::int64_t value, int width) {
 }  // namespace
 
 void ReportTable::Open(std::string_view fileName) {
-  FailOnError(platform::OpenOutputFile(fileName, file_), sites::kReportCreate);
-  // A report name that is a link to fastecho.cfg or fastecho.dat must not
-  // empty it: refused as a file that cannot be replaced.
-  if (IsInput(file_, inputs_)) {
-    FailWithRunTimeError(platform::kAccessDenied, sites::kReportCreate);
+  bool regular = false;
+  FailOnError(platform::OpenOutputFile(fileName, file_, regular), sites::kReportCreate);
+  // A device or a pipe (a link to /dev/null, say) is only written: it has
+  // nothing to empty, and a FastEcho file is always a regular file.
+  if (regular) {
+    // A report name that is a link to fastecho.cfg or fastecho.dat must not
+    // empty it: refused as a file that cannot be replaced.
+    if (IsInput(file_, inputs_)) {
+      FailWithRunTimeError(platform::kAccessDenied, sites::kReportCreate);
+    }
+    FailOnError(platform::TruncateFile(file_), sites::kReportTruncate);
   }
-  FailOnError(platform::TruncateFile(file_), sites::kReportTruncate);
   columnCount_ = 1;
   cellIndex_ = 0;
   lineCount_ = 0;

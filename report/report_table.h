@@ -52,7 +52,8 @@ class ReportTable {
 
   // Creates or replaces the file; fileName is the full path. A name that is
   // a link to one of the open FastEcho files is refused as a file that
-  // cannot be replaced, before anything is cut.
+  // cannot be replaced, before anything is cut. A device or a pipe is
+  // written without either.
   void Open(std::string_view fileName);
   // Open for a report that lists rowCount rows. With none to list, the file
   // gets the not-found title box alone and is closed again, and the result

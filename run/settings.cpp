@@ -19,6 +19,7 @@ constexpr std::string_view kSettingsFileName = "tavrin.ini";
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfFile = '\x1A';  // DOS editors end text files with Ctrl-Z
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Reads a text file line by line the way DOS text files are read: a line
 // ends at CR, one LF right after a CR is skipped, Ctrl-Z ends the file, and
@@ -60,8 +61,16 @@ class SettingsFileReader {
                 sites::kSettingsRead);
     position_ = 0;
     size_ = done;
+    // Windows Notepad starts a file saved as UTF-8 with a byte-order mark,
+    // which would otherwise stand before the first section header.
+    if (atStart_ && done >= kByteOrderMark.size() &&
+        std::string_view(reinterpret_cast<const char*>(buffer_), kByteOrderMark.size()) ==
+            kByteOrderMark) {
+      position_ = kByteOrderMark.size();
+    }
+    atStart_ = false;
     if (done == 0) ended_ = true;
-    return done != 0;
+    return position_ < size_ || Fill();
   }
 
   platform::FileHandle file_;
@@ -70,6 +79,7 @@ class SettingsFileReader {
   std::size_t position_ = 0;
   std::size_t size_ = 0;
   bool ended_ = false;
+  bool atStart_ = true;
 };
 
 // Whether text begins with upper, which has no lower-case letters, in any

@@ -286,4 +286,17 @@ std::string ResetStatBytes(FastEchoFixture fixture) {
   return fixture.StatBytes();
 }
 
+void ExpectLinkReportAndReset(const FastEchoFixture& f, const ScratchFolder& scratch,
+                              const ProgramResult& result) {
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_EQ(0, result.exitCode) << result.standardError;
+  EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
+                              StageLines("N") + StatusLine("Finished."),
+                          result.standardOutput));
+  const FileTree after = scratch.Snapshot();
+  EXPECT_EQ(ResetStatBytes(f), after.at("fastecho.dat"));
+  ASSERT_EQ(1u, after.count("fastecho.$$$"));
+  EXPECT_EQ(f.StatBytes(), after.at("fastecho.$$$"));
+}
+
 }  // namespace tavrin::testing

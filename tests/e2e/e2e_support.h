@@ -101,6 +101,12 @@ std::string StageLines(std::string_view made);
 // every other byte as it was.
 std::string ResetStatBytes(FastEchoFixture fixture);
 
+// A run of scratch, whose settings ask for the link systems report and the
+// reset, on the FastEcho files of f: every status line, the counters
+// reset, and fastecho.$$$ the statistics file as it was.
+void ExpectLinkReportAndReset(const FastEchoFixture& f, const ScratchFolder& scratch,
+                              const ProgramResult& result);
+
 }  // namespace tavrin::testing
 
 #endif  // TAVRIN_TESTS_E2E_E2E_SUPPORT_H_

@@ -201,9 +201,13 @@ TEST(StatisticsReset, ReadOnlyWorkingFolderGetsNoBackup) {
 }
 
 // A report or the backup whose name is a link to a FastEcho file: the report
-// is refused with access denied before anything is emptied; the backup is
-// not made and the reset goes on. fastecho.cfg keeps every byte.
+// is refused with access denied before anything is emptied; the backup
+// replaces the link itself and the reset goes on. fastecho.cfg keeps every
+// byte. Wine, as Windows does for a hard link, refuses to rename over a
+// name whose file is open (a Unix symbolic link counts as its target
+// there): the backup then fails, silently, and the link is left as it was.
 TEST(LinkedOutputs, NeverEmptyAFastEchoFile) {
+  namespace fs = std::filesystem;
   struct Case {
     std::string output;  // in the working folder
     std::string target;  // in fe/
@@ -215,6 +219,7 @@ TEST(LinkedOutputs, NeverEmptyAFastEchoFile) {
       for (const bool hard : {false, true}) cases.push_back({output, target, hard});
     }
   }
+  const bool renameOverOpenFileRefused = !TheProgram().runner.empty();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output + (c.hard ? " hard link to " : " symbolic link to ") + c.target);
     ScratchFolder scratch;
@@ -223,15 +228,17 @@ TEST(LinkedOutputs, NeverEmptyAFastEchoFile) {
     scratch.MakeFolder("rep");
     scratch.WriteSettings({"[main]", "FastEchoDir=fe", "ReportDir=rep", "ResetData=YES"});
     const std::string target = scratch.InWork("fe/" + c.target);
+    const std::string output = scratch.InWork(c.output);
     if (c.hard) {
-      std::filesystem::create_hard_link(target, scratch.InWork(c.output));
+      fs::create_hard_link(target, output);
     } else {
-      std::filesystem::create_symlink(target, scratch.InWork(c.output));
+      fs::create_symlink(target, output);
     }
     const ProgramResult result = scratch.Run();
     ASSERT_TRUE(RanToItsEnd(result));
     const FileTree after = scratch.Snapshot();
     EXPECT_TRUE(SameBytes(f.ConfigBytes(), after.at("fe/fastecho.cfg")));
+    const bool replaced = c.output == "fastecho.$$$" && !renameOverOpenFileRefused;
     if (c.output != "fastecho.$$$") {
       EXPECT_EQ(5, result.exitCode);
       EXPECT_EQ("Runtime error 5 at 00030010 TID=1.\r\n", result.standardError);
@@ -241,11 +248,79 @@ TEST(LinkedOutputs, NeverEmptyAFastEchoFile) {
       EXPECT_EQ("", result.standardError);
       EXPECT_NE(std::string::npos, result.standardOutput.find(StatusLine("Finished.")));
       EXPECT_TRUE(SameBytes(ResetStatBytes(f), after.at("fe/fastecho.dat")));
+      if (replaced) {
+        EXPECT_TRUE(SameBytes(f.StatBytes(), after.at("fastecho.$$$")));
+      }
+      for (const auto& [name, bytes] : after) {
+        EXPECT_EQ(std::string::npos, name.find(".tmp")) << name << ": no temporary file is left";
+      }
     }
-    EXPECT_EQ(c.hard, std::filesystem::is_regular_file(
-                          std::filesystem::symlink_status(scratch.InWork(c.output))))
-        << "the link itself is left in place";
+    if (replaced) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(output)));
+      EXPECT_FALSE(fs::equivalent(target, output)) << "the link is replaced";
+    } else {
+      EXPECT_EQ(!c.hard, fs::is_symlink(fs::symlink_status(output)));
+      EXPECT_TRUE(fs::equivalent(target, output)) << "the link is left as it was";
+    }
   }
+}
+
+// fastecho.dat a link to fastecho.cfg, whose bytes are valid as both: the
+// reports are made from it, the reset is refused with error 5 before any
+// backup, and fastecho.cfg keeps every byte.
+TEST(LinkedInputs, FastEchoDatThatIsFastEchoCfgIsNeverReset) {
+  FastEchoFixture f;
+  f.extension = std::string(100, '\x11');
+  std::string both = f.ConfigBytes();
+  ASSERT_EQ(64u + 180u * 26u, both.size());
+  both[16] = 0;
+  both[17] = 0;
+  both[18] = static_cast<char>(180);
+  both[19] = 0;
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    ScratchFolder scratch;
+    scratch.WriteFile("fastecho.cfg", both);
+    if (hard) {
+      std::filesystem::create_hard_link(scratch.InWork("fastecho.cfg"),
+                                        scratch.InWork("fastecho.dat"));
+    } else {
+      std::filesystem::create_symlink(scratch.InWork("fastecho.cfg"),
+                                      scratch.InWork("fastecho.dat"));
+    }
+    scratch.WriteSettings({"[main]", "MakeReport=N", "ResetData=YES"});
+    const ProgramResult result = scratch.Run();
+    ASSERT_TRUE(RanToItsEnd(result));
+    EXPECT_EQ(5, result.exitCode);
+    EXPECT_EQ("Runtime error 5 at 000202C0 TID=1.\r\n", result.standardError);
+    const FileTree after = scratch.Snapshot();
+    EXPECT_TRUE(SameBytes(both, after.at("fastecho.cfg")));
+    EXPECT_EQ(1u, after.count("nodes.fst"));
+    EXPECT_EQ(0u, after.count("fastecho.$$$"));
+    for (const auto& [name, bytes] : after) {
+      EXPECT_EQ(std::string::npos, name.find(".tmp")) << name << ": no temporary file is left";
+    }
+  }
+}
+
+// A report that is a link to /dev/null, the usual way to drop an output,
+// is written into it: neither checked nor emptied, and the run goes on to
+// its reset.
+TEST(LinkedOutputs, AReportLinkedToDevNullIsOnlyWritten) {
+  ScratchFolder scratch;
+  const FastEchoFixture f = ResetFixture();
+  scratch.WriteFastEchoFiles(f);
+  scratch.WriteSettings({"[main]", "MakeReport=ND", "ResetData=YES"});
+  std::filesystem::create_symlink("/dev/null", scratch.InWork("dead.fst"));
+  const ProgramResult result = scratch.Run();
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_EQ(0, result.exitCode) << result.standardError;
+  EXPECT_EQ("", result.standardError);
+  EXPECT_NE(std::string::npos, result.standardOutput.find(StatusLine("Finished.")));
+  const FileTree after = scratch.Snapshot();
+  EXPECT_TRUE(SameBytes(ResetStatBytes(f), after.at("fastecho.dat")));
+  EXPECT_TRUE(SameBytes(f.StatBytes(), after.at("fastecho.$$$")));
+  EXPECT_TRUE(std::filesystem::is_symlink(scratch.InWork("dead.fst")));
 }
 
 }  // namespace

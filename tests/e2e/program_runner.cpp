@@ -169,6 +169,7 @@ struct ChildPlan {
     if (options.program.empty()) {
       const ProgramUnderTest& under = TheProgram();
       words.insert(words.end(), under.runner.begin(), under.runner.end());
+      words.insert(words.end(), options.starter.begin(), options.starter.end());
       words.push_back(under.program);
     } else {
       words.push_back(options.program);

@@ -62,6 +62,10 @@ struct RunOptions {
   // A native program of the tests' own to run instead of the one under
   // test, without the runner; empty: the program under test.
   std::string program;
+  // Words between the runner and the program under test: a program of the
+  // same system (say, one that holds a file open while it runs), which gets
+  // the program's path as its last argument.
+  std::vector<std::string> starter;
 };
 
 // Runs the program with workingDirectory as its current directory, standard

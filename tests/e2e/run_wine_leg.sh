@@ -50,14 +50,23 @@ jobs=$(nproc 2>/dev/null || echo 4)
 
 echo "== cross build: $win32_build/tavrin.exe"
 cmake -S "$source_dir" --preset win32 -B "$win32_build"
-cmake --build "$win32_build" --target tavrin -j "$jobs"
+# With the programs of the leg's own: one holds a file open while
+# tavrin.exe runs, one checks the identity rule on the Windows build.
+cmake --build "$win32_build" --target tavrin hold_and_run file_identity_check -j "$jobs"
+# Without its manifest Windows would redirect the program's writes under
+# Program Files to the user's VirtualStore.
+if ! grep -q 'requestedExecutionLevel level="asInvoker"' "$win32_build/tavrin.exe"; then
+  echo "tavrin.exe carries no asInvoker manifest"
+  exit 1
+fi
 
 prefix="$native_build/wineprefix"
 "$source_dir/tests/wine_prefix.sh" "$prefix"
 
 echo "== native build with the wine leg: $native_build"
 cmake -S "$source_dir" --preset tests -B "$native_build" \
-  -DTAVRIN_WINDOWS_PROGRAM="$win32_build/tavrin.exe" -DTAVRIN_WINEPREFIX="$prefix"
+  -DTAVRIN_WINDOWS_PROGRAM="$win32_build/tavrin.exe" -DTAVRIN_WINEPREFIX="$prefix" \
+  -DTAVRIN_WINDOWS_TEST_PROGRAMS="$win32_build/tests/wine"
 cmake --build "$native_build" --target tavrin_e2e -j "$jobs"
 
 echo "== e2e.wine"

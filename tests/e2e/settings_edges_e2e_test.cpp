@@ -54,5 +54,15 @@ TEST(SettingsFile, DirectoryOfTheFullLengthGetsItsBackslash) {
   EXPECT_EQ(0u, after.count(directory + "nodes.fst"));
 }
 
+// Saved by Windows Notepad as UTF-8: a byte-order mark before [main]. Both
+// builds skip it, so the settings, the reset among them, are taken.
+TEST(SettingsFile, AByteOrderMarkBeforeTheSectionIsSkipped) {
+  const FastEchoFixture f = LinkReportExample();
+  ScratchFolder scratch;
+  scratch.WriteFastEchoFiles(f);
+  scratch.WriteFile("tavrin.ini", "\xEF\xBB\xBF[main]\r\nMakeReport=N\r\nResetData=YES\r\n");
+  ExpectLinkReportAndReset(f, scratch, scratch.Run());
+}
+
 }  // namespace
 }  // namespace tavrin::testing

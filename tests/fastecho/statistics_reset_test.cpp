@@ -186,31 +186,23 @@ TEST(StatisticsReset, BackupComesFromTheFastEchoDirectoryIntoTheWorkingOne) {
   EXPECT_FALSE(MemoryPlatform::HasFile("fe/fastecho.$$$"));
 }
 
-// A fastecho.$$$ that is a link to a FastEcho file gets no copy: the file
-// behind it keeps its bytes, and the reset goes on without a word.
-TEST(StatisticsReset, NoBackupOntoALinkToAFastEchoFile) {
+// A fastecho.$$$ that is a link to a FastEcho file is replaced by the new
+// copy, never written through: the file behind it keeps its bytes.
+TEST(StatisticsReset, ABackupNameThatIsALinkIsReplacedNotWrittenThrough) {
   const FastEchoFixture f = Traffic();
-  struct Case {
-    const char* target;
-    std::string bytesAfter;  // of the file behind the link
-  };
-  const Case cases[] = {
-      {"fe/fastecho.cfg", f.ConfigBytes()},
-      {"fe/fastecho.dat", AfterReset(f).StatBytes()},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.target);
+  for (const char* target : {"fe/fastecho.cfg", "fe/fastecho.dat"}) {
+    SCOPED_TRACE(target);
     MemoryPlatform::Reset();
     InstallFastEchoFiles(f, "fe/");
     InstallSettings({"[main]", "MakeReport=X", "ResetData=YES", "FastEchoDir=fe"});
-    MemoryPlatform::LinkFile(c.target, "fastecho.$$$");
+    MemoryPlatform::LinkFile(target, "fastecho.$$$");
     const RunResult result = RunToEnd();
     EXPECT_EQ(0, result.exitCode);
     EXPECT_EQ("", result.standardError);
     EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
     EXPECT_EQ(f.ConfigBytes(), MemoryPlatform::FileBytes("fe/fastecho.cfg"));
     EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fe/fastecho.dat"));
-    EXPECT_EQ(c.bytesAfter, MemoryPlatform::FileBytes("fastecho.$$$"));
+    EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
   }
 }
 
@@ -231,13 +223,13 @@ TEST(StatisticsReset, BackupIsMadeUnderWindowsSharingRules) {
   EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
 }
 
-// The operation that copies fastecho.dat to fastecho.$$$ in a clean run of
-// the installed world, counted from 1.
+// The operation that renames the finished backup over fastecho.$$$ in a
+// clean run of the installed world, counted from 1.
 std::uint64_t BackupOperation() {
   const RunResult clean = RunToEnd();
   EXPECT_EQ(0, clean.exitCode);
   const std::vector<Operation> log = MemoryPlatform::OperationLog();
-  const auto copy = std::find(log.begin(), log.end(), Operation::kCopyFile);
+  const auto copy = std::find(log.begin(), log.end(), Operation::kRename);
   EXPECT_NE(log.end(), copy);
   return static_cast<std::uint64_t>(copy - log.begin()) + 1;
 }
@@ -305,6 +297,196 @@ TEST(StatisticsReset, WritesNothingWhenTheFileChangedItsLayout) {
       EXPECT_EQ(expected, MemoryPlatform::FileBytes("fastecho.dat"));
     }
   }
+}
+
+// Operation number (from 1) of the n-th operation of kind op (from 1) that
+// comes after the first operation of kind after, in a clean run of the
+// installed world; the world is installed again by install.
+std::uint64_t OperationAfter(const std::function<void()>& install, Operation after, Operation op,
+                             int n) {
+  install();
+  const RunResult clean = RunToEnd();
+  EXPECT_EQ(0, clean.exitCode);
+  const std::vector<Operation> log = MemoryPlatform::OperationLog();
+  auto at = std::find(log.begin(), log.end(), after);
+  EXPECT_NE(log.end(), at);
+  for (; at != log.end(); ++at) {
+    if (*at == op && --n == 0) break;
+  }
+  EXPECT_NE(log.end(), at);
+  install();
+  return static_cast<std::uint64_t>(at - log.begin()) + 1;
+}
+
+const std::string kOlderBackup = "an older copy, made by an earlier run";
+
+void InstallWithOlderBackup(const FastEchoFixture& f) {
+  MemoryPlatform::Reset();
+  InstallFastEchoFiles(f);
+  InstallSettings({"[main]", "MakeReport=N", "ResetData=YES"});
+  MemoryPlatform::SetFile("fastecho.$$$", kOlderBackup);
+}
+
+// The end of a run whose reset found fastecho.dat changed: message 8 on its
+// own line after the last report, no Finished line, both files closed.
+void ExpectCountsMessageAtTheEnd(const RunResult& result) {
+  EXPECT_EQ(0, result.exitCode);
+  EXPECT_EQ("", result.standardError);
+  EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
+  const std::string tail = StatusLine("Dead areas report skipped.") +
+                           "Number of nodes/areas does not match original.\r\n";
+  ASSERT_GE(result.console.size(), tail.size());
+  EXPECT_EQ(tail, result.console.substr(result.console.size() - tail.size()));
+}
+
+// Every step of the backup failing on its own: the earlier backup keeps its
+// bytes, the run's temporary file is gone, and the reset goes on silently.
+TEST(StatisticsReset, AFailedBackupKeepsTheEarlierOne) {
+  struct Case {
+    const char* name;
+    Operation after;  // the first operation of this kind in the backup...
+    Operation op;     // ...then the n-th of this kind from there fails
+    int n;
+    platform::ErrorNumber error;
+  };
+  const Case cases[] = {
+      {"the read of fastecho.dat", Operation::kSameName, Operation::kRead, 1, 31},
+      {"a short read of fastecho.dat", Operation::kSameName, Operation::kRead, 1, 0},
+      {"the exclusive create", Operation::kCreateNew, Operation::kCreateNew, 1, 5},
+      {"the write, disk full", Operation::kCreateNew, Operation::kWrite, 1, platform::kDiskFull},
+      {"a short write", Operation::kCreateNew, Operation::kWrite, 1, 0},
+      {"the permission bits", Operation::kCreateNew, Operation::kCopyAttributes, 1, 5},
+      {"the close", Operation::kCreateNew, Operation::kClose, 1, 112},
+      {"the rename", Operation::kCreateNew, Operation::kRename, 1, 5},
+  };
+  const FastEchoFixture f = Traffic();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, c.after, c.op, c.n);
+    MemoryPlatform::FailOperation(k, c.error);
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ("", result.standardError);
+    EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
+    EXPECT_EQ(kOlderBackup, MemoryPlatform::FileBytes("fastecho.$$$"));
+    EXPECT_FALSE(MemoryPlatform::HasFile("tavrin4242.tmp"));
+    EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
+  }
+}
+
+// Two runs at once have temporary names of their own; a file under this
+// run's name is never opened, and a backup another run puts in place
+// meanwhile is replaced by this run's whole copy, never mixed with it.
+TEST(StatisticsReset, AnotherRunsBackupNeverMixesWithThisOne) {
+  EXPECT_NE(TemporaryBackupName(4242), TemporaryBackupName(4243));
+  const FastEchoFixture f = Traffic();
+
+  InstallWithOlderBackup(f);
+  MemoryPlatform::SetFile("tavrin4242.tmp", "planted");
+  RunToEnd();
+  EXPECT_EQ("planted", MemoryPlatform::FileBytes("tavrin4242.tmp"));
+  EXPECT_EQ(kOlderBackup, MemoryPlatform::FileBytes("fastecho.$$$"));
+  EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+
+  const std::uint64_t rename = OperationAfter([&] { InstallWithOlderBackup(f); },
+                                              Operation::kCreateNew, Operation::kRename, 1);
+  MemoryPlatform::BeforeOperation(rename, [] {
+    // A second run, started after this one's create, has finished its own.
+    MemoryPlatform::SetFile("tavrin4243.tmp", "the second run's copy");
+    ASSERT_EQ(platform::kSuccess, platform::RenameReplacing("tavrin4243.tmp", "fastecho.$$$"));
+  });
+  const RunResult result = RunToEnd();
+  EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
+  EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+  EXPECT_FALSE(MemoryPlatform::HasFile("tavrin4242.tmp"));
+}
+
+// FastEcho renames a new fastecho.dat over the open one: before the backup
+// the earlier backup is kept; after it the backup holds the file as it was.
+// Either way the open file, which nobody reads any more, is not reset, and
+// the new one is not touched.
+TEST(StatisticsReset, AFileRenamedOverFastEchoDatIsNotReset) {
+  const FastEchoFixture f = Traffic();
+  FastEchoFixture newer = Traffic();
+  newer.areaStats[0].importCount = 99;
+  for (const int check : {1, 2}) {
+    SCOPED_TRACE(check == 1 ? "before the backup" : "during the backup");
+    const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, Operation::kSameName,
+                                           Operation::kSameName, check);
+    MemoryPlatform::BeforeOperation(
+        k, [&] { MemoryPlatform::ReplaceWithNewFile("fastecho.dat", newer.StatBytes()); });
+    const RunResult result = RunToEnd();
+    ExpectCountsMessageAtTheEnd(result);
+    EXPECT_EQ(newer.StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_EQ(check == 1 ? kOlderBackup : f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+    EXPECT_EQ(f.ConfigBytes(), MemoryPlatform::FileBytes("fastecho.cfg"));
+  }
+  // A name that is gone: the same.
+  const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, Operation::kSameName,
+                                         Operation::kSameName, 1);
+  MemoryPlatform::BeforeOperation(k, [] { MemoryPlatform::RemoveFile("fastecho.dat"); });
+  ExpectCountsMessageAtTheEnd(RunToEnd());
+  EXPECT_EQ(kOlderBackup, MemoryPlatform::FileBytes("fastecho.$$$"));
+}
+
+// Another writer cuts fastecho.dat short between the read of a chunk and its
+// write: nothing more is written, so the file never grows; the chunks
+// written before stay reset.
+TEST(StatisticsReset, AFileCutShortIsNotWrittenPastItsEnd) {
+  const FastEchoFixture f = Traffic();
+  const std::string cut = f.StatBytes().substr(0, 100);
+  for (const int chunk : {1, 2}) {
+    SCOPED_TRACE(chunk == 1 ? "before the links are written" : "before the areas are written");
+    // After the last check of the name: the layout check's size, then one
+    // size check per chunk.
+    const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, Operation::kRename,
+                                           Operation::kQuerySize, chunk + 1);
+    MemoryPlatform::BeforeOperation(k, [&] { MemoryPlatform::SetFile("fastecho.dat", cut); });
+    ExpectCountsMessageAtTheEnd(RunToEnd());
+    EXPECT_EQ(cut, MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+  }
+}
+
+// A file that is valid both as fastecho.cfg and as fastecho.dat, the two
+// names leading to it: no header, no extension, 180 areas of statistics in
+// the 4,744 bytes.
+std::string ValidAsBoth() {
+  FastEchoFixture f;
+  f.extension = std::string(100, '\x11');
+  std::string bytes = f.ConfigBytes();
+  EXPECT_EQ(64u + 180u * 26u, bytes.size());
+  bytes[16] = 0;
+  bytes[17] = 0;
+  bytes[18] = static_cast<char>(180);
+  bytes[19] = 0;
+  return bytes;
+}
+
+// The configuration file is never written, also when fastecho.dat is a link
+// to it: the reports are made, then the reset is refused with error 5 before
+// any backup or write.
+TEST(StatisticsReset, IsRefusedWhenFastEchoDatIsFastEchoCfg) {
+  MemoryPlatform::Reset();
+  const std::string both = ValidAsBoth();
+  MemoryPlatform::SetFile("fastecho.cfg", both);
+  MemoryPlatform::LinkFile("fastecho.cfg", "fastecho.dat");
+  InstallSettings({"[main]", "MakeReport=N", "ResetData=YES"});
+  const RunResult result = RunToEnd();
+  EXPECT_EQ(5, result.exitCode);
+  EXPECT_EQ("Runtime error 5 at 000202C0 TID=1.\r\n", result.standardError);
+  EXPECT_NE(std::string::npos, result.console.find(StatusLine("Making link systems report.")));
+  EXPECT_TRUE(MemoryPlatform::HasFile("nodes.fst"));
+  EXPECT_EQ(both, MemoryPlatform::FileBytes("fastecho.cfg"));
+  EXPECT_FALSE(MemoryPlatform::HasFile("fastecho.$$$"));
+  EXPECT_FALSE(MemoryPlatform::HasFile("tavrin4242.tmp"));
+
+  // Without the reset the same files make a complete run.
+  InstallSettings({"[main]", "MakeReport=N"});
+  const RunResult reportsOnly = RunToEnd();
+  EXPECT_EQ(0, reportsOnly.exitCode);
+  EXPECT_NE(std::string::npos, reportsOnly.console.find(StatusLine("Finished.")));
 }
 
 }  // namespace

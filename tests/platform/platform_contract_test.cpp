@@ -10,7 +10,6 @@
 #include "platform/clock.h"
 #include "platform/disk_space.h"
 #include "platform/error.h"
-#include "platform/file_copy.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 
@@ -53,6 +52,10 @@ class PlatformContract : public ::testing::Test {
   }
   void MakeHardLink(const std::string& target, const std::string& link) {
     MemoryPlatform::LinkFile(target, link);
+  }
+  // Another program's way of replacing a file: a new one renamed over it.
+  void ReplaceByRename(const std::string& name, const std::string& bytes) {
+    MemoryPlatform::ReplaceWithNewFile(name, bytes);
   }
   bool Exists(const std::string& name) { return MemoryPlatform::HasFile(name); }
   std::string BytesOf(const std::string& name) { return MemoryPlatform::FileBytes(name); }
@@ -104,6 +107,10 @@ class PlatformContract : public ::testing::Test {
   void MakeHardLink(const std::string& target, const std::string& link) {
     fs::create_hard_link(target, link);
   }
+  void ReplaceByRename(const std::string& name, const std::string& bytes) {
+    MakeFile(name + ".new", bytes);
+    fs::rename(name + ".new", name);
+  }
   bool Exists(const std::string& name) { return fs::is_regular_file(name); }
   std::string BytesOf(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -152,23 +159,28 @@ std::string WholeFile(FileHandle file) {
 // What a report does to replace a file: open it keeping its bytes, then
 // empty it.
 ErrorNumber CreateReplacingFile(const std::string& path, FileHandle& file) {
-  const ErrorNumber error = OpenOutputFile(path, file);
+  bool regular = false;
+  const ErrorNumber error = OpenOutputFile(path, file, regular);
   if (error != kSuccess) return error;
+  EXPECT_TRUE(regular);
   return TruncateFile(file);
 }
 
-// The copy from a handle opened on source here.
-ErrorNumber CopyFileReplacing(const std::string& source, const std::string& target,
-                              FileHandle keep = {}) {
-  FileHandle from;
-  ErrorNumber error = OpenReadOnlyFile(source, from);
+// What the backup does: a new file of bytes, renamed over target.
+ErrorNumber ReplaceThroughNewFile(const std::string& bytes, const std::string& target) {
+  FileHandle file;
+  ErrorNumber error = CreateNewFile("backup.tmp", file);
   if (error != kSuccess) return error;
-  error = CopyOpenFile(from, target, keep);
-  EXPECT_EQ(kSuccess, CloseFileHandle(from));
+  Write(file, bytes);
+  EXPECT_EQ(kSuccess, CloseFileHandle(file));
+  error = RenameReplacing("backup.tmp", target);
+  if (error != kSuccess) {
+    EXPECT_EQ(kSuccess, RemoveFile("backup.tmp"));
+  }
   return error;
 }
 
-enum class Opener { kShared, kReadOnly, kCreate, kCopyFrom, kCopyTo };
+enum class Opener { kShared, kReadOnly, kCreate, kCreateNew, kRenameOnto };
 
 // Tries one way of reaching path; a handle that opens is closed again.
 ErrorNumber Attempt(Opener opener, const std::string& path) {
@@ -184,10 +196,11 @@ ErrorNumber Attempt(Opener opener, const std::string& path) {
     case Opener::kCreate:
       error = CreateReplacingFile(path, file);
       break;
-    case Opener::kCopyFrom:
-      return CopyFileReplacing(path, "copy.out");
-    case Opener::kCopyTo:
-      return CopyFileReplacing("plain.dat", path);
+    case Opener::kCreateNew:
+      error = CreateNewFile(path, file);
+      break;
+    case Opener::kRenameOnto:
+      return ReplaceThroughNewFile("new", path);
   }
   if (error == kSuccess) {
     EXPECT_EQ(kSuccess, CloseFileHandle(file));
@@ -253,31 +266,35 @@ TEST_F(PlatformContract, RefusalsUseWindowsErrorNumbers) {
   const Case cases[] = {
       {"missing file, shared", Opener::kShared, "missing.dat", kFileNotFound},
       {"missing file, read only", Opener::kReadOnly, "missing.dat", kFileNotFound},
-      {"missing copy source", Opener::kCopyFrom, "missing.dat", kFileNotFound},
       {"file in a missing directory", Opener::kShared, "nodir\\x.dat", kPathNotFound},
       {"new file in a missing directory", Opener::kCreate, "nodir\\x.fst", kPathNotFound},
       {"file taken for a directory", Opener::kReadOnly, "plain.dat\\x", kPathNotFound},
       {"read-only file, shared", Opener::kShared, "locked.dat", kAccessDenied},
       {"read-only file, read only", Opener::kReadOnly, "locked.dat", kSuccess},
-      {"read-only file as copy source", Opener::kCopyFrom, "locked.dat", kSuccess},
       {"read-only file replaced", Opener::kCreate, "locked.dat", kAccessDenied},
-      {"read-only file as copy target", Opener::kCopyTo, "locked.dat", kAccessDenied},
+      {"read-only file renamed onto", Opener::kRenameOnto, "locked.dat", kAccessDenied},
       {"directory, shared", Opener::kShared, "sub", kAccessDenied},
       {"directory, read only", Opener::kReadOnly, "sub", kAccessDenied},
       {"directory replaced", Opener::kCreate, "sub", kAccessDenied},
-      {"directory as copy source", Opener::kCopyFrom, "sub", kAccessDenied},
-      {"directory as copy target", Opener::kCopyTo, "sub", kAccessDenied},
+      {"directory renamed onto", Opener::kRenameOnto, "sub", kAccessDenied},
+      {"new file over a file", Opener::kCreateNew, "plain.dat", kFileExists},
+      {"new file over a directory", Opener::kCreateNew, "sub", kFileExists},
       {"new file in a read-only directory", Opener::kCreate, "ro\\new.fst", kAccessDenied},
-      {"copy into a read-only directory", Opener::kCopyTo, "ro\\new.$$$", kAccessDenied},
+      {"exclusive new file in a read-only directory", Opener::kCreateNew, "ro\\new.tmp",
+       kAccessDenied},
       {"new file in an ordinary directory", Opener::kCreate, "sub\\new.fst", kSuccess},
+      {"exclusive new file in an ordinary directory", Opener::kCreateNew, "sub\\new.tmp", kSuccess},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.expected, Attempt(c.opener, c.path));
   }
   EXPECT_EQ("locked", BytesOf("locked.dat")) << "not emptied by a refusal";
+  EXPECT_EQ("plain", BytesOf("plain.dat"));
   EXPECT_FALSE(Exists("ro/new.fst"));
-  EXPECT_FALSE(Exists("ro/new.$$$"));
+  EXPECT_FALSE(Exists("ro/new.tmp"));
+  EXPECT_FALSE(Exists("backup.tmp"));
+  EXPECT_EQ(kFileNotFound, RemoveFile("missing.dat"));
 }
 
 TEST_F(PlatformContract, OpenFindsANameThatDiffersOnlyInCase) {
@@ -305,8 +322,13 @@ TEST_F(PlatformContract, OpenFindsANameThatDiffersOnlyInCase) {
     EXPECT_EQ(kSuccess, CloseFileHandle(file));
   }
 
-  ASSERT_EQ(kSuccess, CopyFileReplacing("fe\\FASTECHO.DAT", "fastecho.$$$"));
-  EXPECT_EQ("statistics", BytesOf("fastecho.$$$"));
+  // The name is examined as it is opened.
+  FileHandle statistics;
+  ASSERT_EQ(kSuccess, OpenSharedFile("fe\\FASTECHO.DAT", statistics));
+  Identity identity = Identity::kOther;
+  EXPECT_EQ(kSuccess, CompareFileWithName(statistics, "fe\\fastecho.dat", identity));
+  EXPECT_EQ(Identity::kSame, identity);
+  EXPECT_EQ(kSuccess, CloseFileHandle(statistics));
 
   // Only the last component is matched loosely: directory FE is not there.
   FileHandle file;
@@ -352,37 +374,45 @@ TEST_F(PlatformContract, BackslashesSeparateDirectories) {
   EXPECT_EQ(kSuccess, CloseFileHandle(file));
 }
 
-TEST_F(PlatformContract, CopyReplacesAnOrdinaryTarget) {
-  // Longer than any copy buffer, so that the copy has to loop.
+TEST_F(PlatformContract, ANewFileRenamedReplacesAnOrdinaryTarget) {
   std::string statistics;
   for (int i = 0; i < 150001; ++i) statistics += static_cast<char>(i * 7);
-  MakeFile("fastecho.dat", statistics);
   MakeFile("fastecho.$$$", std::string(200000, 'o'));
   MakeDirectory("sub");
 
-  EXPECT_EQ(kSuccess, CopyFileReplacing("fastecho.dat", "fastecho.$$$"));
+  EXPECT_EQ(kSuccess, ReplaceThroughNewFile(statistics, "fastecho.$$$"));
   EXPECT_EQ(statistics, BytesOf("fastecho.$$$"));
-  EXPECT_EQ(kSuccess, CopyFileReplacing("fastecho.dat", "sub\\new.$$$"));
-  EXPECT_EQ(statistics, BytesOf("sub/new.$$$"));
-  EXPECT_EQ(statistics, BytesOf("fastecho.dat"));
-
-  MakeFile("empty.dat", "");
-  EXPECT_EQ(kSuccess, CopyFileReplacing("empty.dat", "fastecho.$$$"));
-  EXPECT_TRUE(Exists("fastecho.$$$"));
-  EXPECT_EQ("", BytesOf("fastecho.$$$"));
+  EXPECT_EQ(kSuccess, ReplaceThroughNewFile("", "sub\\new.$$$"));
+  EXPECT_TRUE(Exists("sub/new.$$$"));
+  EXPECT_EQ("", BytesOf("sub/new.$$$"));
+  EXPECT_FALSE(Exists("backup.tmp"));
 }
 
-TEST_F(PlatformContract, CopyOntoItselfIsRefusedAndKeepsTheFile) {
+// FastEcho, or an editor, may rename a new file over one the run holds open.
+TEST_F(PlatformContract, ANameIsComparedWithTheFileItLeadsToNow) {
   MakeFile("fastecho.dat", "statistics");
-  EXPECT_EQ(kAccessDenied, CopyFileReplacing("fastecho.dat", "fastecho.dat"));
-  EXPECT_EQ(kAccessDenied, CopyFileReplacing("FASTECHO.DAT", "fastecho.dat"));
-  EXPECT_EQ("statistics", BytesOf("fastecho.dat"));
+  MakeFile("other.dat", "other");
+  FileHandle file;
+  ASSERT_EQ(kSuccess, OpenSharedFile("fastecho.dat", file));
+  Identity identity = Identity::kUnknown;
+  EXPECT_EQ(kSuccess, CompareFileWithName(file, "fastecho.dat", identity));
+  EXPECT_EQ(Identity::kSame, identity);
+  EXPECT_EQ(kSuccess, CompareFileWithName(file, "other.dat", identity));
+  EXPECT_EQ(Identity::kOther, identity);
+
+  ReplaceByRename("fastecho.dat", "new statistics");
+  EXPECT_EQ(kSuccess, CompareFileWithName(file, "fastecho.dat", identity));
+  EXPECT_EQ(Identity::kOther, identity);
+  EXPECT_EQ("statistics", WholeFile(file)) << "the handle keeps the old file";
+  EXPECT_EQ(kFileNotFound, CompareFileWithName(file, "missing.dat", identity));
+  EXPECT_EQ(kSuccess, CloseFileHandle(file));
 }
 
 TEST_F(PlatformContract, OutputKeepsItsBytesUntilTruncated) {
   MakeFile("nodes.fst", "an older report");
   FileHandle file;
-  ASSERT_EQ(kSuccess, OpenOutputFile("nodes.fst", file));
+  bool regular = false;
+  ASSERT_EQ(kSuccess, OpenOutputFile("nodes.fst", file, regular));
   EXPECT_EQ(15u, SizeOf(file));
   EXPECT_EQ("an older report", BytesOf("nodes.fst"));
   ASSERT_EQ(kSuccess, TruncateFile(file));
@@ -393,7 +423,7 @@ TEST_F(PlatformContract, OutputKeepsItsBytesUntilTruncated) {
 
 // Links of either kind are seen through: the name of a report or of the
 // backup may lead to a file the run must not lose.
-TEST_F(PlatformContract, LinksAreTheSameFileAndAreNotCopiedOnto) {
+TEST_F(PlatformContract, LinksAreTheSameFileAndAreReplacedWhenRenamedOnto) {
   MakeDirectory("fe");
   MakeFile("fe/fastecho.cfg", "config");
   MakeFile("fe/fastecho.dat", "statistics");
@@ -418,22 +448,27 @@ TEST_F(PlatformContract, LinksAreTheSameFileAndAreNotCopiedOnto) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FileHandle output;
-    ASSERT_EQ(kSuccess, OpenOutputFile(c.name, output));
-    bool same = !c.same;
-    EXPECT_EQ(kSuccess, IsSameFile(output, c.with, same));
-    EXPECT_EQ(c.same, same);
+    bool regular = false;
+    ASSERT_EQ(kSuccess, OpenOutputFile(c.name, output, regular));
+    EXPECT_TRUE(regular);
+    Identity identity = Identity::kUnknown;
+    EXPECT_EQ(kSuccess, CompareFiles(output, c.with, identity));
+    EXPECT_EQ(c.same ? Identity::kSame : Identity::kOther, identity);
     EXPECT_EQ(kSuccess, CloseFileHandle(output));
   }
 
-  EXPECT_EQ(kAccessDenied, CopyOpenFile(statistics, "hard.fst", config));
-  EXPECT_EQ(kAccessDenied, CopyOpenFile(statistics, "symbolic.fst", config));
-  EXPECT_EQ(kSuccess, CopyOpenFile(statistics, "other.fst", config));
+  // A link renamed onto is replaced; the file behind it keeps its bytes.
+  EXPECT_EQ(kSuccess, ReplaceThroughNewFile("new", "hard.fst"));
+  EXPECT_EQ(kSuccess, ReplaceThroughNewFile("new", "symbolic.fst"));
+  FileHandle scratch;
+  EXPECT_EQ(kFileExists, CreateNewFile("other.fst", scratch)) << "never opened";
   EXPECT_EQ(kSuccess, CloseFileHandle(config));
   EXPECT_EQ(kSuccess, CloseFileHandle(statistics));
   EXPECT_EQ("config", BytesOf("fe/fastecho.cfg"));
   EXPECT_EQ("statistics", BytesOf("fe/fastecho.dat"));
-  EXPECT_EQ("statistics", BytesOf("other.fst"));
-  EXPECT_TRUE(Exists("hard.fst")) << "a refused copy removes nothing";
+  EXPECT_EQ("other", BytesOf("other.fst"));
+  EXPECT_EQ("new", BytesOf("hard.fst"));
+  EXPECT_EQ("new", BytesOf("symbolic.fst"));
 }
 
 TEST_F(PlatformContract, SharedHandlesSeeEachOthersWrites) {

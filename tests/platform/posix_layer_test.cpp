@@ -1,6 +1,6 @@
 // What only the POSIX layer does: errno in the Windows numbering, the signals
-// a failed write would raise, files that are no regular files, and the
-// permission bits of a copy.
+// a failed write would raise, files that are no regular files, the steps of
+// the backup, and the rule of file identities, which the Win32 layer shares.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,9 +18,9 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/file_copy.h"
 #include "platform/files.h"
 #include "platform/support_posix.h"
+#include "tests/platform/file_identity_cases.h"
 
 namespace tavrin::platform {
 namespace {
@@ -168,26 +168,86 @@ mode_t ModeOf(const std::string& path) {
 }
 
 // The copy is no more readable than the statistics file, whatever an older
-// copy allowed.
-TEST_F(PosixFiles, CopyTakesTheSourcesPermissionBits) {
+// copy allowed: a new file starts private and takes the source's bits.
+TEST_F(PosixFiles, NewFileTakesTheSourcesPermissionBits) {
   std::ofstream(Path("fastecho.dat")) << "statistics";
-  std::ofstream(Path("older.$$$")) << "an older copy, longer";
-  ASSERT_EQ(0, chmod(Path("older.$$$").c_str(), 0644));
   for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0604}}) {
     SCOPED_TRACE(mode);
     ASSERT_EQ(0, chmod(Path("fastecho.dat").c_str(), mode));
     FileHandle source;
+    FileHandle target;
     ASSERT_EQ(kSuccess, OpenSharedFile(Path("fastecho.dat"), source));
-    EXPECT_EQ(kSuccess, CopyOpenFile(source, Path("new.$$$"), FileHandle{}));
-    EXPECT_EQ(kSuccess, CopyOpenFile(source, Path("older.$$$"), FileHandle{}));
+    ASSERT_EQ(kSuccess, CreateNewFile(Path("new.tmp"), target));
+    EXPECT_EQ(mode_t{0600}, ModeOf(Path("new.tmp"))) << "private until it has the bits";
+    EXPECT_EQ(kSuccess, CopyFileAttributes(source, target));
     EXPECT_EQ(kSuccess, CloseFileHandle(source));
-    EXPECT_EQ(mode, ModeOf(Path("new.$$$")));
-    EXPECT_EQ(mode, ModeOf(Path("older.$$$")));
-    fs::remove(Path("new.$$$"));
+    EXPECT_EQ(kSuccess, CloseFileHandle(target));
+    EXPECT_EQ(mode, ModeOf(Path("new.tmp")));
+    fs::remove(Path("new.tmp"));
   }
-  std::ifstream in(Path("older.$$$"));
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ("statistics", bytes);
+}
+
+// An output never waits for a reader, and only a regular file counts as one
+// to check and empty.
+TEST_F(PosixFiles, OutputsOpenAtOnceAndTellWhetherTheyAreRegular) {
+  ASSERT_EQ(0, mkfifo(Path("fifo").c_str(), 0644));
+  fs::create_symlink("/dev/null", Path("null"));
+  std::ofstream(Path("plain")) << "old";
+  struct Case {
+    const char* name;
+    ErrorNumber expected;
+    bool regular;
+  };
+  const Case cases[] = {
+      {"fifo", 21, false},  // ENXIO: no reader
+      {"null", kSuccess, false},
+      {"plain", kSuccess, true},
+      {"new", kSuccess, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileHandle file;
+    bool regular = !c.regular;
+    ASSERT_EQ(c.expected, OpenOutputFile(Path(c.name), file, regular));
+    if (c.expected != kSuccess) continue;
+    EXPECT_EQ(c.regular, regular);
+    // Blocking again for the writes.
+    int descriptor = static_cast<int>(file.value);
+    EXPECT_EQ(0, fcntl(descriptor, F_GETFL) & O_NONBLOCK);
+    EXPECT_EQ(kSuccess, CloseFileHandle(file));
+  }
+}
+
+// The backup's steps on the things a working folder may hold under its
+// names: a dangling link is not followed by the exclusive create, a
+// read-only older copy is kept even for root, and a link is replaced.
+TEST_F(PosixFiles, BackupStepsNeverFollowOrOverwriteWhatTheyMustNot) {
+  fs::create_symlink(Path("elsewhere"), Path("dangling.tmp"));
+  FileHandle file;
+  EXPECT_EQ(kFileExists, CreateNewFile(Path("dangling.tmp"), file));
+  EXPECT_FALSE(fs::exists(Path("elsewhere")));
+
+  std::ofstream(Path("a.tmp")) << "new";
+  std::ofstream(Path("locked.$$$")) << "older";
+  ASSERT_EQ(0, chmod(Path("locked.$$$").c_str(), 0444));
+  EXPECT_EQ(kAccessDenied, RenameReplacing(Path("a.tmp"), Path("locked.$$$")));
+  EXPECT_TRUE(fs::exists(Path("a.tmp")));
+
+  std::ofstream(Path("target")) << "kept";
+  ASSERT_EQ(0, chmod(Path("target").c_str(), 0444));
+  fs::create_symlink(Path("target"), Path("link.$$$"));
+  EXPECT_EQ(kSuccess, RenameReplacing(Path("a.tmp"), Path("link.$$$")));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path("link.$$$"))));
+  std::ifstream kept(Path("target"));
+  EXPECT_EQ("kept", std::string((std::istreambuf_iterator<char>(kept)), {}));
+}
+
+// The rule of both builds, from the table the Windows build checks too.
+TEST(FileIdentity, ZeroNumbersMakeTheAnswerUnknown) {
+  for (const FileIdentityCase& c : kFileIdentityCases) {
+    EXPECT_EQ(c.expected, CompareFileIds(c.a, c.b))
+        << c.a.volume << ":" << c.a.index << " vs " << c.b.volume << ":" << c.b.index;
+  }
 }
 
 }  // namespace

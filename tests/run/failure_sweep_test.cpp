@@ -240,8 +240,16 @@ const char* OperationName(Operation op) {
       return "Close";
     case Operation::kQueryFreeSpace:
       return "QueryFreeSpace";
-    case Operation::kCopyFile:
-      return "CopyFile";
+    case Operation::kSameName:
+      return "SameName";
+    case Operation::kCreateNew:
+      return "CreateNew";
+    case Operation::kCopyAttributes:
+      return "CopyAttributes";
+    case Operation::kRename:
+      return "Rename";
+    case Operation::kRemove:
+      return "Remove";
     case Operation::kObtainMemory:
       return "ObtainMemory";
   }
@@ -256,12 +264,14 @@ const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
       {Operation::kPrepareConsole, {kConsolePrepare}},
       {Operation::kOpenOutput, {kReportCreate}},
       // A report is opened without emptying it and compared with both
-      // FastEcho files first, since its name may be a link to one of them.
-      {Operation::kSameFile, {kReportIdentity}},
+      // FastEcho files first, since its name may be a link to one of them;
+      // the reset compares the two FastEcho files, which may be one.
+      {Operation::kSameFile, {kReportIdentity, kResetSameFile}},
       {Operation::kTruncate, {kReportTruncate}},
-      // The reset reads the statistics header and size again before it
-      // writes anything: the file may have changed its layout since.
-      {Operation::kQuerySize, {kConfigSize, kStatSize, kStatRecheckSize}},
+      // The reset reads the statistics header and size again before and
+      // after the backup, and the size before each chunk is written: the
+      // file may have changed its layout since, or been cut short.
+      {Operation::kQuerySize, {kConfigSize, kStatSize, kStatRecheckSize, kResetSizeCheck}},
       {Operation::kSeek,
        {kConfigHeaderSeek, kStatHeaderSeek, kAreaRecordSeek, kNodeRecordSeek, kConfigImageSeek,
         kNodeStatSeek, kNodeStatWriteSeek, kAreaStatSeek, kAreaStatWriteSeek, kStatImageSeek,
@@ -335,8 +345,11 @@ struct CleanRun {
   Snapshot snapshot;
   std::optional<std::size_t> settingsOpen;  // index into the log
   std::vector<std::size_t> sharedOpens;     // fastecho.cfg, fastecho.dat
-  std::optional<std::size_t> copy;          // the backup
-  std::vector<std::size_t> creates;         // one per report, in kReportNames order
+  // The backup: from the check of the statistics file's name that comes
+  // right before it, to the rename that puts it in place.
+  std::optional<std::size_t> backupFrom;
+  std::optional<std::size_t> copy;
+  std::vector<std::size_t> creates;  // one per report, in kReportNames order
   Files initialFiles;
 };
 
@@ -356,7 +369,10 @@ CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
       case Operation::kOpenShared:
         clean.sharedOpens.push_back(i);
         break;
-      case Operation::kCopyFile:
+      case Operation::kSameName:
+        if (!clean.backupFrom) clean.backupFrom = i;
+        break;
+      case Operation::kRename:
         clean.copy = i;
         break;
       case Operation::kOpenOutput:
@@ -467,6 +483,37 @@ class FailureSweep {
     }
   }
 
+  // The reset finds the statistics file changed (here: its name cannot be
+  // examined) before it writes a record: message 8 on a line of its own in
+  // place of the final status line, the reports and, after the first
+  // check, the backup made, fastecho.dat untouched.
+  void ExpectResetRefused(const Snapshot& run, std::size_t failed, bool withBackup) const {
+    const Snapshot& c = clean_.snapshot;
+    const std::string finished = " \xFE Finished.\r\n";
+    ASSERT_TRUE(c.result.console.size() > finished.size());
+    EXPECT_EQ(c.result.console.substr(0, c.result.console.size() - finished.size()) +
+                  "Number of nodes/areas does not match original.\r\n",
+              run.result.console);
+    EXPECT_EQ("", run.result.standardError);
+    EXPECT_EQ(0, run.result.exitCode);
+    EXPECT_EQ(0, run.openHandles);
+    Files expected = c.files;
+    if (!withBackup) expected.erase("fastecho.$$$");
+    expected[statPath()] = clean_.initialFiles.at(statPath());
+    ExpectSameFiles(expected, run.files);
+    for (std::size_t i = failed + 1; i < run.log.size(); ++i) {
+      EXPECT_TRUE(run.log[i] == Operation::kWriteConsole || run.log[i] == Operation::kClose ||
+                  run.log[i] == Operation::kSetForeground)
+          << "operation " << i + 1 << " after the failure: " << OperationName(run.log[i]);
+    }
+  }
+
+  // Whether operation i is one of the backup's own steps, whose failure
+  // leaves no backup and nothing else changed.
+  bool InBackup(std::size_t i) const {
+    return clean_.backupFrom && clean_.copy && i > *clean_.backupFrom && i <= *clean_.copy;
+  }
+
   // The run-time error line of number, and the run stopped right there:
   // the history up to the failure is the clean one, nothing but the error
   // line follows it, and every file is as the clean run had it at that
@@ -563,6 +610,14 @@ class FailureSweep {
       SCOPED_TRACE(scenario_.name + ": operation " + std::to_string(i + 1) + " " +
                    OperationName(op) + " fails with error " + std::to_string(kInjectedError));
       const Snapshot run = RunWith(scenario_, {}, base_, std::make_pair(i + 1, kInjectedError));
+      // Every step of the backup (the read, the exclusive create, the
+      // write, the permission bits, the close, the rename) fails silently:
+      // the temporary file is removed, the older backup stays, and the reset
+      // goes on.
+      if (InBackup(i)) {
+        ExpectSameAsClean(run, /*withBackup=*/false);
+        continue;
+      }
       switch (op) {
         // Preparing the console may fail since it makes the closed standard
         // streams safe; it then ends the run like any failed call (default).
@@ -571,8 +626,9 @@ class FailureSweep {
         case Operation::kSetBackground:
           ExpectSameAsClean(run);
           break;
-        case Operation::kCopyFile:
-          ExpectSameAsClean(run, /*withBackup=*/false);
+        case Operation::kSameName:
+          // Before the backup and after it.
+          ExpectResetRefused(run, i, i != *clean_.backupFrom);
           break;
         case Operation::kQueryFreeSpace:
           ExpectMessage(run, i, ConsoleWithMessage(freeSpace, "Not enough drive space."));
@@ -624,9 +680,14 @@ class FailureSweep {
       if (op != Operation::kRead && op != Operation::kWrite) continue;
       SCOPED_TRACE(scenario_.name + ": operation " + std::to_string(i + 1) + " " +
                    OperationName(op) + " is a short transfer");
+      const Snapshot run = RunWith(scenario_, {}, base_, std::make_pair(i + 1, platform::kSuccess));
+      // A backup read or written short is no backup.
+      if (InBackup(i)) {
+        ExpectSameAsClean(run, /*withBackup=*/false);
+        continue;
+      }
       const auto site = sites.find(i);
       ASSERT_NE(sites.end(), site) << "no site known from the error sweep";
-      const Snapshot run = RunWith(scenario_, {}, base_, std::make_pair(i + 1, platform::kSuccess));
       if (op == Operation::kWrite) {
         EXPECT_EQ(site->second, ExpectRunTimeError(run, i, static_cast<int>(kShortWrite)));
         continue;

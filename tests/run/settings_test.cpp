@@ -213,5 +213,31 @@ TEST(SettingsFile, UpperCaseChangesOnlyAsciiLetters) {
   EXPECT_EQ("ABC[]XYZ\x81\xE1", UpperCaseText("abC[]xyz\x81\xE1"));
 }
 
+// Windows Notepad saves UTF-8 with a byte-order mark; only those three bytes
+// at the very start are skipped, nowhere else.
+TEST(SettingsFile, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool read;
+  };
+  const Case cases[] = {
+      {"mark before the section", bom + "[main]\r\nResetData=YES\r\nMakeReport=N\r\n", true},
+      {"no mark", "[main]\r\nResetData=YES\r\nMakeReport=N\r\n", true},
+      {"mark twice", bom + bom + "[main]\r\nResetData=YES\r\nMakeReport=N\r\n", false},
+      {"mark on a later line", "\r\n" + bom + "[main]\r\nResetData=YES\r\nMakeReport=N\r\n", false},
+      {"two bytes of a mark", "\xEF\xBB[main]\r\nResetData=YES\r\nMakeReport=N\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Settings s = LoadFrom(c.bytes);
+    EXPECT_EQ(c.read, s.resetData);
+    EXPECT_EQ(c.read ? "N" : "IEZND", ReportLetters(s));
+  }
+  // Nothing but the mark: an empty file.
+  EXPECT_EQ("IEZND", ReportLetters(LoadFrom(bom)));
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -16,7 +16,6 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/disk_space.h"
-#include "platform/file_copy.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/process.h"
@@ -47,6 +46,7 @@ constexpr std::uint64_t kMaxFileSize = std::uint64_t{256} << 20;
 
 constexpr std::int64_t kDefaultFreeSpace = std::int64_t{1} << 30;
 constexpr platform::CalendarDate kDefaultDate{2000, 6, 10};
+constexpr std::uint32_t kDefaultProcessId = 4242;
 
 // Values of fresh handles. Never reused, so a closed handle stays invalid.
 constexpr std::intptr_t kFirstHandle = 100;
@@ -70,6 +70,7 @@ struct World {
   bool windowsSharing = false;
 
   platform::CalendarDate date = kDefaultDate;
+  std::uint32_t processId = kDefaultProcessId;
   bool loneLineFeedEndsLine = false;
   std::optional<std::int64_t> freeSpace = kDefaultFreeSpace;
 
@@ -372,13 +373,15 @@ ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file) {
   return OpenExisting(Operation::kOpenReadOnly, path, false, file);
 }
 
-ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file) {
+ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regular) {
   const OperatingSystemCall call;
   file = FileHandle{};
+  regular = false;
   if (auto error = PlannedError(Operation::kOpenOutput)) return *error;
   std::shared_ptr<MemoryFile> created;
   const ErrorNumber error = CreateOrOpen(path, created);
   if (error != kSuccess) return error;
+  regular = !created->device;
   file = AddHandle(std::move(created), path, false, true);
   return kSuccess;
 }
@@ -388,18 +391,82 @@ ErrorNumber TruncateFile(FileHandle file) {
   if (auto error = PlannedError(Operation::kTruncate)) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr || !open->canWrite) return kInvalidHandle;
+  // ftruncate on a device: EINVAL.
+  if (open->file->device) return kInvalidArgument;
   open->file->bytes.clear();
   return kSuccess;
 }
 
-ErrorNumber IsSameFile(FileHandle first, FileHandle second, bool& same) {
+ErrorNumber CompareFiles(FileHandle first, FileHandle second, platform::Identity& identity) {
   const OperatingSystemCall call;
-  same = false;
+  identity = platform::Identity::kUnknown;
   if (auto error = PlannedError(Operation::kSameFile)) return *error;
   const OpenFile* a = FindHandle(first);
   const OpenFile* b = FindHandle(second);
   if (a == nullptr || b == nullptr) return kInvalidHandle;
-  same = a->file == b->file;
+  identity = a->file == b->file ? platform::Identity::kSame : platform::Identity::kOther;
+  return kSuccess;
+}
+
+ErrorNumber CompareFileWithName(FileHandle file, std::string_view path,
+                                platform::Identity& identity) {
+  const OperatingSystemCall call;
+  identity = platform::Identity::kUnknown;
+  if (auto error = PlannedError(Operation::kSameName)) return *error;
+  const OpenFile* open = FindHandle(file);
+  if (open == nullptr) return kInvalidHandle;
+  std::shared_ptr<MemoryFile> named;
+  const ErrorNumber error = FindExisting(path, named);
+  if (error != kSuccess) return error;
+  identity = open->file == named ? platform::Identity::kSame : platform::Identity::kOther;
+  return kSuccess;
+}
+
+ErrorNumber CreateNewFile(std::string_view path, FileHandle& file) {
+  const OperatingSystemCall call;
+  file = FileHandle{};
+  if (auto error = PlannedError(Operation::kCreateNew)) return *error;
+  const std::string name = NormalName(path);
+  if (TheWorld().files.count(name) != 0 || IsDirectory(name)) return kFileExists;
+  std::shared_ptr<MemoryFile> created;
+  const ErrorNumber error = CreateOrOpen(path, created);
+  if (error != kSuccess) return error;
+  file = AddHandle(std::move(created), path, false, true);
+  return kSuccess;
+}
+
+ErrorNumber CopyFileAttributes(FileHandle source, FileHandle target) {
+  const OperatingSystemCall call;
+  if (auto error = PlannedError(Operation::kCopyAttributes)) return *error;
+  if (FindHandle(source) == nullptr || FindHandle(target) == nullptr) return kInvalidHandle;
+  return kSuccess;
+}
+
+ErrorNumber RenameReplacing(std::string_view from, std::string_view to) {
+  const OperatingSystemCall call;
+  if (auto error = PlannedError(Operation::kRename)) return *error;
+  World& world = TheWorld();
+  const std::string source = NormalName(from);
+  const std::string target = NormalName(to);
+  auto moving = world.files.find(source);
+  if (moving == world.files.end()) return MissingError(source);
+  if (IsDirectory(target)) return kAccessDenied;
+  if (auto existing = world.files.find(target); existing != world.files.end()) {
+    if (existing->second->readOnly) return kAccessDenied;
+  }
+  if (!DirectoryExists(DirectoryPart(target))) return MissingError(target);
+  if (world.readOnlyDirectories.count(DirectoryPart(target)) != 0) return kAccessDenied;
+  std::shared_ptr<MemoryFile> file = moving->second;
+  world.files.erase(moving);
+  world.files[target] = std::move(file);
+  return kSuccess;
+}
+
+ErrorNumber RemoveFile(std::string_view path) {
+  const OperatingSystemCall call;
+  if (auto error = PlannedError(Operation::kRemove)) return *error;
+  const std::string name = NormalName(path);
+  if (TheWorld().files.erase(name) == 0) return MissingError(name);
   return kSuccess;
 }
 
@@ -445,6 +512,10 @@ ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer, std::siz
   if (auto error = BeginOperation(Operation::kWrite)) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr || !open->canWrite) return kInvalidHandle;
+  if (open->file->device) {
+    done = count;
+    return kSuccess;
+  }
   if (count > kMaxFileSize || open->position > kMaxFileSize - count) {
     return kDiskFull;
   }
@@ -488,24 +559,6 @@ ErrorNumber QueryFreeDiskSpace(std::int64_t& bytes) {
   return kSuccess;
 }
 
-ErrorNumber CopyOpenFile(FileHandle source, std::string_view target, FileHandle keep) {
-  const OperatingSystemCall call;
-  if (auto error = PlannedError(Operation::kCopyFile)) return *error;
-  const OpenFile* from = FindHandle(source);
-  if (from == nullptr || !from->canRead) return kInvalidHandle;
-  const OpenFile* kept = FindHandle(keep);
-  std::shared_ptr<MemoryFile> to;
-  const ErrorNumber error = CreateOrOpen(target, to);
-  if (error != kSuccess) return error;
-  // Emptying the target would lose the source, or the other file kept,
-  // when the target's name is a link to it.
-  if (to == from->file || (kept != nullptr && to == kept->file)) {
-    return kAccessDenied;
-  }
-  to->bytes = from->file->bytes;
-  return kSuccess;
-}
-
 CalendarDate CurrentDateUtc() {
   const OperatingSystemCall call;
   return TheWorld().date;
@@ -535,6 +588,8 @@ void EndProcess(int exitCode) {
   throw testing::ProcessEnded{exitCode};
 }
 
+std::uint32_t CurrentProcessId() { return TheWorld().processId; }
+
 }  // namespace platform
 
 namespace testing {
@@ -550,6 +605,18 @@ void MemoryPlatform::SetFile(const std::string& path, std::string bytes, bool re
   if (!file) file = std::make_shared<MemoryFile>();
   file->bytes = std::move(bytes);
   file->readOnly = readOnly;
+}
+
+void MemoryPlatform::ReplaceWithNewFile(const std::string& path, std::string bytes) {
+  auto file = std::make_shared<MemoryFile>();
+  file->bytes = std::move(bytes);
+  TheWorld().files[NormalName(path)] = std::move(file);
+}
+
+void MemoryPlatform::AddDevice(const std::string& path) {
+  auto file = std::make_shared<MemoryFile>();
+  file->device = true;
+  TheWorld().files[NormalName(path)] = std::move(file);
 }
 
 bool MemoryPlatform::HasFile(const std::string& path) {
@@ -597,6 +664,8 @@ void MemoryPlatform::SetReadOnlyDirectory(const std::string& directory) {
 }
 
 void MemoryPlatform::SetLoneLineFeedEndsLine(bool ends) { TheWorld().loneLineFeedEndsLine = ends; }
+
+void MemoryPlatform::SetProcessId(std::uint32_t id) { TheWorld().processId = id; }
 
 void MemoryPlatform::SetDate(platform::CalendarDate date) { TheWorld().date = date; }
 

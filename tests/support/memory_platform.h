@@ -42,13 +42,19 @@ enum class Operation {
   kQuerySize,
   kClose,
   kQueryFreeSpace,
-  kCopyFile,
+  kSameName,
+  kCreateNew,
+  kCopyAttributes,
+  kRename,
+  kRemove,
   kObtainMemory,
 };
 
 struct MemoryFile {
   std::string bytes;
   bool readOnly = false;
+  // A device such as /dev/null: takes every write and keeps nothing.
+  bool device = false;
 };
 
 // A colour or clearing call, and where in the console capture it came.
@@ -84,6 +90,11 @@ class MemoryPlatform {
   static void Reset();
 
   static void SetFile(const std::string& path, std::string bytes, bool readOnly = false);
+  // A new file under path, as another program's rename of a new file over
+  // it makes one: handles open on the old file keep the old one.
+  static void ReplaceWithNewFile(const std::string& path, std::string bytes);
+  // A device under path, such as a link to /dev/null.
+  static void AddDevice(const std::string& path);
   static bool HasFile(const std::string& path);
   static std::string FileBytes(const std::string& path);  // empty if none
   static std::vector<std::string> FileNames();
@@ -111,6 +122,8 @@ class MemoryPlatform {
   static void SetLoneLineFeedEndsLine(bool ends);
 
   static void SetDate(platform::CalendarDate date);
+  // 4242 after Reset.
+  static void SetProcessId(std::uint32_t id);
   // nullopt: the free space cannot be told.
   static void SetFreeSpace(std::optional<std::int64_t> bytes);
 

@@ -11,7 +11,6 @@
 
 #include "platform/console.h"
 #include "platform/disk_space.h"
-#include "platform/file_copy.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/process.h"
@@ -92,7 +91,8 @@ TEST_F(MemoryPlatformTest, OpenHandleCountFallsOnlyWhenHandlesClose) {
   FileHandle first;
   FileHandle second;
   ASSERT_EQ(kSuccess, platform::OpenSharedFile("a", first));
-  ASSERT_EQ(kSuccess, platform::OpenOutputFile("b", second));
+  bool regular = false;
+  ASSERT_EQ(kSuccess, platform::OpenOutputFile("b", second, regular));
   EXPECT_NE(first.value, second.value);
   EXPECT_EQ(2, MemoryPlatform::OpenHandleCount());
 
@@ -137,7 +137,8 @@ TEST_F(MemoryPlatformTest, ResetForgetsEverything) {
   EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
   EXPECT_EQ(0u, MemoryPlatform::OperationCount());
   EXPECT_EQ(kSuccess, platform::WriteConsoleText("ok"));
-  EXPECT_EQ(kSuccess, platform::OpenOutputFile("new.fst", file));
+  bool regular = false;
+  EXPECT_EQ(kSuccess, platform::OpenOutputFile("new.fst", file, regular));
   EXPECT_EQ(kSuccess, platform::CloseFileHandle(file));
   const platform::CalendarDate date = platform::CurrentDateUtc();
   EXPECT_EQ(2000, date.year);
@@ -170,8 +171,6 @@ TEST_F(MemoryPlatformTest, WindowsSharingRefusesAnOpenThatDeniesAWriter) {
   EXPECT_EQ(kSuccess, platform::OpenSharedFile("fastecho.dat", other))
       << "opens that share writing still work";
   EXPECT_EQ(kSuccess, platform::CloseFileHandle(other));
-  EXPECT_EQ(kSuccess, platform::CopyOpenFile(held, "fastecho.$$$", FileHandle{}));
-  EXPECT_EQ("statistics", MemoryPlatform::FileBytes("fastecho.$$$"));
 
   EXPECT_EQ(kSuccess, platform::CloseFileHandle(held));
   EXPECT_EQ(kSuccess, MemoryPlatform::OpenAsCopySource("fastecho.dat"));

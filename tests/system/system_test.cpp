@@ -18,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixture/fastecho_fixture.h"
@@ -390,6 +391,155 @@ TEST(Terminal, EachColourHasItsEscapeSequenceAsForegroundAndBackground) {
     SCOPED_TRACE(colours[colour].name);
     EXPECT_EQ(std::string(colours[colour].foreground) + colours[colour].background + "\r",
               lines[colour]);
+  }
+}
+
+// The largest statistics file the limits allow, 143,424 bytes, with traffic
+// in every record.
+FastEchoFixture LargestStatistics() {
+  FastEchoFixture f = Sample();
+  f.nodeStats.resize(1024, f.nodeStats[0]);
+  for (std::size_t i = 0; i < f.nodeStats.size(); ++i) {
+    f.nodeStats[i].node = static_cast<std::uint16_t>(i);
+    f.nodeStats[i].importedMessages = static_cast<std::int32_t>(i + 1);
+  }
+  f.areaStats.resize(4096, f.areaStats[0]);
+  for (std::size_t i = 0; i < f.areaStats.size(); ++i) {
+    f.areaStats[i].areaNumber = static_cast<std::uint16_t>(i + 1);
+    f.areaStats[i].importCount = static_cast<std::int32_t>(i + 7);
+  }
+  return f;
+}
+
+const std::string kEarlierBackup = "the backup of an earlier run\r\n";
+
+// No temporary file of a run is left in folder.
+void ExpectNoTemporaryFile(const std::string& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    EXPECT_NE(".tmp", entry.path().extension()) << entry.path();
+  }
+}
+
+// A FIFO without a reader never holds the run: as a report it fails at once
+// with ENXIO (device not ready, 21) at the create; as fastecho.$$$ it is
+// replaced by the backup.
+TEST(Fifo, WithoutAReaderNeverHoldsTheRun) {
+  const FastEchoFixture f = Sample();
+  for (const char* name : {"nodes.fst", "fastecho.$$$"}) {
+    SCOPED_TRACE(name);
+    ScratchFolder scratch;
+    scratch.WriteFastEchoFiles(f);
+    scratch.WriteSettings({"[main]", "MakeReport=N", "ResetData=YES"});
+    ASSERT_EQ(0, mkfifo(scratch.InWork(name).c_str(), 0644));
+    RunOptions options;
+    options.timeout = std::chrono::seconds(10);
+    const ProgramResult result = scratch.Run(options);
+    ASSERT_TRUE(RanToItsEnd(result));
+    if (std::string(name) == "nodes.fst") {
+      EXPECT_EQ(21, result.exitCode);
+      EXPECT_EQ(ErrorLine(21, "00030010"), result.standardError);
+      EXPECT_EQ(f.StatBytes(), ReadFileBytes(scratch.InWork("fastecho.dat")));
+    } else {
+      EXPECT_EQ(0, result.exitCode) << result.standardError;
+      EXPECT_EQ(f.StatBytes(), ReadFileBytes(scratch.InWork("fastecho.$$$")));
+      EXPECT_EQ(ResetStatBytes(f), ReadFileBytes(scratch.InWork("fastecho.dat")));
+    }
+  }
+}
+
+// No room for the copy: the earlier backup keeps every byte and the run's
+// temporary file is removed. A small tmpfs as the working folder, with room
+// enough for the free-space check but not for the largest statistics file.
+TEST(Backup, NoRoomForTheCopyKeepsTheEarlierOne) {
+  if (MountNamespace().empty()) GTEST_SKIP() << kNoMountNamespace;
+  ScratchFolder scratch;
+  const FastEchoFixture f = LargestStatistics();
+  WriteFixtureFiles(f, scratch.Beside("fe"));
+  scratch.WriteSettings(
+      {"[main]", "FastEchoDir=" + scratch.Beside("fe"), "MakeReport=X", "ResetData=YES"});
+  scratch.WriteFile("fastecho.$$$", kEarlierBackup);
+  fs::create_directories(scratch.Beside("after"));
+  RunOptions options;
+  // The tmpfs goes with the namespace: what the run left there is copied
+  // out after it.
+  options.prefix = MountNamespace();
+  options.prefix.insert(
+      options.prefix.end(),
+      {"sh", "-c",
+       "after=$1; work=$2; shift 2; mkdir \"$work.t\" && cp -a \"$work/.\" \"$work.t\" && "
+       "mount -t tmpfs -o size=128k tmpfs \"$work\" && cp -a \"$work.t/.\" \"$work\" && "
+       "cd \"$work\" || exit 97; \"$@\"; status=$?; cp -a ./. \"$after\"; exit $status",
+       "sh", scratch.Beside("after"), scratch.Work()});
+  const ProgramResult result = scratch.Run(options);
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_EQ(0, result.exitCode) << result.standardError;
+  EXPECT_NE(std::string::npos, result.standardOutput.find("Finished."));
+  EXPECT_EQ(kEarlierBackup, ReadFileBytes(scratch.Beside("after/fastecho.$$$")));
+  ExpectNoTemporaryFile(scratch.Beside("after"));
+  EXPECT_EQ(ResetStatBytes(f), ReadFileBytes(scratch.Beside("fe/fastecho.dat")));
+}
+
+// A file-size limit below the copy: the same for the backup. The reset's
+// writes meet the limit too and end the run with EFBIG (223).
+TEST(Backup, AFileSizeLimitOnTheCopyKeepsTheEarlierOne) {
+  ScratchFolder scratch;
+  const FastEchoFixture f = LargestStatistics();
+  scratch.WriteFastEchoFiles(f);
+  scratch.WriteSettings({"[main]", "MakeReport=X", "ResetData=YES"});
+  scratch.WriteFile("fastecho.$$$", kEarlierBackup);
+  RunOptions options;
+  options.fileSizeLimit = 100000;
+  const ProgramResult result = scratch.Run(options);
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_EQ(223, result.exitCode);
+  EXPECT_EQ(ErrorLine(223, "00020280"), result.standardError);
+  EXPECT_EQ(kEarlierBackup, ReadFileBytes(scratch.InWork("fastecho.$$$")));
+  ExpectNoTemporaryFile(scratch.Work());
+  EXPECT_EQ(f.ConfigBytes(), ReadFileBytes(scratch.InWork("fastecho.cfg")));
+}
+
+// fastecho.dat after the reset has written its first chunks back: the links
+// in one, the areas 1024 at a time.
+std::string StatBytesAfterChunks(FastEchoFixture f, std::size_t chunks) {
+  const std::string reset = ResetStatBytes(f);
+  const std::string original = f.StatBytes();
+  std::size_t end = 64;
+  if (chunks > 0) end += f.nodeStats.size() * 36;
+  if (chunks > 1) end += std::min(f.areaStats.size(), (chunks - 1) * 1024) * 26;
+  return reset.substr(0, end) + original.substr(end);
+}
+
+// Two runs with the reset at once, as a scheduler may start them: each
+// backup is one whole state of fastecho.dat, never a mix of two, and no
+// temporary file is left.
+TEST(Backup, TwoRunsAtOnceLeaveOneWholeCopy) {
+  const FastEchoFixture f = LargestStatistics();
+  std::vector<std::string> states;
+  for (std::size_t chunks = 0; chunks <= 5; ++chunks) {
+    states.push_back(StatBytesAfterChunks(f, chunks));
+  }
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    ScratchFolder scratch;
+    scratch.WriteFastEchoFiles(f);
+    scratch.WriteSettings({"[main]", "MakeReport=X", "ResetData=YES"});
+    ProgramResult results[2];
+    std::thread second([&] {
+      results[1] =
+          RunProgram(scratch.Work(), scratch.Beside("out2"), scratch.Beside("err2"), RunOptions{});
+    });
+    results[0] =
+        RunProgram(scratch.Work(), scratch.Beside("out1"), scratch.Beside("err1"), RunOptions{});
+    second.join();
+    for (const ProgramResult& result : results) {
+      ASSERT_TRUE(RanToItsEnd(result));
+      EXPECT_EQ(0, result.exitCode) << result.standardError;
+    }
+    const std::string backup = ReadFileBytes(scratch.InWork("fastecho.$$$"));
+    EXPECT_NE(states.end(), std::find(states.begin(), states.end(), backup))
+        << "a backup of " << backup.size() << " bytes that fastecho.dat never held";
+    EXPECT_EQ(states.back(), ReadFileBytes(scratch.InWork("fastecho.dat")));
+    ExpectNoTemporaryFile(scratch.Work());
   }
 }
 
