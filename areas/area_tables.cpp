@@ -1,13 +1,13 @@
 #include "areas/area_tables.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "base/failure.h"
 #include "base/failure_sites.h"
 #include "base/partition_sort.h"
 #include "fastecho/config_records.h"
+#include "fastecho/headers.h"
 #include "fastecho/stat_records.h"
 
 namespace tavrin {
@@ -15,11 +15,20 @@ namespace {
 
 constexpr std::size_t kAreaNumbers = 65536;
 
+// Into a map of zeros.
 template <typename Table>
-void IndexFirstPositions(const Table& table, std::uint16_t* firstPosition) {
-  std::memset(firstPosition, 0, kAreaNumbers * sizeof *firstPosition);
+void IndexFirstPositions(const Table& table, platform::WorkArray<std::uint16_t>& firstPosition) {
   for (std::size_t position = table.count(); position >= 1; --position) {
-    firstPosition[table.at(position).areaNumber] = static_cast<std::uint16_t>(position);
+    firstPosition.at(std::size_t{table.at(position).areaNumber} + 1) =
+        static_cast<std::uint16_t>(position);
+  }
+}
+
+// The map back to zeros.
+template <typename Table>
+void ClearFirstPositions(const Table& table, platform::WorkArray<std::uint16_t>& firstPosition) {
+  for (std::size_t position = 1; position <= table.count(); ++position) {
+    firstPosition.at(std::size_t{table.at(position).areaNumber} + 1) = 0;
   }
 }
 
@@ -79,25 +88,27 @@ PairedAreas BuildAreaTables(FastEchoFiles& files, AreaTables& tables) {
               sites::kStatAreaTableMemory);
   ObtainConfigAreaTable(files, tables.configAreas, sites::kConfigAreaTableMemory);
   FillStatAreaTable(files, tables);
-  tables.firstPosition.reset(new std::uint16_t[kAreaNumbers]);
+  // Failing, it ends the run as the step's other requests do.
+  ObtainTable(tables.firstPosition, kAreaNumbers, sites::kAreaTablesBuildMemory);
   MapConfigToStat(tables);
   return PairedAreas(tables);
 }
 
 void MapConfigToStat(AreaTables& tables) {
-  IndexFirstPositions(tables.statAreas, tables.firstPosition.get());
+  IndexFirstPositions(tables.statAreas, tables.firstPosition);
   for (std::size_t i = 1; i <= tables.configAreas.count(); ++i) {
     ConfigAreaEntry& entry = tables.configAreas.at(i);
-    const std::uint16_t s = tables.firstPosition[entry.areaNumber];
+    const std::uint16_t s = tables.firstPosition.at(std::size_t{entry.areaNumber} + 1);
     entry.statRecordNo = s == 0 ? kNoStatRecord : tables.statAreas.at(s).statRecordNo;
   }
 }
 
 void MapStatToConfig(AreaTables& tables) {
-  IndexFirstPositions(tables.configAreas, tables.firstPosition.get());
+  ClearFirstPositions(tables.statAreas, tables.firstPosition);
+  IndexFirstPositions(tables.configAreas, tables.firstPosition);
   for (std::size_t s = 1; s <= tables.statAreas.count(); ++s) {
     StatAreaEntry& entry = tables.statAreas.at(s);
-    const std::uint16_t i = tables.firstPosition[entry.areaNumber];
+    const std::uint16_t i = tables.firstPosition.at(std::size_t{entry.areaNumber} + 1);
     entry.configRecordNo = i == 0 ? kNoConfigRecord : tables.configAreas.at(i).recordNo;
   }
 }
@@ -118,7 +129,7 @@ std::uint8_t FindTagWidth(FastEchoFiles& files, const AreaTables& tables) {
 RankedAreas RankAreas(FastEchoFiles& files, PairedAreas paired) {
   AreaTables& tables = paired.changeableTables();
   MapStatToConfig(tables);
-  tables.firstPosition.reset();
+  tables.firstPosition.Release();
   tables.traffic.tagWidth = FindTagWidth(files, tables);
   tables.configAreas.Release();
   ObtainTable(tables.sortKeys, static_cast<std::size_t>(files.statHeader().areaCount),
@@ -147,15 +158,37 @@ void ReleaseAreaTables(RankedAreas ranked) {
 }
 
 void SortStatAreas(AreaTables& tables, int lo, int hi) {
+  if (lo > hi) return;
   SortKeys& keys = tables.sortKeys;
   StatAreaTable& areas = tables.statAreas;
-  PartitionSort(
-      lo, hi, [&](int p) { return keys.at(static_cast<std::size_t>(p)); },
-      [](std::int32_t a, std::int32_t b) { return a < b; },
-      [&](int p, int q) {
-        std::swap(areas.at(static_cast<std::size_t>(p)), areas.at(static_cast<std::size_t>(q)));
-        std::swap(keys.at(static_cast<std::size_t>(p)), keys.at(static_cast<std::size_t>(q)));
-      });
+  const std::size_t count = static_cast<std::size_t>(hi - lo + 1);
+  if (count > kMaxStatAreas) {
+    // Only a table past the limit a run ever sorts, which no check lets
+    // through: the same steps on the two arrays themselves.
+    PartitionSort(
+        lo, hi, [&](int p) { return keys.at(static_cast<std::size_t>(p)); },
+        [](std::int32_t a, std::int32_t b) { return a < b; },
+        [&](int p, int q) {
+          std::swap(areas.at(static_cast<std::size_t>(p)), areas.at(static_cast<std::size_t>(q)));
+          std::swap(keys.at(static_cast<std::size_t>(p)), keys.at(static_cast<std::size_t>(q)));
+        });
+    return;
+  }
+  // Sorted as packed (key, position) items, and the entries put in place
+  // afterwards: one array of 8-byte items scans and exchanges faster than
+  // two arrays swapped in step. On the stack, as no memory request may be
+  // added here: 32 KiB while the sort runs.
+  std::uint64_t items[kMaxStatAreas];
+  const auto at = [lo](std::size_t i) { return static_cast<std::size_t>(lo) + i; };
+  for (std::size_t i = 0; i < count; ++i) {
+    items[i] = PackItem(keys.at(at(i)), static_cast<std::uint32_t>(i));
+  }
+  PartitionSortPacked(items, 0, static_cast<int>(count) - 1);
+  for (std::size_t i = 0; i < count; ++i) keys.at(at(i)) = PackedKey(items[i]);
+  PutInPlace(
+      count, [&](std::size_t i) -> StatAreaEntry& { return areas.at(at(i)); },
+      [&](std::size_t i) { return PackedPosition(items[i]); },
+      [&](std::size_t i) { items[i] = i; });
 }
 
 }  // namespace tavrin

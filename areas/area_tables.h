@@ -3,7 +3,6 @@
 
 #include <cassert>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "fastecho/fastecho_files.h"
@@ -57,11 +56,12 @@ struct AreaTables {
   AreaTraffic traffic;
   // For every area number, the position of the first entry of a table that
   // carries it, 0 for none: what a straight search from position 1 would
-  // find, in one pass instead of one search per entry. 128 KiB, taken by
-  // BuildAreaTables from the free store rather than the stack, which a
-  // 32-bit Windows program has 1 MiB of, and given back by RankAreas; a
-  // failed request is the step's error 203.
-  std::unique_ptr<std::uint16_t[]> firstPosition;
+  // find, in one pass instead of one search per entry. 128 KiB, obtained
+  // zeroed by BuildAreaTables rather than on the stack, which a 32-bit
+  // Windows program has 1 MiB of, and released by RankAreas. Zeroed once:
+  // only the pages of the area numbers in use are touched, and the entries
+  // of the first table are cleared one by one before the second goes in.
+  platform::WorkArray<std::uint16_t> firstPosition;
 };
 
 // The steps hand on what they built as a view that only they make, so a
@@ -163,7 +163,8 @@ struct AreaSelection {
 // memory cannot be had) and fills it with record and area numbers.
 void ObtainConfigAreaTable(FastEchoFiles& files, ConfigAreaTable& table, std::uint32_t site);
 
-// The steps inside BuildAreaTables and RankAreas.
+// The steps inside BuildAreaTables and RankAreas. MapStatToConfig takes the
+// map as MapConfigToStat left it.
 void MapConfigToStat(AreaTables& tables);
 void MapStatToConfig(AreaTables& tables);
 std::uint8_t FindTagWidth(FastEchoFiles& files, const AreaTables& tables);

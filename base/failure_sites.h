@@ -20,7 +20,6 @@ inline constexpr std::uint32_t kFinishMemory = 0x00010040;
 // Settings file.
 inline constexpr std::uint32_t kSettingsClose = 0x00010110;
 inline constexpr std::uint32_t kSettingsRead = 0x00010120;
-inline constexpr std::uint32_t kSettingsProbeClose = 0x00010130;
 inline constexpr std::uint32_t kSettingsMemory = 0x00010140;
 
 // FastEcho files: opening and headers.

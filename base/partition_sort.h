@@ -1,6 +1,10 @@
 #ifndef TAVRIN_BASE_PARTITION_SORT_H_
 #define TAVRIN_BASE_PARTITION_SORT_H_
 
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
 namespace tavrin {
 
 // Sorts positions lo to hi (both included) smallest first. keyAt(p) gives
@@ -28,6 +32,49 @@ void PartitionSort(int lo, int hi, const KeyAt& keyAt, const Less& less, const E
   } while (i <= j);
   if (lo < j) PartitionSort(lo, j, keyAt, less, exchange);
   if (i < hi) PartitionSort(i, hi, keyAt, less, exchange);
+}
+
+// A packed item: a signed 32-bit key in the upper half and what travels
+// with it (a position) in the lower, so that one exchange moves both and a
+// scan reads one array.
+inline std::uint64_t PackItem(std::int32_t key, std::uint32_t position) {
+  return std::uint64_t{static_cast<std::uint32_t>(key)} << 32 | position;
+}
+inline std::int32_t PackedKey(std::uint64_t item) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(item >> 32));
+}
+inline std::uint32_t PackedPosition(std::uint64_t item) { return static_cast<std::uint32_t>(item); }
+
+// PartitionSort's steps on items[lo] to items[hi]. Items compare by their
+// key alone: comparing the positions too would reorder equal keys.
+inline void PartitionSortPacked(std::uint64_t* items, int lo, int hi) {
+  PartitionSort(
+      lo, hi, [items](int p) { return PackedKey(items[p]); },
+      [](std::int32_t a, std::int32_t b) { return a < b; },
+      [items](int p, int q) { std::swap(items[p], items[q]); });
+}
+
+// Moves entries 0 to count-1 so that entry i becomes the one that stood at
+// sourceOf(i), a permutation; each of its cycles is followed once.
+// markPlaced(i) makes sourceOf(i) give i from then on. entryAt(i) is a
+// reference to entry i.
+template <typename EntryAt, typename SourceOf, typename MarkPlaced>
+void PutInPlace(std::size_t count, const EntryAt& entryAt, const SourceOf& sourceOf,
+                const MarkPlaced& markPlaced) {
+  for (std::size_t start = 0; start < count; ++start) {
+    std::size_t from = sourceOf(start);
+    if (from == start) continue;
+    const auto first = entryAt(start);
+    std::size_t to = start;
+    while (from != start) {
+      entryAt(to) = entryAt(from);
+      markPlaced(to);
+      to = from;
+      from = sourceOf(to);
+    }
+    entryAt(to) = first;
+    markPlaced(to);
+  }
 }
 
 }  // namespace tavrin

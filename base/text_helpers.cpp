@@ -55,69 +55,6 @@ Text NumberToText(std::int64_t n) {
   return Text(digits, FormatNumber(n, digits));
 }
 
-namespace {
-
-// "00" to "99": two digits for each division by 100.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-static_assert(sizeof kDigitPairs == 201);
-
-template <typename Unsigned>
-std::size_t DigitCount(Unsigned v) {
-  std::size_t count = 1;
-  for (; v >= 100; v /= 100) count += 2;
-  return v >= 10 ? count + 1 : count;
-}
-
-// Writes the digits of v so that they end just before end.
-template <typename Unsigned>
-void DigitsBefore(Unsigned v, char* end) {
-  for (; v >= 100; v /= 100) {
-    end -= 2;
-    std::memcpy(end, kDigitPairs + static_cast<std::size_t>(v % 100) * 2, 2);
-  }
-  if (v >= 10) {
-    std::memcpy(end - 2, kDigitPairs + static_cast<std::size_t>(v) * 2, 2);
-  } else {
-    end[-1] = static_cast<char>('0' + v);
-  }
-}
-
-// The magnitude in unsigned arithmetic: the most negative value has no
-// positive counterpart.
-std::uint64_t Magnitude(std::int64_t n) {
-  return n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-}
-
-}  // namespace
-
-std::size_t NumberLength(std::int64_t n) {
-  const std::uint64_t magnitude = Magnitude(n);
-  const std::size_t sign = n < 0 ? 1 : 0;
-  // 32 bits where they suffice, which is every counter: 64-bit division is a
-  // library call on the 32-bit build.
-  if (magnitude <= UINT32_MAX) return sign + DigitCount(static_cast<std::uint32_t>(magnitude));
-  return sign + DigitCount(magnitude);
-}
-
-std::size_t FormatNumber(std::int64_t n, char* buffer) {
-  const std::size_t length = NumberLength(n);
-  FormatNumber(n, length, buffer);
-  return length;
-}
-
-void FormatNumber(std::int64_t n, std::size_t length, char* buffer) {
-  const std::uint64_t magnitude = Magnitude(n);
-  if (n < 0) buffer[0] = '-';
-  if (magnitude <= UINT32_MAX) {
-    DigitsBefore(static_cast<std::uint32_t>(magnitude), buffer + length);
-  } else {
-    DigitsBefore(magnitude, buffer + length);
-  }
-}
-
 Text TextFromNul(const std::uint8_t* field, std::size_t size) {
   const void* nul = std::memchr(field, 0, size);
   const std::size_t length =

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Times tavrin against the floor of its job on two generated FastEcho systems,
-# with and without the reset, and measures the peak memory of both.
+# Times tavrin against two floors of its job on two generated FastEcho
+# systems, with and without the reset, and measures the peak memory of each.
 #
 #   bench/run_bench.sh [--quick] [--syscalls]
 #
@@ -8,23 +8,28 @@
 #   --syscalls  also count the system calls of one run of tavrin and of the
 #               floor per case (strace -c -f)
 #
-# The floor: for each case tavrin runs once on a scratch copy of the inputs;
+# The floors: for each case tavrin runs once on a scratch copy of the inputs;
 # its reports, console bytes and, with the reset, the backup and the cleared
-# statistics are then built into bench/floor.c, compiled with cc -O2. The
-# floor reads fastecho.cfg and fastecho.dat completely, each into one buffer
-# of its size, and writes each of those outputs to the same place with one
-# write call, so it does the input and output the job cannot avoid and nothing
-# else. Before timing, the floor runs on another copy and must leave the same
-# files with the same bytes and print the same console bytes as tavrin.
+# statistics are then built into bench/floor.c, compiled with cc -O2 and
+# linked statically, as the least a process can be. The floor reads
+# fastecho.cfg and fastecho.dat completely, each into one buffer of its size,
+# and writes each of those outputs to the same place with one write call; the
+# backup goes under a temporary name with the statistics file's permission
+# bits and is renamed into place before the cleared statistics are written.
+# So it does the input and output the job cannot avoid and nothing else. The
+# strictest floor (-DFLOOR_STRICT) is the same but reads fastecho.cfg through
+# one reused 64 KiB buffer, every byte, faulting in no page per 4 KiB of it.
+# Before timing, both floors run on other copies and must leave the same files
+# with the same bytes and print the same console bytes as tavrin.
 #
-# The timing: bench/pair_timer.c runs tavrin and the floor alternately in one
-# directory, a pair per round (the order swaps every round), and measures
+# The timing: bench/pair_timer.c runs tavrin and the floors in turn in one
+# directory, once each per round (the order swaps every round), and measures
 # each run from just before posix_spawn to just after waitpid with
-# CLOCK_MONOTONIC, standard output to /dev/null. The figure is the median over
-# the rounds of each round's tavrin / floor, beside the median time of each;
-# cat of the two inputs runs in the same rounds for the old yardstick. With the
-# reset, fastecho.dat is put back and fastecho.$$$ removed before every run,
-# outside the timed part. Peak memory is the maximum resident set size from
+# CLOCK_MONOTONIC, standard output to /dev/null. The figures are the medians
+# over the rounds of each round's tavrin / floor and tavrin / strictest floor,
+# beside the median time of each; cat of the two inputs runs in the same
+# rounds for the old yardstick. With the reset, fastecho.dat is put back and
+# fastecho.$$$ removed before every run, outside the timed part. Peak memory is the maximum resident set size from
 # GNU time (/usr/bin/time -f %M), the median of three runs.
 #
 # Environment: BUILD_DIR (default build-bench in the repository) holds the
@@ -147,7 +152,7 @@ for path in sorted(relative_files(ref_dir)):
     outputs.append(path)
 
 blobs, inputs, lines = [], [], []
-rewritten = set()
+rewritten, copied = set(), set()
 for path in outputs:
     after = os.path.abspath(os.path.join(ref_dir, path))
     copy_of = next((i for i, name in enumerate(floor_inputs)
@@ -159,6 +164,7 @@ for path in outputs:
         rewritten.add(in_place)
         copy_of = -1
     if copy_of >= 0:
+        copied.add(copy_of)
         lines.append(f"    {{{literal(path)}, 0, 0, {copy_of}, -1}},")
     else:
         symbol = f"floor_blob_{len(blobs)}"
@@ -173,10 +179,36 @@ with open(os.path.join(job_dir, "floor_job.h"), "w") as f:
     f.write("\n".join(blobs) + "\n")
     f.write("static const struct floor_input floor_inputs[] = {\n")
     for i, name in enumerate(floor_inputs):
-        f.write(f"    {{{literal(name)}, {1 if i in rewritten else 0}}},\n")
+        # The strictest floor streams the configuration file, whose bytes no
+        # output needs again.
+        streamed = 1 if name == "fastecho.cfg" else 0
+        if streamed and i in copied:
+            raise SystemExit(f"run_bench.sh: an output is a copy of {name}")
+        f.write(f"    {{{literal(name)}, {1 if i in rewritten else 0}, {streamed}}},\n")
     f.write("};\nstatic const struct floor_output floor_outputs[] = {\n")
     f.write("\n".join(lines) + "\n};\n")
 EOF
+}
+
+# Compiles bench/floor.c for the case in $1 into $2, with the flags after.
+build_floor() {
+  local case_dir=$1 program=$2
+  shift 2
+  cc -O2 -static "$@" -I"$case_dir/floor" -o "$program" "$root/bench/floor.c" \
+    2> "$program.cc.log" ||
+    die "cannot compile the floor: $(head -n 20 "$program.cc.log")"
+}
+
+# Runs the floor $2 on a fresh copy of the inputs in $1/$3: it must leave the
+# files tavrin left and print tavrin's console bytes.
+check_floor() {
+  local case_dir=$1 program=$2 name=$3
+  cp -r "$case_dir/inputs" "$case_dir/$name"
+  run_to_finish "$case_dir/$name" "$case_dir/$name.console" "$program"
+  diff -r "$case_dir/ref" "$case_dir/$name" > /dev/null ||
+    die "the floor $program left other files than tavrin ($case_dir/ref, $case_dir/$name)"
+  cmp -s "$case_dir/tavrin.console" "$case_dir/$name.console" ||
+    die "the floor $program printed other console bytes than tavrin"
 }
 
 # Puts a case's run directory back to a fresh copy of its inputs' state.
@@ -224,21 +256,17 @@ bench_case() {
   cp -r "$case_dir/inputs" "$case_dir/ref"
   run_to_finish "$case_dir/ref" "$case_dir/tavrin.console" "$tavrin"
   write_floor_job "$case_dir/inputs" "$case_dir/ref" "$case_dir/floor" "$case_dir/tavrin.console"
-  local floor=$case_dir/floor/floor
-  cc -O2 -I"$case_dir/floor" -o "$floor" "$root/bench/floor.c" 2> "$case_dir/floor/cc.log" ||
-    die "cannot compile the floor: $(head -n 20 "$case_dir/floor/cc.log")"
-
-  cp -r "$case_dir/inputs" "$case_dir/check"
-  run_to_finish "$case_dir/check" "$case_dir/floor.console" "$floor"
-  diff -r "$case_dir/ref" "$case_dir/check" > /dev/null ||
-    die "the floor left other files than tavrin ($case_dir/ref, $case_dir/check)"
-  cmp -s "$case_dir/tavrin.console" "$case_dir/floor.console" ||
-    die "the floor printed other console bytes than tavrin"
+  local floor=$case_dir/floor/floor strict=$case_dir/floor/strict
+  build_floor "$case_dir" "$floor"
+  build_floor "$case_dir" "$strict" -DFLOOR_STRICT
+  check_floor "$case_dir" "$floor" check
+  check_floor "$case_dir" "$strict" check-strict
 
   cp -r "$case_dir/inputs" "$case_dir/run"
-  local tavrin_peak floor_peak
+  local tavrin_peak floor_peak strict_peak
   tavrin_peak=$(peak_kib "$case_dir" "$tavrin")
   floor_peak=$(peak_kib "$case_dir" "$floor")
+  strict_peak=$(peak_kib "$case_dir" "$strict")
 
   local fresh=() cat_command=()
   if [[ $reset == YES ]]; then
@@ -247,7 +275,7 @@ bench_case() {
     cat_command=(-- "$(command -v cat)" fastecho.cfg fastecho.dat)
   fi
   (cd "$case_dir/run" && "$pair_timer" "$rounds" "$warmup" "${fresh[@]}" \
-    -- "$tavrin" -- "$floor" "${cat_command[@]}") > "$case_dir/times.tsv" ||
+    -- "$tavrin" -- "$floor" -- "$strict" "${cat_command[@]}") > "$case_dir/times.tsv" ||
     die "timing failed in $case_dir/run"
 
   local tavrin_calls="" floor_calls=""
@@ -256,33 +284,40 @@ bench_case() {
     floor_calls=$(count_calls "$case_dir" "$floor" floor)
   fi
 
-  python3 - "$label" "$case_dir" "$tavrin_peak" "$floor_peak" "$tavrin_calls" "$floor_calls" << 'EOF'
+  python3 - "$label" "$case_dir" "$tavrin_peak" "$floor_peak" "$strict_peak" \
+    "$tavrin_calls" "$floor_calls" << 'EOF'
 import os, statistics, sys
 
-label, case_dir, tavrin_peak, floor_peak, tavrin_calls, floor_calls = sys.argv[1:7]
+label, case_dir, tavrin_peak, floor_peak, strict_peak, tavrin_calls, floor_calls = sys.argv[1:8]
 MiB = 1024 * 1024
 
 def duration(seconds):
     return f"{seconds * 1e3:.2f} ms" if seconds >= 1e-3 else f"{seconds * 1e6:.0f} us"
 
 rows = [[float(x) for x in line.split("\t")] for line in open(os.path.join(case_dir, "times.tsv"))]
-ratios = sorted(r[0] / r[1] for r in rows)
-quartiles = statistics.quantiles(ratios, n=4) if len(ratios) > 1 else ratios * 3
 medians = [statistics.median(column) for column in zip(*rows)]
 inputs = sum(os.path.getsize(os.path.join(case_dir, "inputs", name))
              for name in ("fastecho.cfg", "fastecho.dat"))
-tavrin_bytes, floor_bytes = int(tavrin_peak) * 1024, int(floor_peak) * 1024
+tavrin_bytes, floor_bytes, strict_bytes = (int(kib) * 1024
+                                           for kib in (tavrin_peak, floor_peak, strict_peak))
+
+def ratio_line(name, column):
+    ratios = sorted(r[0] / r[column] for r in rows)
+    quartiles = statistics.quantiles(ratios, n=4) if len(ratios) > 1 else ratios * 3
+    print(f"  tavrin / {name} {statistics.median(ratios):.2f} (median of {len(ratios)} pairs; "
+          f"middle half {quartiles[0]:.2f} to {quartiles[2]:.2f})")
 
 print(f"{label}:")
-print(f"  tavrin / floor {statistics.median(ratios):.2f} (median of {len(ratios)} pairs; "
-      f"middle half {quartiles[0]:.2f} to {quartiles[2]:.2f})")
-times = f"  tavrin {duration(medians[0])}, floor {duration(medians[1])}"
-if len(medians) > 2:
-    times += f", cat {duration(medians[2])} (tavrin / cat {medians[0] / medians[2]:.1f})"
+ratio_line("static floor", 1)
+ratio_line("strictest floor", 2)
+times = (f"  tavrin {duration(medians[0])}, static floor {duration(medians[1])}, "
+         f"strictest {duration(medians[2])}")
+if len(medians) > 3:
+    times += f", cat {duration(medians[3])} (tavrin / cat {medians[0] / medians[3]:.1f})"
 print(times + f" (medians of {len(rows)} runs each)")
-print(f"  peak memory: tavrin {tavrin_bytes / MiB:.2f} MiB, floor {floor_bytes / MiB:.2f} MiB "
-      f"(difference {(tavrin_bytes - floor_bytes) / MiB:+.2f} MiB; "
-      f"inputs + 4 MiB = {inputs / MiB + 4:.2f} MiB)")
+print(f"  peak memory: tavrin {tavrin_bytes / MiB:.2f} MiB, static floor "
+      f"{floor_bytes / MiB:.2f} MiB (difference {(tavrin_bytes - floor_bytes) / MiB:+.2f} MiB), "
+      f"strictest {strict_bytes / MiB:.2f} MiB; inputs + 4 MiB = {inputs / MiB + 4:.2f} MiB")
 
 def calls(path):
     counts = {}

@@ -109,7 +109,8 @@ else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${docs}/changelog.gz ${docs}/copyright
     ${TAVRIN_PACKAGING_DIR}/tavrin.ini DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # Tags that lintian is right to raise but that the package means, one per
-  # line with a comment on why, go into packaging/tavrin.lintian-overrides.
+  # line with a comment on why, go into packaging/tavrin.lintian-overrides:
+  # statically-linked-binary, for the static Release program.
   if(EXISTS ${TAVRIN_PACKAGING_DIR}/tavrin.lintian-overrides)
     install(FILES ${TAVRIN_PACKAGING_DIR}/tavrin.lintian-overrides
       DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tavrin)
@@ -121,7 +122,8 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TAVRIN_PACKAGE_CONTACT})
-  # dpkg-shlibdeps (from dpkg-dev) names the libraries the program links.
+  # dpkg-shlibdeps (from dpkg-dev) names the libraries the program links:
+  # none for the static Release program, the C library for other builds.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # Below the summary line, which cpack takes from the project's description.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -1,5 +1,6 @@
 #include "fastecho/config_records.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "fastecho/fastecho_files.h"
 #include "fastecho/file_image.h"
 #include "fastecho/file_reads.h"
+#include "fastecho/image_lookups.h"
 #include "fastecho/little_endian.h"
 #include "platform/files.h"
 
@@ -38,6 +40,12 @@ std::size_t FastEchoFiles::ReadConfigBytes(std::uint64_t position, std::uint8_t*
 }
 
 const ConfigAreaRecord& FastEchoFiles::ReadAreaRecord(std::uint16_t index) {
+  // Without the image, the copy has every field a read of the record
+  // brings.
+  if (!configImage_.loaded() && areaDigest_.Holds(index)) {
+    areaDigest_.Restore(index, areaRecord_);
+    return areaRecord_;
+  }
   ReadConfigBytes(AreaRecordPosition(index), areaRecord_.bytes.data(), areaRecord_.bytes.size(),
                   ShortRead::kKeepTail, {sites::kAreaRecordSeek, sites::kAreaRecordRead});
   return areaRecord_;
@@ -62,6 +70,81 @@ void FastEchoFiles::ReadNodeRecordInto(std::uint16_t index, std::uint8_t* record
 AreaBitmap FastEchoFiles::ReadNodeRecord(std::uint16_t index) {
   ReadNodeRecordInto(index, nodeRecord_, areaBitmap_);
   return currentAreaBitmap();
+}
+
+namespace {
+
+// A file from a position to its end, read in turn through one buffer of
+// 64 KiB that any record fits in, every byte of it. A read that fails or
+// brings fewer bytes than asked for ends the run at sites, as the one read
+// of an image does.
+class RecordStream {
+ public:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  RecordStream(platform::FileHandle file, std::uint64_t start, std::uint64_t size, ReadSites sites)
+      : file_(file), left_(size), readSite_(sites.read) {
+    FailOnError(platform::SeekFile(file, start), sites.seek);
+  }
+
+  // The next count bytes, count at most kBufferSize.
+  const std::uint8_t* Take(std::size_t count) {
+    if (end_ - begin_ < count) Refill();
+    // Only a file shorter than validated; its last read has ended the run.
+    if (end_ - begin_ < count) FailWithRunTimeError(kShortRead, readSite_);
+    const std::uint8_t* bytes = buffer_ + begin_;
+    begin_ += count;
+    return bytes;
+  }
+
+ private:
+  void Refill() {
+    const std::size_t kept = end_ - begin_;
+    std::memmove(buffer_, buffer_ + begin_, kept);
+    begin_ = 0;
+    end_ = kept;
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize - kept, left_));
+    if (count == 0) return;
+    ReadBytes(file_, buffer_ + end_, count, ShortRead::kEndWithError, readSite_);
+    end_ += count;
+    left_ -= count;
+  }
+
+  platform::FileHandle file_;
+  std::uint64_t left_;
+  std::uint32_t readSite_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  std::uint8_t buffer_[kBufferSize];
+};
+
+}  // namespace
+
+bool FastEchoFiles::ConfigRecordsCanBeCopied() const {
+  // With shorter records a read brings bytes of the next record, or keeps an
+  // earlier one's, which only the image gives as the file does.
+  return configSize_ <= kMaxImageFileSize && configHeader_.areaRecordSize >= kAreaFieldsEnd &&
+         configHeader_.nodeRecordSize >= kConfigNodeRecordSize + BitmapSize();
+}
+
+void FastEchoFiles::CopyConfigRecords() {
+  const ConfigHeader& header = configHeader_;
+  // Zeroed by the system, which touches only the pages the tags reach.
+  if (!configCopy_.Obtain(AreaRecordDigest::CopySize(header.areaCount))) return;
+  // 64 KiB on the stack while the records are read; the sorts and the reset
+  // later use the same pages.
+  RecordStream stream(configFile_, kConfigHeaderSize + header.extensionSize,
+                      configSize_ - kConfigHeaderSize - header.extensionSize,
+                      {sites::kConfigImageSeek, sites::kConfigImageRead});
+  linkCover_.Begin(BitmapSize());
+  for (int n = 0; n < header.nodeCount; ++n) {
+    linkCover_.Add(stream.Take(header.nodeRecordSize) + kConfigNodeRecordSize);
+  }
+  linkCover_.End();
+  areaDigest_.Begin(configCopy_.count() == 0 ? nullptr : &configCopy_.at(1), header.areaCount);
+  for (int i = 0; i < header.areaCount; ++i) areaDigest_.Add(stream.Take(header.areaRecordSize));
+  areaDigest_.End();
 }
 
 // Without the image: every link record read once, in turn, as the test of

@@ -109,20 +109,30 @@ FileFault FastEchoFiles::CheckLimits() const {
 
 void FastEchoFiles::LoadImages() {
   linkCover_.Forget();
-  const bool digest = configHeader_.areaRecordSize >= kAreaFieldsEnd;
-  configImage_.Load(configFile_, kConfigHeaderSize + configHeader_.extensionSize, configSize_,
-                    {sites::kConfigImageSeek, sites::kConfigImageRead},
-                    digest ? std::size_t{configHeader_.areaCount} * kAreaDigestSize : 0);
   areaDigest_.Forget();
-  if (digest && configImage_.loaded()) {
-    areaDigest_.Build(configImage_, AreaRecordPosition(1) - configImage_.start(),
-                      configHeader_.areaCount, configHeader_.areaRecordSize);
+  // Either the copy or the image, never both: without the memory for the
+  // copy, which is smaller, records are read one by one.
+  if (ConfigRecordsCanBeCopied()) {
+    CopyConfigRecords();
+  } else {
+    LoadConfigImage();
   }
   statImage_.Load(statFile_, kStatHeaderSize, statSize_,
                   {sites::kStatImageSeek, sites::kStatImageRead});
   // nodeCount is not negative once the counts are checked; before, its
   // records would start far past the image.
   areaStatsInImage_.Find(statImage_, AreaStatPosition(1));
+}
+
+void FastEchoFiles::LoadConfigImage() {
+  const bool digest = configHeader_.areaRecordSize >= kAreaFieldsEnd;
+  configImage_.Load(configFile_, kConfigHeaderSize + configHeader_.extensionSize, configSize_,
+                    {sites::kConfigImageSeek, sites::kConfigImageRead},
+                    digest ? std::size_t{configHeader_.areaCount} * kAreaDigestSize : 0);
+  if (digest && configImage_.loaded()) {
+    areaDigest_.Build(configImage_, AreaRecordPosition(1) - configImage_.start(),
+                      configHeader_.areaCount, configHeader_.areaRecordSize);
+  }
 }
 
 bool FastEchoFiles::StatLayoutUnchanged() {

@@ -14,6 +14,7 @@
 #include "fastecho/link_cover.h"
 #include "fastecho/stat_records.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 
 namespace tavrin {
 
@@ -189,6 +190,14 @@ class FastEchoFiles {
   void ReadNodeRecordInto(std::uint16_t index, std::uint8_t* record, std::uint8_t* bitmap);
   void CoverFromFile();
   void CoverFromImage();
+  // Whether every record's fields and bitmap are its own, and the file is
+  // one an image would be taken of.
+  bool ConfigRecordsCanBeCopied() const;
+  // Reads the records of fastecho.cfg through one buffer into the copy, the
+  // digest and the link cover; without the memory for the copy, reads nothing.
+  void CopyConfigRecords();
+  // The image of fastecho.cfg's records, with the digest in its room.
+  void LoadConfigImage();
   void BuildLinkCover();
   AreaStatFields ReadAreaStatFields(std::uint16_t index);
 
@@ -205,6 +214,12 @@ class FastEchoFiles {
   // here gives the bytes the file holds, without a system call per record:
   // the reports read every area record several times over.
   FileImage configImage_;
+  // In place of the image, when every link's bitmap lies in its own record
+  // and every area record is digested: what the reports need of the
+  // records, taken while they are read through one reused buffer. Of the
+  // 1.4 MiB of the largest configuration, the tags and fields of the areas
+  // and the link cover remain, so far fewer fresh pages are touched.
+  platform::WorkArray<std::uint8_t> configCopy_;
   // Only records of at least kAreaFieldsEnd bytes are digested; shorter
   // ones stay read one by one.
   AreaRecordDigest areaDigest_;

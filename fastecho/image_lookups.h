@@ -18,14 +18,19 @@ namespace tavrin {
 // a record buffer, and for the area records no search for the tag's end.
 
 // Bytes per area of the digest of the area records: number, flags and
-// options as in the record, and the tag's length; the tag itself stays in
-// the image.
-inline constexpr std::size_t kAreaDigestSize = 8;
+// options as in the record, the tag's length, and where the tag lies.
+inline constexpr std::size_t kAreaDigestSize = 12;
 
-// The digest of the area records in the image of fastecho.cfg, kept in the
-// room after the image's bytes; each field as ReadAreaRecord brings it.
+// The digest of the area records of fastecho.cfg, each field as
+// ReadAreaRecord brings it: kept in the room after the image's bytes, with
+// the tags in the image, or taken while the file is read through a buffer,
+// with copies of the tags beside it.
 class AreaRecordDigest {
  public:
+  // Bytes of storage for a digest of count records taken while reading.
+  static std::size_t CopySize(int count) {
+    return static_cast<std::size_t>(count) * (kAreaDigestSize + kAreaTagSize);
+  }
   // Digests count records of recordSize bytes, the first at offset first
   // of image, whose room holds count * kAreaDigestSize bytes. The records
   // must be at least kAreaFieldsEnd bytes long: with shorter ones the last
@@ -36,6 +41,13 @@ class AreaRecordDigest {
   void Build(FileImage& image, std::uint64_t first, int count, std::size_t recordSize);
   void Forget() { digest_ = nullptr; }
 
+  // The digest of count records handed over one at a time, each of at least
+  // kAreaFieldsEnd bytes, into storage of CopySize(count) bytes: Begin, one
+  // Add per record in turn, End. Holds none until End.
+  void Begin(std::uint8_t* storage, int count);
+  void Add(const std::uint8_t* record);
+  void End() { digest_ = firstEntry_; }
+
   // Whether area record index (from 1) is digested.
   bool Holds(std::uint16_t index) const {
     return digest_ != nullptr && static_cast<std::size_t>(index) - 1 < count_;
@@ -45,17 +57,28 @@ class AreaRecordDigest {
     assert(Holds(index));
     const std::size_t i = static_cast<std::size_t>(index) - 1;
     const std::uint8_t* digest = digest_ + i * kAreaDigestSize;
-    const std::uint8_t* tag = firstRecord_ + i * recordSize_ + kAreaTagOffset;
+    const std::uint8_t* tag = tags_ + ReadUint32LE(digest + 8);
     return AreaFields(std::string_view(reinterpret_cast<const char*>(tag), digest[6]),
                       ReadUint16LE(digest), ReadUint16LE(digest + 2), ReadUint16LE(digest + 4));
   }
 
+  // Area record index, which Holds, as a read of it would leave the record
+  // buffer in every field; the bytes past them are zero.
+  void Restore(std::uint16_t index, ConfigAreaRecord& record) const;
+
  private:
+  // One record's entry at digest, its tag at offset from tags_.
+  static void Write(std::uint8_t* digest, const AreaFields& area, std::size_t offset);
+
   // nullptr for none.
   const std::uint8_t* digest_ = nullptr;
-  const std::uint8_t* firstRecord_ = nullptr;
+  // Where the tags' offsets count from.
+  const std::uint8_t* tags_ = nullptr;
   std::size_t count_ = 0;
-  std::size_t recordSize_ = 0;
+  // While records are added: the first and the next entry, the tags' end.
+  const std::uint8_t* firstEntry_ = nullptr;
+  std::uint8_t* nextEntry_ = nullptr;
+  std::uint8_t* tagsEnd_ = nullptr;
 };
 
 // The AreaStats the image of fastecho.dat holds whole. The image is the

@@ -4,7 +4,6 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -13,6 +12,9 @@ namespace tavrin::platform {
 // A block of memory for the program's work arrays; nullptr when it cannot
 // be had. ObtainMemory(0) gives a valid, empty block.
 void* ObtainMemory(std::size_t bytes);
+// The same, every byte zero. Fresh memory from the system is zero already,
+// so only the pages that are then used are ever touched.
+void* ObtainZeroedMemory(std::size_t bytes);
 void ReleaseMemory(void* block);
 
 // An array of count plain entries, indexed from 1 as record numbers are.
@@ -30,9 +32,8 @@ class WorkArray {
 
   // Every entry zero: for entries trivially copyable, their empty value.
   bool Obtain(std::size_t count) {
-    if (!ObtainUnfilled(count)) return false;
-    std::memset(static_cast<void*>(entries_), 0, count * sizeof(Entry));
-    return true;
+    Release();
+    return Keep(count, ObtainZeroedMemory(count * sizeof(Entry)));
   }
 
   // Entries left as the memory came: for an array whose every entry is
@@ -40,11 +41,7 @@ class WorkArray {
   // no time goes into zeroing what is overwritten at once.
   bool ObtainUnfilled(std::size_t count) {
     Release();
-    void* block = ObtainMemory(count * sizeof(Entry));
-    if (block == nullptr) return false;
-    entries_ = static_cast<Entry*>(block);
-    count_ = count;
-    return true;
+    return Keep(count, ObtainMemory(count * sizeof(Entry)));
   }
 
   void Release() {
@@ -65,6 +62,13 @@ class WorkArray {
   }
 
  private:
+  bool Keep(std::size_t count, void* block) {
+    if (block == nullptr) return false;
+    entries_ = static_cast<Entry*>(block);
+    count_ = count;
+    return true;
+  }
+
   Entry* entries_ = nullptr;
   std::size_t count_ = 0;
 };

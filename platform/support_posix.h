@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
@@ -78,6 +79,10 @@ bool GrantsNoWrite(mode_t mode);
 ErrorNumber ReadFully(int descriptor, std::uint8_t* buffer, std::size_t count, std::size_t& done);
 ErrorNumber WriteFully(int descriptor, const std::uint8_t* buffer, std::size_t count,
                        std::size_t& done);
+
+// The UTC date of a time in seconds since 1970-01-01, negative before it,
+// worked out from the days alone: no time-zone file is read for it.
+CalendarDate UtcDateOfSeconds(std::int64_t seconds);
 
 }  // namespace tavrin::platform::posix
 

@@ -6,6 +6,7 @@
 #include "base/failure_sites.h"
 #include "base/partition_sort.h"
 #include "base/text_helpers.h"
+#include "fastecho/headers.h"
 #include "platform/memory.h"
 #include "report/report_table.h"
 
@@ -65,13 +66,44 @@ int CompareAddresses(const NodeStat& a, const NodeStat& b) {
 
 void SortLinkList(LinkList& list, std::uint16_t first, std::uint16_t last) {
   platform::WorkArray<NodeStat>& entries = list.entries;
+  if (first > last) return;
+  const std::size_t count = static_cast<std::size_t>(last - first + 1);
+  if (count > kMaxStatNodes) {
+    // Only a list past the limit a run ever sorts, which no check lets
+    // through: the same steps on the entries themselves.
+    PartitionSort(
+        first, last,
+        [&](int p) -> const NodeStat& { return entries.at(static_cast<std::size_t>(p)); },
+        [](const NodeStat& a, const NodeStat& b) { return CompareAddresses(a, b) == -1; },
+        [&](int p, int q) {
+          std::swap(entries.at(static_cast<std::size_t>(p)),
+                    entries.at(static_cast<std::size_t>(q)));
+        });
+    return;
+  }
+  // Sorted as packed addresses, whose unsigned order is the order of the
+  // parts, each with the position it came from; the entries are put in place
+  // afterwards. On the stack: 16 KiB while the sort runs.
+  struct Item {
+    std::uint64_t address;
+    std::size_t position;
+  };
+  Item items[kMaxStatNodes];
+  const auto at = [first](std::size_t i) { return static_cast<std::size_t>(first) + i; };
+  for (std::size_t i = 0; i < count; ++i) {
+    const NodeStat& link = entries.at(at(i));
+    items[i] = Item{std::uint64_t{link.zone()} << 48 | std::uint64_t{link.net()} << 32 |
+                        std::uint64_t{link.node()} << 16 | link.point(),
+                    i};
+  }
   PartitionSort(
-      first, last,
-      [&](int p) -> const NodeStat& { return entries.at(static_cast<std::size_t>(p)); },
-      [](const NodeStat& a, const NodeStat& b) { return CompareAddresses(a, b) == -1; },
-      [&](int p, int q) {
-        std::swap(entries.at(static_cast<std::size_t>(p)), entries.at(static_cast<std::size_t>(q)));
-      });
+      0, static_cast<int>(count) - 1, [&](int p) { return items[p].address; },
+      [](std::uint64_t a, std::uint64_t b) { return a < b; },
+      [&](int p, int q) { std::swap(items[p], items[q]); });
+  PutInPlace(
+      count, [&](std::size_t i) -> NodeStat& { return entries.at(at(i)); },
+      [&](std::size_t i) { return items[i].position; },
+      [&](std::size_t i) { items[i].position = i; });
 }
 
 void BuildLinkList(FastEchoFiles& files, LinkList& list) {

@@ -1,6 +1,7 @@
 #include "run/settings.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,8 +16,6 @@ namespace tavrin {
 namespace {
 
 constexpr std::string_view kSettingsFileName = "tavrin.ini";
-constexpr std::string_view kSection = "main";
-constexpr std::string_view kNotFoundMarker = "{@}";
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfFile = '\x1A';  // DOS editors end text files with Ctrl-Z
@@ -83,32 +82,61 @@ class SettingsFileReader {
   bool atStart_ = true;
 };
 
-Text FindIniValue(SettingsFileReader& reader, std::string_view section, std::string_view key) {
-  Text header = "[";
-  header += section;
-  header += "]";
-  header = UpperCaseText(header);
-  bool found = false;
-  while (!reader.AtEnd()) {
-    if (UpperCaseText(reader.ReadLine()) == header) {
-      found = true;
-      break;
-    }
+// Whether text begins with upper, which has no lower-case letters, in any
+// case of letters.
+bool StartsWithUpperCase(std::string_view text, std::string_view upper) {
+  if (text.size() < upper.size()) return false;
+  for (std::size_t i = 0; i < upper.size(); ++i) {
+    if (UpperAscii(text[i]) != upper[i]) return false;
   }
-  if (!found) return Text();
+  return true;
+}
 
-  Text prefix(key);
-  prefix += "=";
-  prefix = UpperCaseText(prefix);
-  // The key search runs to the end of the file, past later section headers.
-  while (!reader.AtEnd()) {
+// The keys of [main] in the order the run applies them, each with its "=",
+// in upper case.
+enum SettingsKey {
+  kFastEchoDir,
+  kReportDir,
+  kMakeReport,
+  kIncludeHidden,
+  kResetData,
+  kDaysForDead
+};
+constexpr std::array<std::string_view, 6> kKeyPrefixes = {
+    "FASTECHODIR=",   "REPORTDIR=", "MAKEREPORT=",
+    "INCLUDEHIDDEN=", "RESETDATA=", "DAYSFORDEADAREA="};
+using SettingsValues = std::array<Text, kKeyPrefixes.size()>;
+
+// Every key's value in one pass over the file: the rest of the first line
+// after the first "[main]" line that begins with the key and "=", in any
+// case of letters, past later section headers too; empty when there is
+// none. Reading stops once every key has its line. A line is at most 255
+// characters, so the memory held is bounded whatever the file's size.
+SettingsValues ReadMainSection(SettingsFileReader& reader) {
+  SettingsValues values;
+  std::array<bool, kKeyPrefixes.size()> found = {};
+  std::size_t missing = kKeyPrefixes.size();
+  bool inSection = false;
+  while (missing > 0 && !reader.AtEnd()) {
     const Text line = reader.ReadLine();
-    if (line.size() >= prefix.size() &&
-        UpperCaseText(std::string_view(line).substr(0, prefix.size())) == prefix) {
-      return line.substr(prefix.size());
+    if (!inSection) {
+      inSection = line.size() == 6 && StartsWithUpperCase(line, "[MAIN]");
+      continue;
+    }
+    for (std::size_t k = 0; k < kKeyPrefixes.size(); ++k) {
+      if (found[k] || !StartsWithUpperCase(line, kKeyPrefixes[k])) continue;
+      values[k] = line.substr(kKeyPrefixes[k].size());
+      found[k] = true;
+      --missing;
+      break;  // no key's prefix begins another's
     }
   }
-  return Text();
+  return values;
+}
+
+// The value, or fallback when it is empty.
+Text ValueOr(const Text& value, std::string_view fallback) {
+  return value.empty() ? Text(fallback) : value;
 }
 
 // Appended even to a value of the full 127 characters: without it a report
@@ -142,28 +170,30 @@ int HexDigitValue(char ch) {
 void LoadSettings(Settings& settings) {
   WriteLine();
 
-  platform::FileHandle probe;
-  const bool present = platform::OpenReadOnlyFile(kSettingsFileName, probe) == platform::kSuccess;
+  // Read once, through the handle that finds it: a file that changes during
+  // the run cannot give values of two versions.
+  platform::FileHandle file;
+  const bool present = platform::OpenReadOnlyFile(kSettingsFileName, file) == platform::kSuccess;
   Text reportLetters = "IENZD";
   if (!present) {
     WriteStatus("TAVRIN.INI not found. ");
     ShowMessage(Message::kStartingWithDefaults);
   } else {
-    FailOnError(platform::CloseFileHandle(probe), sites::kSettingsProbeClose);
     WriteStatus("Reading TAVRIN.INI...");
-    settings.fastEchoDir =
-        CutText(ReadIniString(kSettingsFileName, kSection, "FastEchoDir", settings.fastEchoDir));
+    SettingsFileReader reader(file);
+    const SettingsValues values = ReadMainSection(reader);
+    FailOnError(platform::CloseFileHandle(file), sites::kSettingsClose);
+    settings.fastEchoDir = CutText(ValueOr(values[kFastEchoDir], settings.fastEchoDir));
     settings.fastEchoDir.resize(std::min(settings.fastEchoDir.size(), kMaxDirectoryLength));
-    settings.reportDir =
-        ReadIniString(kSettingsFileName, kSection, "ReportDir", settings.reportDir);
+    settings.reportDir = ValueOr(values[kReportDir], settings.reportDir);
     settings.reportDir.resize(std::min(settings.reportDir.size(), kMaxDirectoryLength));
-    reportLetters = ReadIniString(kSettingsFileName, kSection, "MakeReport", "IENZD");
-    const Text hiddenAnswer = ReadIniString(kSettingsFileName, kSection, "IncludeHidden", "NO");
-    const Text resetAnswer = ReadIniString(kSettingsFileName, kSection, "ResetData", "NO");
-    settings.daysForDeadArea =
-        ReadIniInteger(kSettingsFileName, kSection, "DaysForDeadArea", settings.daysForDeadArea);
-    ApplyAnswer(hiddenAnswer, settings.includeHidden);
-    ApplyAnswer(resetAnswer, settings.resetData);
+    reportLetters = ValueOr(values[kMakeReport], "IENZD");
+    std::int32_t days = 0;
+    if (!values[kDaysForDead].empty() && TextToInteger(values[kDaysForDead], days)) {
+      settings.daysForDeadArea = days;
+    }
+    ApplyAnswer(ValueOr(values[kIncludeHidden], "NO"), settings.includeHidden);
+    ApplyAnswer(ValueOr(values[kResetData], "NO"), settings.resetData);
     WriteLine(" OK.");
   }
 
@@ -175,26 +205,6 @@ void LoadSettings(Settings& settings) {
   settings.reportZeroTraffic = HasLetter(reportLetters, 'Z');
   settings.reportLinkSystems = HasLetter(reportLetters, 'N');
   settings.reportDeadAreas = HasLetter(reportLetters, 'D');
-}
-
-Text ReadIniString(std::string_view fileName, std::string_view section, std::string_view key,
-                   std::string_view defaultValue) {
-  platform::FileHandle file;
-  if (platform::OpenReadOnlyFile(fileName, file) != platform::kSuccess) {
-    return Text(defaultValue);
-  }
-  SettingsFileReader reader(file);
-  const Text value = FindIniValue(reader, section, key);
-  FailOnError(platform::CloseFileHandle(file), sites::kSettingsClose);
-  return value.empty() ? Text(defaultValue) : value;
-}
-
-std::int32_t ReadIniInteger(std::string_view fileName, std::string_view section,
-                            std::string_view key, std::int32_t defaultValue) {
-  const Text text = ReadIniString(fileName, section, key, kNotFoundMarker);
-  if (text == kNotFoundMarker) return defaultValue;
-  std::int32_t value = 0;
-  return TextToInteger(text, value) ? value : defaultValue;
 }
 
 Text UpperCaseText(std::string_view text) {

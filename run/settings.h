@@ -24,17 +24,12 @@ struct Settings {
 };
 
 // Reads tavrin.ini from the working directory, if there is one, into
-// settings, which holds the defaults; writes the settings status line and
-// derives the directories and the report flags. The run fills its Settings
+// settings, which holds the defaults: once, finding every key of [main] in
+// that one pass, a key with no line or an empty value keeping its default.
+// Writes the settings status line and derives the directories and the
+// report flags. The run fills its Settings
 // so before the FastEcho files are opened and only reads them afterwards.
 void LoadSettings(Settings& settings);
-
-// The value of key after the header of section, or defaultValue when there
-// is none or it is empty. Reads the file anew on every call.
-Text ReadIniString(std::string_view fileName, std::string_view section, std::string_view key,
-                   std::string_view defaultValue);
-std::int32_t ReadIniInteger(std::string_view fileName, std::string_view section,
-                            std::string_view key, std::int32_t defaultValue);
 
 // a to z become A to Z; no other byte changes.
 Text UpperCaseText(std::string_view text);

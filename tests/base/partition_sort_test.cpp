@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "areas/area_tables.h"
+#include "fastecho/headers.h"
 #include "fixture/fastecho_fixture.h"
 #include "report/link_report.h"
 
@@ -18,9 +19,20 @@ namespace {
 
 using namespace tavrin::testing;
 
-// Entries A, B, C, ... with the given keys, sorted by the area sort, read
-// back as letters; the keys must come out in order.
-std::string AreaSortLetters(const std::vector<std::int32_t>& keys) {
+// Where each entry stood (from 0) before a sort, in the order the sort left
+// the entries.
+using Order = std::vector<int>;
+
+// Entries A, B, C, ... of an order.
+std::string Letters(const Order& order) {
+  std::string letters;
+  for (const int first : order) letters += static_cast<char>('A' + first);
+  return letters;
+}
+
+// Entries with the given keys, sorted by the area sort; the keys must come
+// out in order.
+Order AreaSortOrder(const std::vector<std::int32_t>& keys) {
   auto tables = std::make_unique<AreaTables>();
   tables->statAreas.Obtain(keys.size());
   tables->sortKeys.Obtain(keys.size());
@@ -29,19 +41,19 @@ std::string AreaSortLetters(const std::vector<std::int32_t>& keys) {
     tables->sortKeys.at(i) = keys[i - 1];
   }
   SortStatAreas(*tables, 1, static_cast<int>(keys.size()));
-  std::string letters;
+  Order order;
   for (std::size_t i = 1; i <= keys.size(); ++i) {
-    letters += static_cast<char>('A' + tables->statAreas.at(i).statRecordNo - 1);
+    order.push_back(tables->statAreas.at(i).statRecordNo - 1);
     if (i > 1) {
       EXPECT_LE(tables->sortKeys.at(i - 1), tables->sortKeys.at(i));
     }
   }
-  return letters;
+  return order;
 }
 
-// The same through the link sort: each key is a link's zone, the letter its
-// imported messages.
-std::string LinkSortLetters(const std::vector<std::int32_t>& keys) {
+// The same through the link sort: each key is a link's zone, the entry's
+// first position its imported messages.
+Order LinkSortOrder(const std::vector<std::int32_t>& keys) {
   LinkList list;
   list.entries.Obtain(keys.size());
   for (std::size_t i = 1; i <= keys.size(); ++i) {
@@ -54,14 +66,36 @@ std::string LinkSortLetters(const std::vector<std::int32_t>& keys) {
     std::copy(bytes.begin() + 64, bytes.begin() + 64 + 36, list.entries.at(i).bytes.begin());
   }
   if (!keys.empty()) SortLinkList(list, 1, static_cast<std::uint16_t>(keys.size()));
-  std::string letters;
+  Order order;
   for (std::size_t i = 1; i <= keys.size(); ++i) {
-    letters += static_cast<char>('A' + list.entries.at(i).importedMessages() - 1);
+    order.push_back(list.entries.at(i).importedMessages() - 1);
     if (i > 1) {
       EXPECT_LE(list.entries.at(i - 1).zone(), list.entries.at(i).zone());
     }
   }
-  return letters;
+  return order;
+}
+
+// The packed items alone, each key with its entry's first position.
+Order PackedSortOrder(const std::vector<std::int32_t>& keys) {
+  std::vector<std::uint64_t> items;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    items.push_back(PackItem(keys[i], static_cast<std::uint32_t>(i)));
+  }
+  PartitionSortPacked(items.data(), 0, static_cast<int>(items.size()) - 1);
+  Order order;
+  for (const std::uint64_t item : items) order.push_back(static_cast<int>(PackedPosition(item)));
+  return order;
+}
+
+std::string AreaSortLetters(const std::vector<std::int32_t>& keys) {
+  return Letters(AreaSortOrder(keys));
+}
+std::string LinkSortLetters(const std::vector<std::int32_t>& keys) {
+  return Letters(LinkSortOrder(keys));
+}
+std::string PackedSortLetters(const std::vector<std::int32_t>& keys) {
+  return Letters(PackedSortOrder(keys));
 }
 
 // Both sorts are the one partition sort; the order it leaves equal keys in
@@ -89,7 +123,8 @@ TEST(PartitionSort, LeavesEqualKeysInTheOrderItsStepsGiveForBothUsers) {
 
 // The partition-exchange sort step by step as the reports' order is defined,
 // on keys and entry letters at positions 1 to n (position 0 unused).
-void TranscribedSort(std::vector<std::int32_t>& key, std::string& entry, int lo, int hi) {
+template <typename Entries>
+void TranscribedSort(std::vector<std::int32_t>& key, Entries& entry, int lo, int hi) {
   if (lo > hi) return;  // no areas at all: nothing to look at
   // The pivot is a copy of the key in the middle, taken before anything
   // moves.
@@ -111,13 +146,17 @@ void TranscribedSort(std::vector<std::int32_t>& key, std::string& entry, int lo,
   if (i < hi) TranscribedSort(key, entry, i, hi);
 }
 
-std::string TranscribedLetters(const std::vector<std::int32_t>& keys) {
+Order TranscribedOrder(const std::vector<std::int32_t>& keys) {
   std::vector<std::int32_t> key = {0};
   key.insert(key.end(), keys.begin(), keys.end());
-  std::string entry = "-";
-  for (std::size_t i = 0; i < keys.size(); ++i) entry += static_cast<char>('A' + i);
+  Order entry = {-1};
+  for (std::size_t i = 0; i < keys.size(); ++i) entry.push_back(static_cast<int>(i));
   TranscribedSort(key, entry, 1, static_cast<int>(keys.size()));
-  return entry.substr(1);
+  return Order(entry.begin() + 1, entry.end());
+}
+
+std::string TranscribedLetters(const std::vector<std::int32_t>& keys) {
+  return Letters(TranscribedOrder(keys));
 }
 
 // A sort under test: the letters of entries A, B, C, ... with the given
@@ -151,6 +190,30 @@ using SortUnderTest = std::function<std::string(const std::vector<std::int32_t>&
 TEST(PartitionSort, OrdersEqualKeysExactlyAsItsStepsOnEverySmallTable) {
   EXPECT_TRUE(SortsEveryTableLikeTheTranscription(AreaSortLetters)) << "area sort";
   EXPECT_TRUE(SortsEveryTableLikeTheTranscription(LinkSortLetters)) << "link sort";
+  EXPECT_TRUE(SortsEveryTableLikeTheTranscription(PackedSortLetters)) << "packed items";
+}
+
+// The largest tables a run sorts, keys repeating as traffic counts and link
+// zones do, and one entry more, which both sorts take through the steps on
+// the entries themselves.
+TEST(PartitionSort, OrdersTheLargestTablesAsItsSteps) {
+  std::uint32_t state = 1;
+  const auto next = [&state](std::uint32_t range) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<std::int32_t>((state >> 16) % range);
+  };
+  for (const std::size_t count : {std::size_t{kMaxStatAreas}, std::size_t{kMaxStatAreas} + 1}) {
+    std::vector<std::int32_t> keys(count);
+    for (std::int32_t& key : keys) key = next(50) * (next(4) == 0 ? -1 : 1);
+    const Order expected = TranscribedOrder(keys);
+    EXPECT_TRUE(expected == AreaSortOrder(keys)) << "area sort of " << count;
+    EXPECT_TRUE(expected == PackedSortOrder(keys)) << "packed items of " << count;
+  }
+  for (const std::size_t count : {std::size_t{kMaxStatNodes}, std::size_t{kMaxStatNodes} + 1}) {
+    std::vector<std::int32_t> keys(count);
+    for (std::int32_t& key : keys) key = next(2) == 0 ? next(6) : 65535 - next(6);
+    EXPECT_TRUE(TranscribedOrder(keys) == LinkSortOrder(keys)) << "link sort of " << count;
+  }
 }
 
 TEST(PartitionSort, AreaKeysAreSignedThirtyTwoBitCounts) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tavrin {
 namespace {
@@ -89,6 +90,26 @@ TEST(TextHelpers, FormatNumberWritesEveryDigit) {
     SCOPED_TRACE(c.expected);
     char buffer[24];
     EXPECT_EQ(c.expected, std::string(buffer, FormatNumber(c.value, buffer)));
+  }
+}
+
+// On both sides of every power of ten, and of each 32-bit boundary, the
+// count and the digits are those of the standard library.
+TEST(TextHelpers, NumberLengthChangesExactlyAtEachPowerOfTen) {
+  std::vector<std::int64_t> values = {0, UINT32_MAX, std::int64_t{UINT32_MAX} + 1, INT64_MAX,
+                                      INT64_MIN};
+  for (std::int64_t power = 1; power <= INT64_MAX / 10; power *= 10) {
+    for (std::int64_t near : {power - 1, power, power + 1, 2 * power - 1}) {
+      values.push_back(near);
+      values.push_back(-near);
+    }
+  }
+  for (const std::int64_t value : values) {
+    SCOPED_TRACE(value);
+    char buffer[24];
+    const std::string expected = std::to_string(value);
+    EXPECT_EQ(expected.size(), NumberLength(value));
+    EXPECT_EQ(expected, std::string(buffer, FormatNumber(value, buffer)));
   }
 }
 

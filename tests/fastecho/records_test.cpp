@@ -329,6 +329,99 @@ TEST_P(ConfigRecords, ReadErrorsCarryTheSystemsNumber) {
             RunTimeErrorOf([&] { files->ReadAreaRecord(1); }));
 }
 
+// Records that hold their own fields and bitmaps are read through one
+// buffer of 64 KiB into a copy of what the reports need. Over several
+// buffers, with records straddling their ends, every look-up, record read
+// and link count is what reading the records one by one gives; every byte
+// after the extension is read once, in reads of at most 64 KiB, and none
+// after; a failed or short read among them ends the run at the image's
+// read site.
+TEST(ConfigCopy, GivesWhatReadingEachRecordGivesAcrossBufferEnds) {
+  std::uint32_t seed = 7;
+  const auto below = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::uint16_t>((seed >> 16) % n);
+  };
+  FastEchoFixture f;
+  f.maxAreas = 4096;
+  f.nodeRecordSize = kLinkHeadSize + 512 + 3;
+  f.areaRecordSize = 251;
+  f.extension = std::string(77, '\x5A');
+  for (int n = 0; n < 150; ++n) {
+    ConfigLink link{{}, static_cast<std::uint8_t>(n)};
+    for (int k = below(40); k > 0; --k) link.areas.push_back(below(700));
+    f.links.push_back(link);
+  }
+  for (int i = 0; i < 600; ++i) {
+    f.areas.push_back({std::string(below(53), static_cast<char>('A' + i % 26)), below(700),
+                       below(0x200), below(0x800)});
+  }
+  const std::size_t start = testing::kConfigHeaderSize + f.extension.size();
+  const std::size_t size = f.ConfigBytes().size();
+  ASSERT_GT(size - start, std::size_t{3} * 65536);
+
+  struct Look {
+    std::string tag;
+    std::uint16_t number, flags, options;
+    bool operator==(const Look&) const = default;
+  };
+  const auto lookOf = [](const auto& area) {
+    return Look{std::string(area.areaTag()), area.areaNumber(), area.areaFlags(),
+                area.areaOptions()};
+  };
+  auto copied = OpenFastEchoFixture(f);
+  std::vector<FileRead> reads;
+  for (const FileRead& read : MemoryPlatform::FileReads()) {
+    if (read.name == "fastecho.cfg" && read.position >= start) reads.push_back(read);
+  }
+  std::size_t next = start;
+  for (const FileRead& read : reads) {
+    EXPECT_EQ(next, read.position);
+    EXPECT_LE(read.count, std::size_t{65536});
+    next += read.count;
+  }
+  EXPECT_EQ(size, next);
+  const std::size_t readsAfterLoad = MemoryPlatform::FileReads().size();
+  std::vector<Look> looked, read;
+  std::vector<int> counts;
+  for (std::uint16_t i = 1; i <= f.areas.size(); ++i) {
+    looked.push_back(lookOf(copied->LookUpAreaRecord(i)));
+    read.push_back(lookOf(copied->ReadAreaRecord(i)));
+  }
+  for (std::uint16_t area = 0; area < 4096; ++area) {
+    counts.push_back(copied->CountLinksConnectedTo(area));
+  }
+  EXPECT_EQ(readsAfterLoad, MemoryPlatform::FileReads().size());
+
+  auto direct = OpenFastEchoFixture(f, /*imageMemory=*/false);
+  for (std::uint16_t i = 1; i <= f.areas.size(); ++i) {
+    SCOPED_TRACE("area record " + std::to_string(i));
+    const Look expected = lookOf(direct->ReadAreaRecord(i));
+    EXPECT_TRUE(expected == looked[i - 1]);
+    EXPECT_TRUE(expected == read[i - 1]);
+  }
+  for (std::uint16_t area = 0; area < 4096; ++area) {
+    ASSERT_EQ(direct->CountLinksConnectedTo(area), counts[area]) << "area " << area;
+  }
+
+  for (std::size_t k = 0; k < reads.size(); ++k) {
+    for (const platform::ErrorNumber error : {23, 0}) {
+      SCOPED_TRACE("read " + std::to_string(k) + " fails with " + std::to_string(error));
+      MemoryPlatform::Reset();
+      InstallFastEchoFiles(f);
+      FastEchoFiles reopened;
+      ASSERT_EQ(FileFault::kNone, reopened.Open(""));
+      ASSERT_EQ(FileFault::kNone, reopened.CheckLimits());
+      const std::vector<Operation> log = MemoryPlatform::OperationLog();
+      // The copy's memory, the seek, then the reads in turn.
+      MemoryPlatform::FailOperation(log.size() + 3 + k, error);
+      EXPECT_EQ(error == 0 ? "Runtime error 100 at 00020190 TID=1.\r\n"
+                           : "Runtime error 23 at 00020190 TID=1.\r\n",
+                RunTimeErrorOf([&] { reopened.LoadImages(); }));
+    }
+  }
+}
+
 TEST(ConfigImage, IsReadInOneGoRightAfterTheChecks) {
   FastEchoFixture f;
   f.areas = {{"ONE", 1, 2, 0}};

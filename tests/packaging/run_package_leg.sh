@@ -58,6 +58,7 @@ share/doc/tavrin/README.md
 share/doc/tavrin/changelog.gz
 share/doc/tavrin/copyright
 share/doc/tavrin/tavrin.ini
+share/lintian/overrides/tavrin
 share/man/man1/tavrin.1.gz"
 expect_files "$(basename "$deb")" "$(sed 's|^|usr/|' <<<"$linux_files")" \
   "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort)"
@@ -69,12 +70,10 @@ expect_files "$(basename "$zip")" \
 
 echo "== package fields"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the .deb's version is not $version"
+# The Release program is linked statically, the C library too: the .deb
+# depends on nothing.
 depends=$(dpkg-deb -f "$deb" Depends)
-# dpkg-shlibdeps names the C library; libstdc++ and libgcc are linked in.
-grep -q libc6 <<<"$depends" || fail "the .deb does not depend on libc6: $depends"
-for library in libstdc++6 libgcc-s1; do
-  ! grep -q "$library" <<<"$depends" || fail "the .deb depends on $library: $depends"
-done
+[ -z "$depends" ] || fail "the .deb depends on $depends"
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "the .deb has no description"
 maintainer=$(dpkg-deb -f "$deb" Maintainer)
 grep -Eq '^[^<>]+ <[^<> @]+@[^<> @]+\.[^<> @]+>$' <<<"$maintainer" ||

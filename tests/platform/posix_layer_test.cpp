@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/support_posix.h"
@@ -78,6 +81,28 @@ bool IsIgnored(int signal) {
 
 // A reader that went away, or a file-size limit, must fail the write
 // instead of ending the process.
+// The C library's own calendar is the reference: every day of two
+// centuries around 2000 (leap years of every kind), the last second of a
+// day, times before 1970 and far from it.
+TEST(PosixClock, DatesFromTheDaysAloneAreTheLibrarysUtcDates) {
+  std::vector<std::int64_t> times;
+  for (std::int64_t day = -25600; day <= 47600; ++day) times.push_back(day * 86400);
+  for (std::int64_t t :
+       {std::int64_t{-1}, std::int64_t{86399}, std::int64_t{951782399}, std::int64_t{951868800},
+        std::int64_t{-62135596800}, std::int64_t{253402300799}, std::int64_t{-86401}}) {
+    times.push_back(t);
+  }
+  for (const std::int64_t t : times) {
+    const time_t seconds = static_cast<time_t>(t);
+    struct tm parts;
+    ASSERT_NE(nullptr, gmtime_r(&seconds, &parts)) << t;
+    const CalendarDate date = posix::UtcDateOfSeconds(t);
+    ASSERT_EQ(parts.tm_year + 1900, date.year) << t;
+    ASSERT_EQ(parts.tm_mon + 1, date.month) << t;
+    ASSERT_EQ(parts.tm_mday, date.day) << t;
+  }
+}
+
 TEST(PosixConsole, PreparingIgnoresTheSignalsOfFailedWrites) {
   signal(SIGPIPE, SIG_DFL);
   signal(SIGXFSZ, SIG_DFL);

@@ -152,18 +152,16 @@ struct Scenario {
   bool withoutImages = false;
 };
 
-std::string SettingsText(std::optional<std::size_t> without = std::nullopt) {
+std::string SettingsText() {
   std::string text = "[main]\r\n";
-  for (std::size_t i = 0; i < kSettingsLines.size(); ++i) {
-    if (without && *without == i) continue;
-    text += kSettingsLines[i] + "\r\n";
-  }
+  for (const std::string& line : kSettingsLines) text += line + "\r\n";
   return text;
 }
 
 struct Setup {
   bool settingsFile = true;
-  std::optional<std::size_t> withoutKey = std::nullopt;
+  // A settings file that is there but holds nothing.
+  bool emptySettings = false;
 };
 
 constexpr platform::ErrorNumber kNotEnoughMemory = 8;
@@ -175,7 +173,7 @@ void Install(const Scenario& s, const Setup& setup = {},
   MemoryPlatform::AddDirectory("fe");
   MemoryPlatform::AddDirectory("rep");
   if (s.settingsFile && setup.settingsFile) {
-    MemoryPlatform::SetFile("tavrin.ini", SettingsText(setup.withoutKey));
+    MemoryPlatform::SetFile("tavrin.ini", setup.emptySettings ? "" : SettingsText());
   }
   MemoryPlatform::SetFile(s.directory + "fastecho.cfg", s.fixture.ConfigBytes());
   if (s.dataFile) MemoryPlatform::SetFile(s.directory + "fastecho.dat", s.fixture.StatBytes());
@@ -283,11 +281,15 @@ const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
         kAreaBitmapRead, kConfigImageRead, kNodeStatRead, kAreaStatRead, kStatImageRead,
         kStatHeaderRecheckRead}},
       {Operation::kWrite, {kReportWrite, kNodeStatWrite, kAreaStatWrite}},
-      {Operation::kClose,
-       {kSettingsClose, kSettingsProbeClose, kConfigClose, kStatClose, kReportClose}},
+      // The settings file is opened once and closed once, after its one
+      // pass: there is no separate close of a probe any more.
+      {Operation::kClose, {kSettingsClose, kConfigClose, kStatClose, kReportClose}},
+      // The area-number map is obtained zeroed from the platform, so that
+      // only its pages in use are touched; its failure is the error of the
+      // step that builds the tables, as before.
       {Operation::kObtainMemory,
-       {kStatAreaTableMemory, kConfigAreaTableMemory, kSortKeysMemory, kDeadAreaTableMemory,
-        kLinkListMemory}},
+       {kStatAreaTableMemory, kConfigAreaTableMemory, kAreaTablesBuildMemory, kSortKeysMemory,
+        kDeadAreaTableMemory, kLinkListMemory}},
   };
   return table;
 }
@@ -341,9 +343,8 @@ bool IsPrefix(const std::string& prefix, const std::string& text) {
 // Where the operations of the clean run stand.
 struct CleanRun {
   Snapshot snapshot;
-  std::optional<std::size_t> probeOpen;  // index into the log
-  std::vector<std::size_t> keyOpens;     // one per settings key
-  std::vector<std::size_t> sharedOpens;  // fastecho.cfg, fastecho.dat
+  std::optional<std::size_t> settingsOpen;  // index into the log
+  std::vector<std::size_t> sharedOpens;     // fastecho.cfg, fastecho.dat
   // The backup: from the check of the statistics file's name that comes
   // right before it, to the rename that puts it in place.
   std::optional<std::size_t> backupFrom;
@@ -363,11 +364,7 @@ CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
   for (std::size_t i = 0; i < log.size(); ++i) {
     switch (log[i]) {
       case Operation::kOpenReadOnly:
-        if (!clean.probeOpen) {
-          clean.probeOpen = i;
-        } else {
-          clean.keyOpens.push_back(i);
-        }
+        clean.settingsOpen = i;
         break;
       case Operation::kOpenShared:
         clean.sharedOpens.push_back(i);
@@ -442,7 +439,7 @@ class FailureSweep {
   }
 
   const Snapshot& Reference(const Setup& setup) {
-    const int key = setup.settingsFile ? static_cast<int>(setup.withoutKey.value_or(99)) : -1;
+    const int key = !setup.settingsFile ? -1 : setup.emptySettings ? 1 : 0;
     auto found = references_.find(key);
     if (found == references_.end()) {
       found = references_.emplace(key, RunWith(scenario_, setup, base_, std::nullopt)).first;
@@ -644,14 +641,7 @@ class FailureSweep {
           break;
         }
         case Operation::kOpenReadOnly:
-          if (i == clean_.probeOpen) {
-            ExpectSameAs(Reference({.settingsFile = false}), run);
-          } else {
-            const auto key = std::find(clean_.keyOpens.begin(), clean_.keyOpens.end(), i);
-            ExpectSameAs(
-                Reference({.withoutKey = static_cast<std::size_t>(key - clean_.keyOpens.begin())}),
-                run);
-          }
+          ExpectSameAs(Reference({.settingsFile = false}), run);
           break;
         case Operation::kObtainMemory:
           // A work array the run cannot do without, or memory that only
@@ -672,8 +662,9 @@ class FailureSweep {
     // Each work array that the run obtains ends it with error 203 once.
     std::vector<std::uint32_t> tables;
     if (clean_.snapshot.result.console.find("Finished.") != std::string::npos) {
-      tables = {sites::kStatAreaTableMemory, sites::kConfigAreaTableMemory, sites::kSortKeysMemory,
-                sites::kLinkListMemory, sites::kDeadAreaTableMemory};
+      tables = {sites::kStatAreaTableMemory,   sites::kConfigAreaTableMemory,
+                sites::kAreaTablesBuildMemory, sites::kSortKeysMemory,
+                sites::kLinkListMemory,        sites::kDeadAreaTableMemory};
     }
     std::sort(tables.begin(), tables.end());
     std::sort(memorySites.begin(), memorySites.end());
@@ -703,17 +694,13 @@ class FailureSweep {
       }
       switch (site->second) {
         case sites::kSettingsRead: {
-          // A text file that gives nothing more has ended: the key that was
-          // being looked for is missing. Every key here is found in the
-          // first read of its call.
-          const auto open = std::find_if(clean_.keyOpens.rbegin(), clean_.keyOpens.rend(),
-                                         [&](std::size_t at) { return at < i; });
-          ASSERT_NE(clean_.keyOpens.rend(), open);
-          ASSERT_EQ(0u, CountBetween(log, *open, i, Operation::kRead))
-              << "a settings key needed more than one read";
-          ExpectSameAs(Reference({.withoutKey =
-                                      static_cast<std::size_t>(clean_.keyOpens.rend() - open - 1)}),
-                       run);
+          // A text file that gives nothing more has ended. The file is read
+          // once for all the keys, and here in its first read: every key is
+          // missing, as in a settings file that holds nothing.
+          ASSERT_TRUE(clean_.settingsOpen.has_value());
+          ASSERT_EQ(0u, CountBetween(log, *clean_.settingsOpen, i, Operation::kRead))
+              << "the settings file needed more than one read";
+          ExpectSameAs(Reference({.emptySettings = true}), run);
           break;
         }
         case sites::kAreaStatRead:
@@ -826,7 +813,8 @@ TEST(FailureSweep, TheCompleteRunUsesEveryKindOfOperation) {
   EXPECT_NE(std::string::npos, clean.result.console.find("Finished."));
   EXPECT_EQ(kReportNames.size(), sweep.clean().creates.size());
   EXPECT_TRUE(sweep.clean().copy.has_value());
-  EXPECT_EQ(kSettingsLines.size(), sweep.clean().keyOpens.size());
+  // The settings file is opened and read once for all its keys.
+  EXPECT_EQ(1, std::count(clean.log.begin(), clean.log.end(), Operation::kOpenReadOnly));
   for (const std::string& name : kReportNames) EXPECT_EQ(1u, clean.files.count("rep/" + name));
   // The reports show the traffic and the reset cleared it.
   EXPECT_NE(SweepFixture().StatBytes(), clean.files.at("fe/fastecho.dat"));

@@ -60,6 +60,12 @@ TEST(SettingsFile, ReadsEveryKey) {
   EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
 }
 
+std::string Repeated(const std::string& text, int count) {
+  std::string all;
+  for (int i = 0; i < count; ++i) all += text;
+  return all;
+}
+
 TEST(SettingsFile, KeepsTheQuirksOfItsFormat) {
   struct Case {
     const char* name;
@@ -86,6 +92,10 @@ TEST(SettingsFile, KeepsTheQuirksOfItsFormat) {
        false, 1, ""},
       {"first matching line wins", "[main]\r\nMakeReport=E\r\nMakeReport=I\r\n", "E", false, false,
        1, ""},
+      {"keys far apart in a long file",
+       "[main]\r\n" + Repeated("Other=1\r\n", 3000) + "MakeReport=N\r\n" +
+           Repeated("Other=2\r\n", 3000) + "ResetData=YES\r\nMakeReport=E\r\n",
+       "N", false, true, 1, ""},
       {"key before the header is not seen", "MakeReport=E\r\n[main]\r\nX=1\r\n", "IEZND", false,
        false, 1, ""},
       {"empty letters mean all", "[main]\r\nMakeReport=\r\n", "IEZND", false, false, 1, ""},

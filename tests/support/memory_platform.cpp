@@ -575,6 +575,12 @@ void* ObtainMemory(std::size_t bytes) {
   return std::malloc(bytes == 0 ? 1 : bytes);
 }
 
+void* ObtainZeroedMemory(std::size_t bytes) {
+  const OperatingSystemCall call;
+  if (BeginOperation(Operation::kObtainMemory)) return nullptr;
+  return std::calloc(bytes == 0 ? 1 : bytes, 1);
+}
+
 void ReleaseMemory(void* block) { std::free(block); }
 
 void EndProcess(int exitCode) {

@@ -114,9 +114,11 @@ TEST(AddressSpaceLimit, EndsTheRunWithError203OrNotAtAll) {
 
   int outOfMemory = 0;
   int completed = 0;
-  // From the lowest limit of the release program, which carries its own
-  // libstdc++, to the highest of a build that maps the shared one.
-  for (rlim_t kib = 2560; kib <= 8192; kib += 128) {
+  // From the lowest limit of the static release program, which keeps only
+  // a copy of what it needs of fastecho.cfg's records (below about 1.2 MiB
+  // the C library's own start-up fails before the program runs), to the
+  // highest of a build that maps the shared libraries.
+  for (rlim_t kib = 1280; kib <= 8192; kib += 128) {
     SCOPED_TRACE("address space of " + std::to_string(kib) + " KiB");
     const LimitedRun run = RunLimited(scratch.Work(), kib * 1024);
     ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
