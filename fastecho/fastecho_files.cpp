@@ -137,8 +137,13 @@ void FastEchoFiles::LoadConfigImage() {
 
 bool FastEchoFiles::StatLayoutUnchanged() {
   std::uint8_t bytes[kStatHeaderSize];
-  SeekAndReadBytes(statFile_, 0, bytes, sizeof bytes, ShortRead::kEndWithError,
-                   {sites::kStatHeaderRecheckSeek, sites::kStatHeaderRecheckRead});
+  // A header cut short by another writer is a changed layout, not a fault
+  // of the read.
+  if (SeekAndReadBytes(statFile_, 0, bytes, sizeof bytes, ShortRead::kKeepTail,
+                       {sites::kStatHeaderRecheckSeek, sites::kStatHeaderRecheckRead}) !=
+      sizeof bytes) {
+    return false;
+  }
   // The other header bytes may change as FastEcho works; only the counts
   // place the records.
   StatHeader now;

@@ -22,14 +22,15 @@ constexpr std::size_t kChunkRecords = 1024;
 constexpr std::string_view kBackupName = "fastecho.$$$";
 
 // The whole validated file in one read, so that a writer at work meanwhile
-// cannot leave a copy that is half before and half after its change. False
-// when it cannot be had whole, or its counts are no longer the validated
-// ones.
+// cannot leave a copy that is half before and half after its change. One
+// byte more is asked for, so that a file grown meanwhile is not copied in
+// part. False when it cannot be had whole, or its size or counts are no
+// longer the validated ones. bytes holds the size and one byte more.
 bool ReadWholeStatFile(const FastEchoFiles& files, std::uint8_t* bytes) {
   const std::size_t size = static_cast<std::size_t>(files.statSize());
   std::size_t done = 0;
   if (platform::SeekFile(files.statFile(), 0) != platform::kSuccess ||
-      platform::ReadFileBytes(files.statFile(), bytes, size, done) != platform::kSuccess ||
+      platform::ReadFileBytes(files.statFile(), bytes, size + 1, done) != platform::kSuccess ||
       done != size) {
     return false;
   }
@@ -85,7 +86,7 @@ void BackupStatistics(const FastEchoFiles& files) {
   // Read through the open handle: on Windows a second open of fastecho.dat
   // by name is refused while ours may write. On the stack, as the reset's
   // chunk is: a memory request would be one more way to fail.
-  std::uint8_t bytes[kMaxStatFileSize];
+  std::uint8_t bytes[kMaxStatFileSize + 1];
   if (!ReadWholeStatFile(files, bytes)) return;
 
   const Text temporary = TemporaryBackupName(platform::CurrentProcessId());

@@ -449,6 +449,41 @@ TEST(StatisticsReset, AFileCutShortIsNotWrittenPastItsEnd) {
   }
 }
 
+// Another writer cuts fastecho.dat below its header, or makes it longer,
+// around the backup: the layout check ends the run with its message rather
+// than a failed read, and a file of another size is never copied in part
+// over the earlier backup.
+TEST(StatisticsReset, AFileCutOrGrownAroundTheBackupKeepsItsMessage) {
+  struct Case {
+    const char* name;
+    int check;             // before the n-th check of the name...
+    std::int64_t shift;    // ...shifted by this many operations
+    std::string bytes;     // fastecho.dat from then on
+    bool olderBackupKept;  // else the backup holds the file as it was
+  };
+  const FastEchoFixture f = Traffic();
+  // The check's own operations: seek, read and size of the header, then the
+  // name; the backup's read comes right after the first.
+  const Case cases[] = {
+      {"cut below its header before the backup", 1, -3, f.StatBytes().substr(0, 10), true},
+      {"cut below its header after the backup", 2, -3, f.StatBytes().substr(0, 10), false},
+      {"emptied after the backup", 2, -3, "", false},
+      {"one byte longer before the backup's read", 1, 1, f.StatBytes() + "x", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, Operation::kSameName,
+                                           Operation::kSameName, c.check) +
+                            static_cast<std::uint64_t>(c.shift);
+    MemoryPlatform::BeforeOperation(k, [&] { MemoryPlatform::SetFile("fastecho.dat", c.bytes); });
+    ExpectCountsMessageAtTheEnd(RunToEnd());
+    EXPECT_EQ(c.bytes, MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_EQ(c.olderBackupKept ? kOlderBackup : f.StatBytes(),
+              MemoryPlatform::FileBytes("fastecho.$$$"));
+    EXPECT_FALSE(MemoryPlatform::HasFile("tavrin4242.tmp"));
+  }
+}
+
 // A file that is valid both as fastecho.cfg and as fastecho.dat, the two
 // names leading to it: no header, no extension, 180 areas of statistics in
 // the 4,744 bytes.

@@ -714,6 +714,11 @@ class FailureSweep {
         case sites::kAreaRecordRead:
           ExpectSilentShortRead(run, i);
           break;
+        case sites::kStatHeaderRecheckRead:
+          // A header cut short since the open is a changed layout, before
+          // the backup or after it.
+          ExpectResetRefused(run, i, clean_.copy && *clean_.copy < i);
+          break;
         default:
           EXPECT_EQ(site->second, ExpectRunTimeError(run, i, static_cast<int>(kShortRead)));
           break;
