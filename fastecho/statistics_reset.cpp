@@ -21,6 +21,11 @@ constexpr std::size_t kChunkRecords = 1024;
 
 constexpr std::string_view kBackupName = "fastecho.$$$";
 
+// Temporary names tried before the backup is given up: far more than
+// killed runs leave behind, few enough that a directory full of planted
+// names costs nothing to speak of.
+constexpr int kBackupNameAttempts = 100;
+
 // The whole validated file in one read, so that a writer at work meanwhile
 // cannot leave a copy that is half before and half after its change. One
 // byte more is asked for, so that a file grown meanwhile is not copied in
@@ -78,8 +83,10 @@ bool ResetInChunks(FastEchoFiles& files, bool links, std::uint8_t* chunk) {
 
 }  // namespace
 
-Text TemporaryBackupName(std::uint32_t processId) {
-  return "tavrin" + std::to_string(processId) + ".tmp";
+Text TemporaryBackupName(std::uint32_t processId, int attempt) {
+  Text name = "tavrin" + std::to_string(processId);
+  if (attempt > 0) name += "-" + std::to_string(attempt);
+  return name + ".tmp";
 }
 
 void BackupStatistics(const FastEchoFiles& files) {
@@ -89,10 +96,20 @@ void BackupStatistics(const FastEchoFiles& files) {
   std::uint8_t bytes[kMaxStatFileSize + 1];
   if (!ReadWholeStatFile(files, bytes)) return;
 
-  const Text temporary = TemporaryBackupName(platform::CurrentProcessId());
-  platform::FileHandle file;
   // Exclusive: a file or link planted under the name is never followed.
-  if (platform::CreateNewFile(temporary, file) != platform::kSuccess) return;
+  // One left by a killed run goes on existing, and where process ids repeat
+  // (a container's first process is always 1) it would block every later
+  // backup: then the next name is tried.
+  const std::uint32_t processId = platform::CurrentProcessId();
+  Text temporary;
+  platform::FileHandle file;
+  platform::ErrorNumber created = platform::kFileExists;
+  for (int attempt = 0; attempt < kBackupNameAttempts && created == platform::kFileExists;
+       ++attempt) {
+    temporary = TemporaryBackupName(processId, attempt);
+    created = platform::CreateNewFile(temporary, file);
+  }
+  if (created != platform::kSuccess) return;
   const std::size_t size = static_cast<std::size_t>(files.statSize());
   std::size_t done = 0;
   bool made = platform::WriteFileBytes(file, bytes, size, done) == platform::kSuccess &&

@@ -9,8 +9,10 @@
 namespace tavrin {
 
 // The run's own temporary name for the backup, in the working directory:
-// with the process id in it, so that two runs at once never share one.
-Text TemporaryBackupName(std::uint32_t processId);
+// with the process id in it, so that two runs at once never share one, and
+// a number after it from the second attempt on, when a file of the name is
+// already there.
+Text TemporaryBackupName(std::uint32_t processId, int attempt);
 
 // Copies the open fastecho.dat, taken in one read, to a new file of the
 // run's own under TemporaryBackupName, gives it the statistics file's

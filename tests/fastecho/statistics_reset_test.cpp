@@ -375,20 +375,12 @@ TEST(StatisticsReset, AFailedBackupKeepsTheEarlierOne) {
   }
 }
 
-// Two runs at once have temporary names of their own; a file under this
-// run's name is never opened, and a backup another run puts in place
-// meanwhile is replaced by this run's whole copy, never mixed with it.
+// Two runs at once have temporary names of their own, and a backup another
+// run puts in place meanwhile is replaced by this run's whole copy, never
+// mixed with it.
 TEST(StatisticsReset, AnotherRunsBackupNeverMixesWithThisOne) {
-  EXPECT_NE(TemporaryBackupName(4242), TemporaryBackupName(4243));
+  EXPECT_NE(TemporaryBackupName(4242, 0), TemporaryBackupName(4243, 0));
   const FastEchoFixture f = Traffic();
-
-  InstallWithOlderBackup(f);
-  MemoryPlatform::SetFile("tavrin4242.tmp", "planted");
-  RunToEnd();
-  EXPECT_EQ("planted", MemoryPlatform::FileBytes("tavrin4242.tmp"));
-  EXPECT_EQ(kOlderBackup, MemoryPlatform::FileBytes("fastecho.$$$"));
-  EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
-
   const std::uint64_t rename = OperationAfter([&] { InstallWithOlderBackup(f); },
                                               Operation::kCreateNew, Operation::kRename, 1);
   MemoryPlatform::BeforeOperation(rename, [] {
@@ -400,6 +392,31 @@ TEST(StatisticsReset, AnotherRunsBackupNeverMixesWithThisOne) {
   EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
   EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
   EXPECT_FALSE(MemoryPlatform::HasFile("tavrin4242.tmp"));
+}
+
+// A temporary file left by a killed run with the same process id, as in a
+// container whose first process is always 1, must not block every later
+// backup: the next free name is taken, and the leftovers are never opened.
+// Only when every name is taken is the backup given up, silently.
+TEST(StatisticsReset, LeftoverTemporaryFilesOfTheSameProcessIdDoNotBlockTheBackup) {
+  const FastEchoFixture f = Traffic();
+  for (const int leftovers : {1, 2, 100}) {
+    SCOPED_TRACE(leftovers);
+    InstallWithOlderBackup(f);
+    for (int attempt = 0; attempt < leftovers; ++attempt) {
+      MemoryPlatform::SetFile(TemporaryBackupName(4242, attempt), "left by a killed run");
+    }
+    const RunResult result = RunToEnd();
+    EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
+    EXPECT_EQ(leftovers < 100 ? f.StatBytes() : kOlderBackup,
+              MemoryPlatform::FileBytes("fastecho.$$$"));
+    for (int attempt = 0; attempt < leftovers; ++attempt) {
+      EXPECT_EQ("left by a killed run",
+                MemoryPlatform::FileBytes(TemporaryBackupName(4242, attempt)));
+    }
+    EXPECT_FALSE(MemoryPlatform::HasFile(TemporaryBackupName(4242, leftovers)));
+    EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+  }
 }
 
 // FastEcho renames a new fastecho.dat over the open one: before the backup

@@ -543,5 +543,29 @@ TEST(Backup, TwoRunsAtOnceLeaveOneWholeCopy) {
   }
 }
 
+// In a process-id namespace of its own, as in a container, tavrin is always
+// process 1, so a temporary file left by a run killed there has the name
+// every later run tries first. The backup is still made, under the next
+// name, and the leftover is never touched.
+TEST(Backup, ALeftoverOfAKilledRunWithTheSameProcessIdDoesNotBlockIt) {
+  ScratchFolder scratch;
+  const FastEchoFixture f = Sample();
+  scratch.WriteFastEchoFiles(f);
+  scratch.WriteSettings({"[main]", "MakeReport=X", "ResetData=YES"});
+  scratch.WriteFile("fastecho.$$$", kEarlierBackup);
+  const std::string leftover = "left by a killed run";
+  scratch.WriteFile("tavrin1.tmp", leftover);
+  RunOptions options;
+  options.prefix = {"unshare", geteuid() == 0 ? "--pid" : "-rp", "--fork"};
+  const ProgramResult result = scratch.Run(options);
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_EQ(0, result.exitCode) << result.standardError;
+  EXPECT_NE(std::string::npos, result.standardOutput.find("Finished."));
+  EXPECT_EQ(f.StatBytes(), ReadFileBytes(scratch.InWork("fastecho.$$$")));
+  EXPECT_EQ(leftover, ReadFileBytes(scratch.InWork("tavrin1.tmp")));
+  EXPECT_FALSE(fs::exists(scratch.InWork("tavrin1-1.tmp")));
+  EXPECT_EQ(ResetStatBytes(f), ReadFileBytes(scratch.InWork("fastecho.dat")));
+}
+
 }  // namespace
 }  // namespace tavrin::testing
