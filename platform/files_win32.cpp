@@ -112,8 +112,14 @@ ErrorNumber CopyFileAttributes(FileHandle source, FileHandle target) {
 }
 
 ErrorNumber RenameReplacing(std::string_view from, std::string_view to) {
-  // A read-only target makes the move fail with access denied.
-  if (!MoveFileExA(std::string(from).c_str(), std::string(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  const std::string target(to);
+  // NTFS refuses to move over a read-only file, but not every system that
+  // serves a drive does (wine replaces it), so the attribute is checked.
+  const DWORD attributes = GetFileAttributesA(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return kAccessDenied;
+  }
+  if (!MoveFileExA(std::string(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     return win32::LastErrorNumber();
   }
   return kSuccess;

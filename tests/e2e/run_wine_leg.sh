@@ -54,11 +54,20 @@ cmake -S "$source_dir" --preset win32 -B "$win32_build"
 # tavrin.exe runs, one checks the identity rule on the Windows build.
 cmake --build "$win32_build" --target tavrin hold_and_run file_identity_check -j "$jobs"
 # Without its manifest Windows would redirect the program's writes under
-# Program Files to the user's VirtualStore.
-if ! grep -q 'requestedExecutionLevel level="asInvoker"' "$win32_build/tavrin.exe"; then
-  echo "tavrin.exe carries no asInvoker manifest"
-  exit 1
-fi
+# Program Files to the user's VirtualStore. Windows ignores a supportedOS
+# entry it does not know, so each must be Microsoft's value to the digit:
+# Vista, 7, 8, 8.1, 10 and 11.
+for entry in 'requestedExecutionLevel level="asInvoker"' \
+  'supportedOS Id="{e2011457-1546-43c5-a5fe-008deee3d3f0}"' \
+  'supportedOS Id="{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"' \
+  'supportedOS Id="{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"' \
+  'supportedOS Id="{1f676c76-80e1-4239-95bb-83d0f6d0da78}"' \
+  'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"'; do
+  if ! grep -qF "$entry" "$win32_build/tavrin.exe"; then
+    echo "tavrin.exe's manifest lacks $entry"
+    exit 1
+  fi
+done
 
 prefix="$native_build/wineprefix"
 "$source_dir/tests/wine_prefix.sh" "$prefix"
