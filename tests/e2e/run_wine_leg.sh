@@ -69,6 +69,39 @@ for entry in 'requestedExecutionLevel level="asInvoker"' \
   fi
 done
 
+# Sysops still run FastEcho on Windows XP: every function tavrin.exe imports
+# must be one that XP's system libraries have. A new import lands here
+# first, to be checked against the version of Windows that brought it.
+xp_imports='
+CloseHandle CreateFileA CreateSemaphoreW DeleteCriticalSection DeleteFileA
+EnterCriticalSection ExitProcess FillConsoleOutputAttribute
+FillConsoleOutputCharacterA FlushConsoleInputBuffer FreeLibrary
+GetConsoleScreenBufferInfo GetCurrentProcessId GetCurrentThreadId
+GetDiskFreeSpaceA GetFileAttributesA GetFileInformationByHandle GetFileSize
+GetFileType GetLastError GetModuleHandleA GetModuleHandleW GetProcAddress
+GetStartupInfoA GetStdHandle GetSystemTime InitializeCriticalSection
+IsDBCSLeadByteEx LeaveCriticalSection LoadLibraryA LoadLibraryW MoveFileExA
+MultiByteToWideChar ReadFile ReleaseSemaphore SetConsoleCursorPosition
+SetConsoleTextAttribute SetEndOfFile SetFilePointer SetLastError
+SetUnhandledExceptionFilter Sleep TlsAlloc TlsFree TlsGetValue TlsSetValue
+VirtualProtect VirtualQuery WaitForSingleObject WideCharToMultiByte WriteFile
+NtSetInformationFile RtlNtStatusToDosError
+'
+# msvcrt's functions are those of XP's msvcrt.dll, which mingw-w64 targets.
+imports=$(i686-w64-mingw32-objdump -p "$win32_build/tavrin.exe" | awk '
+  /DLL Name:/ { dll = tolower($3); next }
+  /^$/ { dll = ""; next }
+  dll != "" && dll != "msvcrt.dll" && NF == 3 && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ { print $3 }')
+for name in $imports; do
+  case " $(echo $xp_imports) " in
+    *" $name "*) ;;
+    *)
+      echo "tavrin.exe imports $name, which is not on the list of functions Windows XP has"
+      exit 1
+      ;;
+  esac
+done
+
 prefix="$native_build/wineprefix"
 "$source_dir/tests/wine_prefix.sh" "$prefix"
 
