@@ -9,6 +9,7 @@
 #include "base/failure_sites.h"
 #include "fastecho/little_endian.h"
 #include "fastecho/stat_records.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
@@ -25,6 +26,29 @@ constexpr std::string_view kBackupName = "fastecho.$$$";
 // killed runs leave behind, few enough that a directory full of planted
 // names costs nothing to speak of.
 constexpr int kBackupNameAttempts = 100;
+
+// How long a run waits for another tavrin run's reset of the same file:
+// a reset takes milliseconds, even of the largest file on a slow drive, so
+// ten seconds are only ever used up by a run that hangs, or by a lock that
+// a system keeps after its run has ended; then nobody waits for ever.
+constexpr std::uint32_t kLockPollMilliseconds = 50;
+constexpr int kLockAttempts = 200;
+
+// Two tavrin runs resetting one file at once take turns: otherwise one
+// run's backup could read the file while the other's chunk write is half
+// done, since a read is not atomic against another process's write. The
+// lock is kept until fastecho.dat is closed at the end of the run, which
+// releases it, so no unlock is needed. A lock still held after the wait, or
+// a file system that cannot lock, leaves the reset to go on without it, as
+// it would without any other run.
+void TakeTurnAtTheReset(const FastEchoFiles& files) {
+  for (int attempt = 1;; ++attempt) {
+    bool held = false;
+    if (platform::LockForReset(files.statFile(), held) != platform::kSuccess || held) return;
+    if (attempt == kLockAttempts) return;
+    platform::PauseMilliseconds(kLockPollMilliseconds);
+  }
+}
 
 // The whole validated file in one read, so that a writer at work meanwhile
 // cannot leave a copy that is half before and half after its change. One
@@ -123,6 +147,9 @@ void BackupStatistics(const FastEchoFiles& files) {
 }
 
 FileFault ResetStatistics(FastEchoFiles& files) {
+  // Before every check: what another run changed while this one waited is
+  // then seen by them.
+  TakeTurnAtTheReset(files);
   // The configuration file is never written, not even through a link.
   if (files.ConfigIsStatFile(sites::kResetSameFile)) {
     FailWithRunTimeError(platform::kAccessDenied, sites::kResetSameFile);

@@ -22,10 +22,12 @@ Text TemporaryBackupName(std::uint32_t processId, int attempt);
 // the reset goes on without it.
 void BackupStatistics(const FastEchoFiles& files);
 
-// Backs the statistics up, then clears the counters of every link and area
-// in place: links before areas, in chunks of up to 1024 records of one kind,
-// each chunk read, its file's size checked, cleared and written back before
-// the next is read. A failed read or write ends the run with the chunks
+// Waits its turn after any other tavrin run resetting the same file (for a
+// few seconds at most; the turn lasts until the files are closed), backs the
+// statistics up, then clears the counters of every link and area in place:
+// links before areas, in chunks of up to 1024 records of one kind, each
+// chunk read, its file's size checked, cleared and written back before the
+// next is read. A failed read or write ends the run with the chunks
 // before it reset and the others as they were; so does a fastecho.dat that
 // is fastecho.cfg, with error 5, before anything is written.
 //

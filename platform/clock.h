@@ -14,6 +14,9 @@ struct CalendarDate {
 // Today's date in UTC.
 CalendarDate CurrentDateUtc();
 
+// Lets at least this much time pass before it returns.
+void PauseMilliseconds(std::uint32_t milliseconds);
+
 }  // namespace tavrin::platform
 
 #endif  // TAVRIN_PLATFORM_CLOCK_H_

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <cerrno>
+
 #include "platform/support_posix.h"
 
 namespace tavrin::platform {
@@ -35,6 +37,14 @@ CalendarDate CurrentDateUtc() {
   // Cannot fail on a working clock; the epoch keeps the date valid.
   if (now == static_cast<time_t>(-1)) return CalendarDate{1970, 1, 1};
   return posix::UtcDateOfSeconds(static_cast<std::int64_t>(now));
+}
+
+void PauseMilliseconds(std::uint32_t milliseconds) {
+  timespec left{static_cast<time_t>(milliseconds / 1000),
+                static_cast<long>(milliseconds % 1000) * 1000000L};
+  // A signal cuts the sleep short; what is left is slept again.
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace tavrin::platform

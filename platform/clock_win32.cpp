@@ -14,4 +14,6 @@ CalendarDate CurrentDateUtc() {
   return date;
 }
 
+void PauseMilliseconds(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
 }  // namespace tavrin::platform

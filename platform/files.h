@@ -78,6 +78,22 @@ ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer, std::siz
 
 ErrorNumber QueryFileSize(FileHandle file, std::uint64_t& size);
 
+// The one byte that the reset's lock covers: far beyond the end of any
+// fastecho.dat (143,424 bytes at most), so that no read or write of the
+// file's real bytes ever meets it, even on Windows, where a locked range
+// refuses every other handle's reads and writes. Below 2 GiB, so that file
+// systems and lock calls with 32-bit signed offsets take it too.
+inline constexpr std::uint64_t kResetLockOffset = 0x7FFFFFF0;
+
+// Takes, without waiting, the lock by which tavrin runs take turns at
+// resetting an open file; held tells whether this handle has it now, false
+// when another handle, of this process or another, holds it. Only tavrin
+// runs ask for it: every other program's reads and writes of the file go on
+// as before. The lock goes with the handle, and closing the handle is what
+// releases it; closing other handles of the same file does not. An error
+// when the file system cannot lock at all.
+ErrorNumber LockForReset(FileHandle file, bool& held);
+
 ErrorNumber CloseFileHandle(FileHandle file);
 
 }  // namespace tavrin::platform

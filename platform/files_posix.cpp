@@ -175,6 +175,27 @@ ErrorNumber QueryFileSize(FileHandle file, std::uint64_t& size) {
   return kSuccess;
 }
 
+ErrorNumber LockForReset(FileHandle file, bool& held) {
+  held = false;
+  int descriptor;
+  if (!posix::DescriptorOf(file, descriptor)) return posix::ErrorFromErrno(EBADF);
+  // A lock of the open file description, not of the process: a classic
+  // fcntl lock would not keep two handles of one process apart, and any
+  // close of another descriptor of the file, the name check's included,
+  // would drop it. Advisory, so FastEcho's own reads and writes go on.
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(kResetLockOffset);
+  lock.l_len = 1;
+  if (posix::RetryOnEintr([&] { return fcntl(descriptor, F_OFD_SETLK, &lock); }) == 0) {
+    held = true;
+    return kSuccess;
+  }
+  if (errno == EAGAIN || errno == EACCES) return kSuccess;
+  return posix::ErrorFromErrno(errno);
+}
+
 ErrorNumber CloseFileHandle(FileHandle file) {
   int descriptor;
   if (!posix::DescriptorOf(file, descriptor)) {

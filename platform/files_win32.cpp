@@ -192,6 +192,24 @@ ErrorNumber QueryFileSize(FileHandle file, std::uint64_t& size) {
   return kSuccess;
 }
 
+ErrorNumber LockForReset(FileHandle file, bool& held) {
+  held = false;
+  // Byte-range locks are mandatory on Windows, which is why the byte lies
+  // beyond any real end. The lock belongs to the handle; closing it
+  // releases it.
+  OVERLAPPED where = {};
+  where.Offset = static_cast<DWORD>(kResetLockOffset & 0xFFFFFFFFu);
+  where.OffsetHigh = static_cast<DWORD>(kResetLockOffset >> 32);
+  if (LockFileEx(ToHandle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                 &where)) {
+    held = true;
+    return kSuccess;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_LOCK_VIOLATION) return kSuccess;
+  return win32::ErrorNumberOf(error);
+}
+
 ErrorNumber CloseFileHandle(FileHandle file) {
   // The unopened value is also the current-process pseudo handle, which
   // CloseHandle would accept without complaint.

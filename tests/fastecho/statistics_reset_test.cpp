@@ -501,6 +501,72 @@ TEST(StatisticsReset, AFileCutOrGrownAroundTheBackupKeepsItsMessage) {
   }
 }
 
+// Two tavrin runs resetting one file take turns. While another run holds
+// the turn, this one asks for it again after each pause and does nothing
+// else: no check, no backup, no write. When the other is done, this one
+// checks, backs up and clears what the other left.
+TEST(StatisticsReset, WaitsItsTurnWhileAnotherRunResets) {
+  const FastEchoFixture f = Traffic();
+  FastEchoFixture leftByOther = AfterReset(f);
+  leftByOther.areaStats[0].importCount = 3;  // FastEcho's traffic since
+  const std::uint64_t first = OperationAfter([&] { InstallWithOlderBackup(f); },
+                                             Operation::kLockForReset, Operation::kLockForReset, 1);
+  MemoryPlatform::HoldResetLock("fastecho.dat");
+  // Before the third request: two were refused, each followed by a pause.
+  MemoryPlatform::BeforeOperation(first + 4, [&] {
+    const std::vector<Operation> log = MemoryPlatform::OperationLog();
+    EXPECT_EQ(
+        (std::vector<Operation>{Operation::kLockForReset, Operation::kPause,
+                                Operation::kLockForReset, Operation::kPause,
+                                Operation::kLockForReset}),
+        std::vector<Operation>(log.begin() + static_cast<std::ptrdiff_t>(first) - 1, log.end()));
+    EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_EQ(kOlderBackup, MemoryPlatform::FileBytes("fastecho.$$$"));
+    EXPECT_FALSE(MemoryPlatform::HasFile("tavrin4242.tmp"));
+    // The other run ends.
+    MemoryPlatform::SetFile("fastecho.$$$", f.StatBytes());
+    MemoryPlatform::SetFile("fastecho.dat", leftByOther.StatBytes());
+    MemoryPlatform::ReleaseResetLock("fastecho.dat");
+  });
+  const RunResult result = RunToEnd();
+  EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
+  EXPECT_EQ(leftByOther.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+  EXPECT_EQ(AfterReset(leftByOther).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+  EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
+}
+
+// A turn that is never given up (a run that hangs) costs a wait of a few
+// seconds, and a file system that cannot lock none; either way the reset
+// then goes on, silently, as if no other run were there.
+TEST(StatisticsReset, GoesOnWithoutItsTurnAfterAWaitOrWithoutLocks) {
+  struct Case {
+    const char* name;
+    bool heldForEver;
+    platform::ErrorNumber lockError;  // of every request; 0: none
+    std::uint64_t leastWait, mostWait;
+  };
+  const Case cases[] = {
+      {"held for ever", true, 0, 1000, 10000},
+      {"no locks on the file system", false, 31, 0, 0},
+      {"the lock refused as invalid", false, 87, 0, 0},
+  };
+  const FastEchoFixture f = Traffic();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallWithOlderBackup(f);
+    if (c.heldForEver) MemoryPlatform::HoldResetLock("fastecho.dat");
+    if (c.lockError != 0) MemoryPlatform::FailEvery(Operation::kLockForReset, c.lockError);
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ("", result.standardError);
+    EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
+    EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+    EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_GE(MemoryPlatform::PausedMilliseconds(), c.leastWait);
+    EXPECT_LE(MemoryPlatform::PausedMilliseconds(), c.mostWait);
+  }
+}
+
 // A file that is valid both as fastecho.cfg and as fastecho.dat, the two
 // names leading to it: no header, no extension, 180 areas of statistics in
 // the 4,744 bytes.

@@ -491,6 +491,38 @@ TEST_F(PlatformContract, SharedHandlesSeeEachOthersWrites) {
   EXPECT_EQ("00ab000000zz", BytesOf("fastecho.dat"));
 }
 
+// Two runs take turns at the reset by a lock that belongs to one handle at
+// a time, also against a second handle of the same process; closing some
+// other handle of the file keeps it, and closing its own releases it. It
+// never keeps another handle from the file's bytes, nor grows the file.
+TEST_F(PlatformContract, TheResetLockBelongsToOneHandleUntilItIsClosed) {
+  MakeFile("fastecho.dat", "counters");
+  FileHandle first;
+  FileHandle second;
+  ASSERT_EQ(kSuccess, OpenSharedFile("fastecho.dat", first));
+  ASSERT_EQ(kSuccess, OpenSharedFile("fastecho.dat", second));
+  bool held = false;
+  ASSERT_EQ(kSuccess, LockForReset(first, held));
+  EXPECT_TRUE(held);
+  ASSERT_EQ(kSuccess, LockForReset(second, held));
+  EXPECT_FALSE(held);
+
+  Write(second, "COUNTERS");
+  EXPECT_EQ("COUNTERS", WholeFile(second));
+  FileHandle reader;
+  ASSERT_EQ(kSuccess, OpenReadOnlyFile("fastecho.dat", reader));
+  EXPECT_EQ(kSuccess, CloseFileHandle(reader));
+  ASSERT_EQ(kSuccess, LockForReset(second, held));
+  EXPECT_FALSE(held) << "closing another handle of the file released the lock";
+
+  EXPECT_EQ(kSuccess, CloseFileHandle(first));
+  ASSERT_EQ(kSuccess, LockForReset(second, held));
+  EXPECT_TRUE(held);
+  EXPECT_EQ(8u, SizeOf(second));
+  EXPECT_EQ(kSuccess, CloseFileHandle(second));
+  EXPECT_EQ("COUNTERS", BytesOf("fastecho.dat"));
+}
+
 TEST_F(PlatformContract, HandlesOnlyTransferTheWayTheyWereOpened) {
   MakeFile("tavrin.ini", "[main]");
   std::uint8_t buffer[4] = {'x', 'y', 'z', 'w'};
@@ -521,6 +553,9 @@ TEST_F(PlatformContract, UnopenedHandleIsInvalid) {
   EXPECT_EQ(0u, done);
   EXPECT_EQ(kInvalidHandle, WriteFileBytes(none, &byte, 1, done));
   EXPECT_EQ(kInvalidHandle, QueryFileSize(none, size));
+  bool held = true;
+  EXPECT_EQ(kInvalidHandle, LockForReset(none, held));
+  EXPECT_FALSE(held);
   EXPECT_EQ(kInvalidHandle, CloseFileHandle(none));
 }
 

@@ -252,6 +252,10 @@ const char* OperationName(Operation op) {
       return "Remove";
     case Operation::kObtainMemory:
       return "ObtainMemory";
+    case Operation::kLockForReset:
+      return "LockForReset";
+    case Operation::kPause:
+      return "Pause";
   }
   return "?";
 }
@@ -626,6 +630,12 @@ class FailureSweep {
         case Operation::kSetBackground:
           ExpectSameAsClean(run);
           break;
+        // The lock by which two runs take turns at the reset: a file
+        // system that cannot lock leaves the reset to go on without it,
+        // exactly as a run with no other run beside it.
+        case Operation::kLockForReset:
+          ExpectSameAsClean(run);
+          break;
         case Operation::kSameName:
           // Before the backup and after it.
           ExpectResetRefused(run, i, i != *clean_.backupFrom);
@@ -821,6 +831,12 @@ TEST(FailureSweep, TheCompleteRunUsesEveryKindOfOperation) {
   // The settings file is opened and read once for all its keys.
   EXPECT_EQ(1, std::count(clean.log.begin(), clean.log.end(), Operation::kOpenReadOnly));
   for (const std::string& name : kReportNames) EXPECT_EQ(1u, clean.files.count("rep/" + name));
+  // The reset takes its turn once the reports are done and before any of
+  // its checks, so that what another run's reset left is what they see.
+  const auto lock = std::find(clean.log.begin(), clean.log.end(), Operation::kLockForReset);
+  ASSERT_NE(clean.log.end(), lock);
+  EXPECT_EQ(Operation::kClose, *(lock - 1));
+  EXPECT_EQ(Operation::kSameFile, *(lock + 1));
   // The reports show the traffic and the reset cleared it.
   EXPECT_NE(SweepFixture().StatBytes(), clean.files.at("fe/fastecho.dat"));
   EXPECT_EQ(StatBytesAfterTheReset(SweepFixture()), clean.files.at("fe/fastecho.dat"));

@@ -51,6 +51,10 @@ constexpr std::uint32_t kDefaultProcessId = 4242;
 // Values of fresh handles. Never reused, so a closed handle stays invalid.
 constexpr std::intptr_t kFirstHandle = 100;
 
+// The holder of a reset lock taken by another run, which no handle of the
+// program is.
+constexpr std::intptr_t kOtherRun = -2;
+
 struct OpenFile {
   std::shared_ptr<MemoryFile> file;  // outlives RemoveFile, as on POSIX
   std::string name;
@@ -73,6 +77,7 @@ struct World {
   std::uint32_t processId = kDefaultProcessId;
   bool loneLineFeedEndsLine = false;
   std::optional<std::int64_t> freeSpace = kDefaultFreeSpace;
+  std::uint64_t pausedMilliseconds = 0;
 
   std::map<std::uint64_t, ErrorNumber> failAt;
   std::map<Operation, ErrorNumber> failEvery;
@@ -537,12 +542,28 @@ ErrorNumber QueryFileSize(FileHandle file, std::uint64_t& size) {
   return kSuccess;
 }
 
+ErrorNumber LockForReset(FileHandle file, bool& held) {
+  const OperatingSystemCall call;
+  held = false;
+  if (auto error = PlannedError(Operation::kLockForReset)) return *error;
+  OpenFile* open = FindHandle(file);
+  if (open == nullptr) return kInvalidHandle;
+  std::intptr_t& holder = open->file->resetLockHolder;
+  if (holder == 0) holder = file.value;
+  held = holder == file.value;
+  return kSuccess;
+}
+
 ErrorNumber CloseFileHandle(FileHandle file) {
   const OperatingSystemCall call;
   std::optional<ErrorNumber> error = PlannedError(Operation::kClose);
   World& world = TheWorld();
   const OpenFile* open = FindHandle(file);
   world.closes.push_back(open != nullptr ? open->name : std::string());
+  // Closing the handle releases its lock, and only its own.
+  if (open != nullptr && open->file->resetLockHolder == file.value) {
+    open->file->resetLockHolder = 0;
+  }
   // Even a failing close releases the handle, as close(2) does.
   const bool known = world.handles.erase(file.value) != 0;
   if (error) return *error;
@@ -562,6 +583,12 @@ ErrorNumber QueryFreeDiskSpace(std::int64_t& bytes) {
 CalendarDate CurrentDateUtc() {
   const OperatingSystemCall call;
   return TheWorld().date;
+}
+
+void PauseMilliseconds(std::uint32_t milliseconds) {
+  const OperatingSystemCall call;
+  BeginOperation(Operation::kPause);
+  TheWorld().pausedMilliseconds += milliseconds;
 }
 
 bool LoneLineFeedEndsLine() {
@@ -664,6 +691,17 @@ void MemoryPlatform::SetReadOnlyDirectory(const std::string& directory) {
 }
 
 void MemoryPlatform::SetLoneLineFeedEndsLine(bool ends) { TheWorld().loneLineFeedEndsLine = ends; }
+
+void MemoryPlatform::HoldResetLock(const std::string& path) {
+  TheWorld().files.at(NormalName(path))->resetLockHolder = kOtherRun;
+}
+
+void MemoryPlatform::ReleaseResetLock(const std::string& path) {
+  std::intptr_t& holder = TheWorld().files.at(NormalName(path))->resetLockHolder;
+  if (holder == kOtherRun) holder = 0;
+}
+
+std::uint64_t MemoryPlatform::PausedMilliseconds() { return TheWorld().pausedMilliseconds; }
 
 void MemoryPlatform::SetProcessId(std::uint32_t id) { TheWorld().processId = id; }
 

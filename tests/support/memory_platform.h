@@ -6,6 +6,7 @@
 // captured, clock and free space are set by the test, any one operation can
 // be made to fail, and the end of the process unwinds back to the test.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -48,6 +49,8 @@ enum class Operation {
   kRename,
   kRemove,
   kObtainMemory,
+  kLockForReset,
+  kPause,
 };
 
 struct MemoryFile {
@@ -55,6 +58,8 @@ struct MemoryFile {
   bool readOnly = false;
   // A device such as /dev/null: takes every write and keeps nothing.
   bool device = false;
+  // The handle that holds the reset's lock; 0 when none does.
+  std::intptr_t resetLockHolder = 0;
 };
 
 // A colour or clearing call, and where in the console capture it came.
@@ -120,6 +125,14 @@ class MemoryPlatform {
   // The line-end rule of text files: false (the default) is the DOS rule,
   // true lets a lone LF end a line as on POSIX systems.
   static void SetLoneLineFeedEndsLine(bool ends);
+
+  // Another run holds the reset's lock on the file at path, until
+  // ReleaseResetLock: every LockForReset of the program finds it held.
+  static void HoldResetLock(const std::string& path);
+  static void ReleaseResetLock(const std::string& path);
+  // The time the program's pauses asked for since the last Reset. Nothing
+  // waits: the clock of the pauses is this world's.
+  static std::uint64_t PausedMilliseconds();
 
   static void SetDate(platform::CalendarDate date);
   // 4242 after Reset.
