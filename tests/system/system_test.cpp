@@ -5,6 +5,7 @@
 // that does. Links among its files are in the end-to-end suite, since the
 // Windows build under wine sees them too.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +26,7 @@
 
 #include "fixture/fastecho_fixture.h"
 #include "fixture/worked_examples.h"
+#include "platform/files.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace tavrin::testing {
@@ -541,6 +545,50 @@ TEST(Backup, TwoRunsAtOnceLeaveOneWholeCopy) {
     EXPECT_EQ(states.back(), ReadFileBytes(scratch.InWork("fastecho.dat")));
     ExpectNoTemporaryFile(scratch.Work());
   }
+}
+
+// Another process holding the reset's lock on fastecho.dat (here this one,
+// through an open file description of its own) holds the reset back: the
+// run makes its reports, then waits, leaving the file and the earlier backup
+// alone, and resets as soon as the lock is released.
+TEST(Backup, WaitsWhileAnotherProcessHoldsTheResetLock) {
+  ScratchFolder scratch;
+  const FastEchoFixture f = Sample();
+  scratch.WriteFastEchoFiles(f);
+  scratch.WriteSettings({"[main]", "MakeReport=N", "ResetData=YES"});
+  scratch.WriteFile("fastecho.$$$", kEarlierBackup);
+  const int holder = open(scratch.InWork("fastecho.dat").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_LE(0, holder);
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(platform::kResetLockOffset);
+  lock.l_len = 1;
+  ASSERT_EQ(0, fcntl(holder, F_OFD_SETLK, &lock));
+
+  std::atomic<bool> ended{false};
+  ProgramResult result;
+  std::thread run([&] {
+    result = scratch.Run();
+    ended = true;
+  });
+  const std::string report = scratch.InWork("nodes.fst");
+  for (int i = 0; i < 500 && !(fs::exists(report) && fs::file_size(report) > 0); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_FALSE(ended) << "the run did not wait for the lock";
+  EXPECT_EQ(f.StatBytes(), ReadFileBytes(scratch.InWork("fastecho.dat")));
+  EXPECT_EQ(kEarlierBackup, ReadFileBytes(scratch.InWork("fastecho.$$$")));
+  close(holder);
+  run.join();
+
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_EQ(0, result.exitCode) << result.standardError;
+  EXPECT_NE(std::string::npos, result.standardOutput.find("Finished."));
+  EXPECT_EQ(f.StatBytes(), ReadFileBytes(scratch.InWork("fastecho.$$$")));
+  EXPECT_EQ(ResetStatBytes(f), ReadFileBytes(scratch.InWork("fastecho.dat")));
+  ExpectNoTemporaryFile(scratch.Work());
 }
 
 // In a process-id namespace of its own, as in a container, tavrin is always
