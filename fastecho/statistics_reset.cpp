@@ -50,8 +50,11 @@ void TakeTurnAtTheReset(const FastEchoFiles& files) {
   }
 }
 
-// The whole validated file in one read, so that a writer at work meanwhile
-// cannot leave a copy that is half before and half after its change. One
+// The whole validated file in one read, so that a change made between two
+// reads cannot leave a copy half before and half after it. A write at the
+// very instant of the read can still be seen half done, since a read is not
+// atomic against another process's write: tavrin runs take turns for that,
+// and FastEcho, which takes no lock, is left to luck. One
 // byte more is asked for, so that a file grown meanwhile is not copied in
 // part. False when it cannot be had whole, or its size or counts are no
 // longer the validated ones. bytes holds the size and one byte more.
