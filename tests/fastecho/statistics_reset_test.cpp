@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fastecho/headers.h"
 #include "fixture/fastecho_fixture.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/run_support.h"
@@ -479,6 +480,11 @@ TEST(StatisticsReset, AFileCutOrGrownAroundTheBackupKeepsItsMessage) {
     bool olderBackupKept;  // else the backup holds the file as it was
   };
   const FastEchoFixture f = Traffic();
+  // Records of other counts that fill the same bytes: the size alone cannot
+  // tell them apart.
+  std::string otherAreaCount = f.StatBytes();
+  otherAreaCount[kStatAreaCountOffset] =
+      static_cast<char>(otherAreaCount[kStatAreaCountOffset] + 1);
   // The check's own operations: seek, read and size of the header, then the
   // name; the backup's read comes right after the first.
   const Case cases[] = {
@@ -486,6 +492,7 @@ TEST(StatisticsReset, AFileCutOrGrownAroundTheBackupKeepsItsMessage) {
       {"cut below its header after the backup", 2, -3, f.StatBytes().substr(0, 10), false},
       {"emptied after the backup", 2, -3, "", false},
       {"one byte longer before the backup's read", 1, 1, f.StatBytes() + "x", true},
+      {"other area count, same size, before the backup's read", 1, 1, otherAreaCount, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
