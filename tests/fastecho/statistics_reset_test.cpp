@@ -548,5 +548,23 @@ TEST(StatisticsReset, IsRefusedWhenFastEchoDatIsFastEchoCfg) {
   EXPECT_NE(std::string::npos, reportsOnly.console.find(StatusLine("Finished.")));
 }
 
+// Where the file system numbers no file, two files cannot be told apart:
+// that is no reason to refuse the reset, nor to take fastecho.dat for the
+// configuration file or a report for an input.
+TEST(StatisticsReset, GoesOnWhereFilesHaveNoNumbers) {
+  const FastEchoFixture f = Traffic();
+  MemoryPlatform::Reset();
+  MemoryPlatform::SetNoFileNumbers(true);
+  InstallFastEchoFiles(f);
+  InstallSettings({"[main]", "MakeReport=N", "ResetData=YES"});
+  const RunResult result = RunToEnd();
+  EXPECT_EQ(0, result.exitCode);
+  EXPECT_EQ("", result.standardError);
+  EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
+  EXPECT_TRUE(MemoryPlatform::HasFile("nodes.fst"));
+  EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+  EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -72,6 +72,7 @@ struct World {
   platform::CalendarDate date = kDefaultDate;
   std::uint32_t processId = kDefaultProcessId;
   bool loneLineFeedEndsLine = false;
+  bool noFileNumbers = false;
   std::optional<std::int64_t> freeSpace = kDefaultFreeSpace;
 
   std::map<std::uint64_t, ErrorNumber> failAt;
@@ -404,6 +405,7 @@ ErrorNumber CompareFiles(FileHandle first, FileHandle second, platform::Identity
   const OpenFile* a = FindHandle(first);
   const OpenFile* b = FindHandle(second);
   if (a == nullptr || b == nullptr) return kInvalidHandle;
+  if (TheWorld().noFileNumbers) return kSuccess;
   identity = a->file == b->file ? platform::Identity::kSame : platform::Identity::kOther;
   return kSuccess;
 }
@@ -418,6 +420,7 @@ ErrorNumber CompareFileWithName(FileHandle file, std::string_view path,
   std::shared_ptr<MemoryFile> named;
   const ErrorNumber error = FindExisting(path, named);
   if (error != kSuccess) return error;
+  if (TheWorld().noFileNumbers) return kSuccess;
   identity = open->file == named ? platform::Identity::kSame : platform::Identity::kOther;
   return kSuccess;
 }
@@ -664,6 +667,8 @@ void MemoryPlatform::SetReadOnlyDirectory(const std::string& directory) {
 }
 
 void MemoryPlatform::SetLoneLineFeedEndsLine(bool ends) { TheWorld().loneLineFeedEndsLine = ends; }
+
+void MemoryPlatform::SetNoFileNumbers(bool none) { TheWorld().noFileNumbers = none; }
 
 void MemoryPlatform::SetProcessId(std::uint32_t id) { TheWorld().processId = id; }
 

@@ -121,6 +121,10 @@ class MemoryPlatform {
   // true lets a lone LF end a line as on POSIX systems.
   static void SetLoneLineFeedEndsLine(bool ends);
 
+  // A file system that numbers no file (network or virtual-machine drives):
+  // every comparison of two files answers that they cannot be told apart.
+  static void SetNoFileNumbers(bool none);
+
   static void SetDate(platform::CalendarDate date);
   // 4242 after Reset.
   static void SetProcessId(std::uint32_t id);
