@@ -448,22 +448,28 @@ TEST(StatisticsReset, AFileRenamedOverFastEchoDatIsNotReset) {
   EXPECT_EQ(kOlderBackup, MemoryPlatform::FileBytes("fastecho.$$$"));
 }
 
-// Another writer cuts fastecho.dat short between the read of a chunk and its
-// write: nothing more is written, so the file never grows; the chunks
-// written before stay reset.
-TEST(StatisticsReset, AFileCutShortIsNotWrittenPastItsEnd) {
+// Another writer cuts fastecho.dat short, or makes it longer, between the
+// read of a chunk and its write: nothing more is written, so the file never
+// grows and no record of another layout is cleared; the chunks written
+// before stay reset.
+TEST(StatisticsReset, AFileCutOrGrownBeforeAChunkIsWrittenNoFurther) {
   const FastEchoFixture f = Traffic();
   const std::string cut = f.StatBytes().substr(0, 100);
-  for (const int chunk : {1, 2}) {
-    SCOPED_TRACE(chunk == 1 ? "before the links are written" : "before the areas are written");
-    // After the last check of the name: the layout check's size, then one
-    // size check per chunk.
-    const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, Operation::kRename,
-                                           Operation::kQuerySize, chunk + 1);
-    MemoryPlatform::BeforeOperation(k, [&] { MemoryPlatform::SetFile("fastecho.dat", cut); });
-    ExpectCountsMessageAtTheEnd(RunToEnd());
-    EXPECT_EQ(cut, MemoryPlatform::FileBytes("fastecho.dat"));
-    EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+  const std::string grown = f.StatBytes() + std::string(26, 'x');
+  for (const std::string* changed : {&cut, &grown}) {
+    for (const int chunk : {1, 2}) {
+      SCOPED_TRACE(std::string(changed == &cut ? "cut " : "grown ") +
+                   (chunk == 1 ? "before the links are written" : "before the areas are written"));
+      // After the last check of the name: the layout check's size, then one
+      // size check per chunk.
+      const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, Operation::kRename,
+                                             Operation::kQuerySize, chunk + 1);
+      MemoryPlatform::BeforeOperation(k,
+                                      [&] { MemoryPlatform::SetFile("fastecho.dat", *changed); });
+      ExpectCountsMessageAtTheEnd(RunToEnd());
+      EXPECT_EQ(*changed, MemoryPlatform::FileBytes("fastecho.dat"));
+      EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+    }
   }
 }
 
