@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <winternl.h>
 
 #include <algorithm>
 #include <string>
@@ -101,19 +103,29 @@ ErrorNumber CopyFileAttributes(FileHandle source, FileHandle target) {
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(ToHandle(source), &info)) return win32::LastErrorNumber();
-  // Times of zero are left as they are.
-  FILE_BASIC_INFO basic = {};
+  // Through the handle, since the name may have been swapped meanwhile; by
+  // the native call, which kernel32's SetFileInformationByHandle wraps from
+  // Vista on, so that the program still runs on Windows XP. Times of zero
+  // are left as they are.
+  FILE_BASIC_INFORMATION basic = {};
   basic.FileAttributes = info.dwFileAttributes & kCopied;
   if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-  if (!SetFileInformationByHandle(ToHandle(target), FileBasicInfo, &basic, sizeof basic)) {
-    return win32::LastErrorNumber();
-  }
+  IO_STATUS_BLOCK status;
+  const NTSTATUS result =
+      NtSetInformationFile(ToHandle(target), &status, &basic, sizeof basic, FileBasicInformation);
+  if (result < 0) return win32::ErrorNumberOf(RtlNtStatusToDosError(result));
   return kSuccess;
 }
 
 ErrorNumber RenameReplacing(std::string_view from, std::string_view to) {
-  // A read-only target makes the move fail with access denied.
-  if (!MoveFileExA(std::string(from).c_str(), std::string(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  const std::string target(to);
+  // NTFS refuses to move over a read-only file, but not every system that
+  // serves a drive does (wine replaces it), so the attribute is checked.
+  const DWORD attributes = GetFileAttributesA(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return kAccessDenied;
+  }
+  if (!MoveFileExA(std::string(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     return win32::LastErrorNumber();
   }
   return kSuccess;

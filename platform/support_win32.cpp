@@ -12,12 +12,13 @@ constexpr ErrorNumber kUnexplainedFailure = ERROR_GEN_FAILURE;
 
 }  // namespace
 
-ErrorNumber LastErrorNumber() {
+ErrorNumber ErrorNumberOf(unsigned long code) {
   // Our numbering is the Windows one.
-  DWORD code = GetLastError();
   if (code == ERROR_SUCCESS) return kUnexplainedFailure;
   return static_cast<ErrorNumber>(code);
 }
+
+ErrorNumber LastErrorNumber() { return ErrorNumberOf(GetLastError()); }
 
 FileId FileIdOf(void* handle) {
   BY_HANDLE_FILE_INFORMATION info;

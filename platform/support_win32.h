@@ -12,6 +12,10 @@
 
 namespace tavrin::platform::win32 {
 
+// A Windows error code as our error number; a code of success, from a call
+// that failed without saying why, is a general failure.
+ErrorNumber ErrorNumberOf(unsigned long code);
+
 // The calling thread's last Windows error, as our error number. Call it
 // right after the failed call, before anything else can overwrite it.
 ErrorNumber LastErrorNumber();

@@ -194,10 +194,20 @@ TEST(StatisticsReset, BackupReplacesOrFailsSilently) {
   for (const BackupCase& c : cases) ExpectResetWithBackup(c);
 }
 
-TEST(StatisticsReset, ReadOnlyWorkingFolderGetsNoBackup) {
+// A read-only earlier backup is kept as it was, as a read-only folder keeps
+// out a new one.
+TEST(StatisticsReset, ReadOnlyBackupOrWorkingFolderGetsNoBackup) {
   if (TheProgram().IgnoresReadOnly()) GTEST_SKIP() << kReadOnlySkip;
-  ExpectResetWithBackup(
-      {"read-only working folder", [](ScratchFolder& s) { s.MakeReadOnly(""); }, false});
+  const BackupCase cases[] = {
+      {"read-only working folder", [](ScratchFolder& s) { s.MakeReadOnly(""); }, false},
+      {"read-only earlier backup",
+       [](ScratchFolder& s) {
+         s.WriteFile("fastecho.$$$", "an older backup, read-only\r\n");
+         s.MakeReadOnly("fastecho.$$$");
+       },
+       false},
+  };
+  for (const BackupCase& c : cases) ExpectResetWithBackup(c);
 }
 
 // A report or the backup whose name is a link to a FastEcho file: the report

@@ -54,11 +54,53 @@ cmake -S "$source_dir" --preset win32 -B "$win32_build"
 # tavrin.exe runs, one checks the identity rule on the Windows build.
 cmake --build "$win32_build" --target tavrin hold_and_run file_identity_check -j "$jobs"
 # Without its manifest Windows would redirect the program's writes under
-# Program Files to the user's VirtualStore.
-if ! grep -q 'requestedExecutionLevel level="asInvoker"' "$win32_build/tavrin.exe"; then
-  echo "tavrin.exe carries no asInvoker manifest"
-  exit 1
-fi
+# Program Files to the user's VirtualStore. Windows ignores a supportedOS
+# entry it does not know, so each must be Microsoft's value to the digit:
+# Vista, 7, 8, 8.1, 10 and 11.
+for entry in 'requestedExecutionLevel level="asInvoker"' \
+  'supportedOS Id="{e2011457-1546-43c5-a5fe-008deee3d3f0}"' \
+  'supportedOS Id="{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"' \
+  'supportedOS Id="{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"' \
+  'supportedOS Id="{1f676c76-80e1-4239-95bb-83d0f6d0da78}"' \
+  'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"'; do
+  if ! grep -qF "$entry" "$win32_build/tavrin.exe"; then
+    echo "tavrin.exe's manifest lacks $entry"
+    exit 1
+  fi
+done
+
+# Sysops still run FastEcho on Windows XP: every function tavrin.exe imports
+# must be one that XP's system libraries have. A new import lands here
+# first, to be checked against the version of Windows that brought it.
+xp_imports='
+CloseHandle CreateFileA CreateSemaphoreW DeleteCriticalSection DeleteFileA
+EnterCriticalSection ExitProcess FillConsoleOutputAttribute
+FillConsoleOutputCharacterA FlushConsoleInputBuffer FreeLibrary
+GetConsoleScreenBufferInfo GetCurrentProcessId GetCurrentThreadId
+GetDiskFreeSpaceA GetFileAttributesA GetFileInformationByHandle GetFileSize
+GetFileType GetLastError GetModuleHandleA GetModuleHandleW GetProcAddress
+GetStartupInfoA GetStdHandle GetSystemTime InitializeCriticalSection
+IsDBCSLeadByteEx LeaveCriticalSection LoadLibraryA LoadLibraryW MoveFileExA
+MultiByteToWideChar ReadFile ReleaseSemaphore SetConsoleCursorPosition
+SetConsoleTextAttribute SetEndOfFile SetFilePointer SetLastError
+SetUnhandledExceptionFilter Sleep TlsAlloc TlsFree TlsGetValue TlsSetValue
+VirtualProtect VirtualQuery WaitForSingleObject WideCharToMultiByte WriteFile
+NtSetInformationFile RtlNtStatusToDosError
+'
+# msvcrt's functions are those of XP's msvcrt.dll, which mingw-w64 targets.
+imports=$(i686-w64-mingw32-objdump -p "$win32_build/tavrin.exe" | awk '
+  /DLL Name:/ { dll = tolower($3); next }
+  /^$/ { dll = ""; next }
+  dll != "" && dll != "msvcrt.dll" && NF == 3 && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ { print $3 }')
+for name in $imports; do
+  case " $(echo $xp_imports) " in
+    *" $name "*) ;;
+    *)
+      echo "tavrin.exe imports $name, which is not on the list of functions Windows XP has"
+      exit 1
+      ;;
+  esac
+done
 
 prefix="$native_build/wineprefix"
 "$source_dir/tests/wine_prefix.sh" "$prefix"
