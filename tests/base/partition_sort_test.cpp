@@ -224,5 +224,35 @@ TEST(PartitionSort, LinkAddressesCompareAsUnsignedParts) {
   EXPECT_EQ("BCA", LinkSortLetters({65535, 5, 32768}));
 }
 
+// Every part decides where the others are equal, whatever bits it has set:
+// distinct addresses built from the edge values of each part, in a scrambled
+// order, come out strictly increasing.
+TEST(PartitionSort, LinkAddressesOrderByEachPartInTurn) {
+  const std::uint16_t parts[] = {0, 1, 32767, 32768, 65535};
+  std::vector<NodeStatRecord> links;
+  for (const std::uint16_t zone : {std::uint16_t{1}, std::uint16_t{65535}}) {
+    for (const std::uint16_t net : parts) {
+      for (const std::uint16_t node : parts) {
+        for (const std::uint16_t point : parts) {
+          links.push_back(NodeStatRecord{.zone = zone, .net = net, .node = node, .point = point});
+        }
+      }
+    }
+  }
+  // 250 entries; 7 has no factor in common with it.
+  LinkList list;
+  list.entries.Obtain(links.size());
+  for (std::size_t i = 1; i <= links.size(); ++i) {
+    FastEchoFixture f;
+    f.nodeStats = {links[(i * 7) % links.size()]};
+    const std::string bytes = f.StatBytes();
+    std::copy(bytes.begin() + 64, bytes.begin() + 64 + 36, list.entries.at(i).bytes.begin());
+  }
+  SortLinkList(list, 1, static_cast<std::uint16_t>(links.size()));
+  for (std::size_t i = 2; i <= links.size(); ++i) {
+    EXPECT_EQ(-1, CompareAddresses(list.entries.at(i - 1), list.entries.at(i))) << "at " << i;
+  }
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fastecho/headers.h"
 #include "fixture/fastecho_fixture.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/run_support.h"
@@ -447,22 +448,28 @@ TEST(StatisticsReset, AFileRenamedOverFastEchoDatIsNotReset) {
   EXPECT_EQ(kOlderBackup, MemoryPlatform::FileBytes("fastecho.$$$"));
 }
 
-// Another writer cuts fastecho.dat short between the read of a chunk and its
-// write: nothing more is written, so the file never grows; the chunks
-// written before stay reset.
-TEST(StatisticsReset, AFileCutShortIsNotWrittenPastItsEnd) {
+// Another writer cuts fastecho.dat short, or makes it longer, between the
+// read of a chunk and its write: nothing more is written, so the file never
+// grows and no record of another layout is cleared; the chunks written
+// before stay reset.
+TEST(StatisticsReset, AFileCutOrGrownBeforeAChunkIsWrittenNoFurther) {
   const FastEchoFixture f = Traffic();
   const std::string cut = f.StatBytes().substr(0, 100);
-  for (const int chunk : {1, 2}) {
-    SCOPED_TRACE(chunk == 1 ? "before the links are written" : "before the areas are written");
-    // After the last check of the name: the layout check's size, then one
-    // size check per chunk.
-    const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, Operation::kRename,
-                                           Operation::kQuerySize, chunk + 1);
-    MemoryPlatform::BeforeOperation(k, [&] { MemoryPlatform::SetFile("fastecho.dat", cut); });
-    ExpectCountsMessageAtTheEnd(RunToEnd());
-    EXPECT_EQ(cut, MemoryPlatform::FileBytes("fastecho.dat"));
-    EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+  const std::string grown = f.StatBytes() + std::string(26, 'x');
+  for (const std::string* changed : {&cut, &grown}) {
+    for (const int chunk : {1, 2}) {
+      SCOPED_TRACE(std::string(changed == &cut ? "cut " : "grown ") +
+                   (chunk == 1 ? "before the links are written" : "before the areas are written"));
+      // After the last check of the name: the layout check's size, then one
+      // size check per chunk.
+      const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, Operation::kRename,
+                                             Operation::kQuerySize, chunk + 1);
+      MemoryPlatform::BeforeOperation(k,
+                                      [&] { MemoryPlatform::SetFile("fastecho.dat", *changed); });
+      ExpectCountsMessageAtTheEnd(RunToEnd());
+      EXPECT_EQ(*changed, MemoryPlatform::FileBytes("fastecho.dat"));
+      EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+    }
   }
 }
 
@@ -479,6 +486,11 @@ TEST(StatisticsReset, AFileCutOrGrownAroundTheBackupKeepsItsMessage) {
     bool olderBackupKept;  // else the backup holds the file as it was
   };
   const FastEchoFixture f = Traffic();
+  // Records of other counts that fill the same bytes: the size alone cannot
+  // tell them apart.
+  std::string otherAreaCount = f.StatBytes();
+  otherAreaCount[kStatAreaCountOffset] =
+      static_cast<char>(otherAreaCount[kStatAreaCountOffset] + 1);
   // The check's own operations: seek, read and size of the header, then the
   // name; the backup's read comes right after the first.
   const Case cases[] = {
@@ -486,6 +498,7 @@ TEST(StatisticsReset, AFileCutOrGrownAroundTheBackupKeepsItsMessage) {
       {"cut below its header after the backup", 2, -3, f.StatBytes().substr(0, 10), false},
       {"emptied after the backup", 2, -3, "", false},
       {"one byte longer before the backup's read", 1, 1, f.StatBytes() + "x", true},
+      {"other area count, same size, before the backup's read", 1, 1, otherAreaCount, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -605,6 +618,24 @@ TEST(StatisticsReset, IsRefusedWhenFastEchoDatIsFastEchoCfg) {
   const RunResult reportsOnly = RunToEnd();
   EXPECT_EQ(0, reportsOnly.exitCode);
   EXPECT_NE(std::string::npos, reportsOnly.console.find(StatusLine("Finished.")));
+}
+
+// Where the file system numbers no file, two files cannot be told apart:
+// that is no reason to refuse the reset, nor to take fastecho.dat for the
+// configuration file or a report for an input.
+TEST(StatisticsReset, GoesOnWhereFilesHaveNoNumbers) {
+  const FastEchoFixture f = Traffic();
+  MemoryPlatform::Reset();
+  MemoryPlatform::SetNoFileNumbers(true);
+  InstallFastEchoFiles(f);
+  InstallSettings({"[main]", "MakeReport=N", "ResetData=YES"});
+  const RunResult result = RunToEnd();
+  EXPECT_EQ(0, result.exitCode);
+  EXPECT_EQ("", result.standardError);
+  EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
+  EXPECT_TRUE(MemoryPlatform::HasFile("nodes.fst"));
+  EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+  EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ struct World {
   platform::CalendarDate date = kDefaultDate;
   std::uint32_t processId = kDefaultProcessId;
   bool loneLineFeedEndsLine = false;
+  bool noFileNumbers = false;
   std::optional<std::int64_t> freeSpace = kDefaultFreeSpace;
   std::uint64_t pausedMilliseconds = 0;
 
@@ -409,6 +410,7 @@ ErrorNumber CompareFiles(FileHandle first, FileHandle second, platform::Identity
   const OpenFile* a = FindHandle(first);
   const OpenFile* b = FindHandle(second);
   if (a == nullptr || b == nullptr) return kInvalidHandle;
+  if (TheWorld().noFileNumbers) return kSuccess;
   identity = a->file == b->file ? platform::Identity::kSame : platform::Identity::kOther;
   return kSuccess;
 }
@@ -423,6 +425,7 @@ ErrorNumber CompareFileWithName(FileHandle file, std::string_view path,
   std::shared_ptr<MemoryFile> named;
   const ErrorNumber error = FindExisting(path, named);
   if (error != kSuccess) return error;
+  if (TheWorld().noFileNumbers) return kSuccess;
   identity = open->file == named ? platform::Identity::kSame : platform::Identity::kOther;
   return kSuccess;
 }
@@ -702,6 +705,8 @@ void MemoryPlatform::ReleaseResetLock(const std::string& path) {
 }
 
 std::uint64_t MemoryPlatform::PausedMilliseconds() { return TheWorld().pausedMilliseconds; }
+
+void MemoryPlatform::SetNoFileNumbers(bool none) { TheWorld().noFileNumbers = none; }
 
 void MemoryPlatform::SetProcessId(std::uint32_t id) { TheWorld().processId = id; }
 

@@ -133,6 +133,9 @@ class MemoryPlatform {
   // The time the program's pauses asked for since the last Reset. Nothing
   // waits: the clock of the pauses is this world's.
   static std::uint64_t PausedMilliseconds();
+  // A file system that numbers no file (network or virtual-machine drives):
+  // every comparison of two files answers that they cannot be told apart.
+  static void SetNoFileNumbers(bool none);
 
   static void SetDate(platform::CalendarDate date);
   // 4242 after Reset.

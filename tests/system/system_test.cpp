@@ -294,9 +294,10 @@ mode_t ModeOf(const std::string& path) {
 }
 
 // The backup is as private as the statistics file, also where it replaces
-// an older copy that everyone could read.
+// an older copy that everyone could read. Execute bits too, as a DOS or
+// Windows share mounted on Linux gives them to every file.
 TEST(Backup, KeepsThePermissionBitsOfTheStatisticsFile) {
-  for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0664}}) {
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0664}, mode_t{0755}}) {
     for (const bool older : {false, true}) {
       SCOPED_TRACE(std::to_string(mode) + (older ? ", replacing an older copy" : ""));
       ScratchFolder scratch;
