@@ -180,9 +180,10 @@ ErrorNumber LockForReset(FileHandle file, bool& held) {
   int descriptor;
   if (!posix::DescriptorOf(file, descriptor)) return posix::ErrorFromErrno(EBADF);
   // A lock of the open file description, not of the process: a classic
-  // fcntl lock would not keep two handles of one process apart, and any
-  // close of another descriptor of the file, the name check's included,
-  // would drop it. Advisory, so FastEcho's own reads and writes go on.
+  // fcntl lock would not keep two handles of one process apart, and closing
+  // any other descriptor of the file in the process (fastecho.cfg's, when
+  // it is a link to the same file) would drop it. Advisory, so FastEcho's
+  // own reads and writes go on.
   struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
