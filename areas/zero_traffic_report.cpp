@@ -8,6 +8,7 @@
 #include "fastecho/fastecho_files.h"
 #include "fastecho/stat_records.h"
 #include "platform/clock.h"
+#include "report/report_inputs.h"
 #include "report/report_table.h"
 
 namespace tavrin {
@@ -82,7 +83,7 @@ void WriteZeroTrafficReport(FastEchoFiles& files, const PairedAreas& paired,
                              DayNumber(date.day, date.month, date.year), daysForDeadArea};
   const AreaSelection selection = CountZeroTrafficAreas(test);
 
-  ReportTable table({files.configFile(), files.statFile()});
+  ReportTable table(ReportInputsOf(files));
   if (!table.OpenWithRows(Concat(reportDir, "empty.fst"), selection.count, 36,
                           " Areas with no traffic not found ")) {
     return;

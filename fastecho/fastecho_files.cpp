@@ -64,10 +64,10 @@ std::int64_t FreeDiskSpace() {
 bool HasEnoughFreeSpace() { return FreeDiskSpace() >= kMinFreeDiskSpace; }
 
 FileFault FastEchoFiles::Open(std::string_view fastEchoDir) {
-  const Text configName = Concat(fastEchoDir, "fastecho.cfg");
+  configName_ = Concat(fastEchoDir, "fastecho.cfg");
   statName_ = Concat(fastEchoDir, "fastecho.dat");
 
-  if (platform::OpenSharedFile(configName, configFile_) != platform::kSuccess) {
+  if (platform::OpenSharedFile(configName_, configFile_) != platform::kSuccess) {
     configFile_ = platform::FileHandle{};
     return FileFault::kConfigFileNotFound;
   }

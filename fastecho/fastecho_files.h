@@ -112,6 +112,9 @@ class FastEchoFiles {
   const StatHeader& statHeader() const { return statHeader_; }
   platform::FileHandle configFile() const { return configFile_; }
   platform::FileHandle statFile() const { return statFile_; }
+  // The full names the two files were opened by.
+  const Text& configName() const { return configName_; }
+  const Text& statName() const { return statName_; }
 
   // Where record i (from 1) starts. 64-bit, so no damaged header wraps around.
   std::uint64_t NodeRecordPosition(std::uint16_t index) const;
@@ -203,6 +206,7 @@ class FastEchoFiles {
 
   platform::FileHandle configFile_;
   platform::FileHandle statFile_;
+  Text configName_;
   Text statName_;
   ConfigHeader configHeader_;
   StatHeader statHeader_;

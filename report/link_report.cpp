@@ -8,6 +8,7 @@
 #include "base/text_helpers.h"
 #include "fastecho/headers.h"
 #include "platform/memory.h"
+#include "report/report_inputs.h"
 #include "report/report_table.h"
 
 namespace tavrin {
@@ -117,7 +118,7 @@ void BuildLinkList(FastEchoFiles& files, LinkList& list) {
 }
 
 void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::string_view reportDir) {
-  ReportTable table({files.configFile(), files.statFile()});
+  ReportTable table(ReportInputsOf(files));
   table.Open(Concat(reportDir, "nodes.fst"));
   table.TitleBox(static_cast<std::uint8_t>(list.widestAddress + 48), " Links");
   table.SetColumns({12, 23, 23});

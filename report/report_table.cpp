@@ -40,14 +40,24 @@ char* Fill(char* out, int count, char ch) {
 }
 
 // Whether file, opened under another name, is one of the inputs (a link to
-// it); numbers the system cannot give count as another file, or no report
-// could ever be made on a drive without them. A failed comparison ends the
+// it), or the file an input's name leads to now: FastEcho may have renamed
+// a new file over it since the run opened the old one, and a link by that
+// name then leads to the new file. Numbers the system cannot give count as
+// another file, or no report could ever be made on a drive without them; so
+// does a name that no longer exists. Any other failed comparison ends the
 // run with the run-time error.
 bool IsInput(platform::FileHandle file, const ReportInputs& inputs) {
+  platform::Identity identity = platform::Identity::kUnknown;
   for (const platform::FileHandle input : {inputs.configFile, inputs.statFile}) {
     if (input.value == platform::FileHandle{}.value) continue;
-    platform::Identity identity = platform::Identity::kUnknown;
     FailOnError(platform::CompareFiles(file, input, identity), sites::kReportIdentity);
+    if (identity == platform::Identity::kSame) return true;
+  }
+  for (const Text* name : {&inputs.configName, &inputs.statName}) {
+    if (name->empty()) continue;
+    const platform::ErrorNumber error = platform::CompareFileWithName(file, *name, identity);
+    if (error == platform::kFileNotFound || error == platform::kPathNotFound) continue;
+    FailOnError(error, sites::kReportIdentity);
     if (identity == platform::Identity::kSame) return true;
   }
   return false;

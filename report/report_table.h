@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "base/text_helpers.h"
 #include "platform/files.h"
@@ -27,10 +28,15 @@ inline constexpr LineChars kBottomChars = {'\xC8', '\xCD', '\xCF', '\xBC'};
 inline constexpr LineChars kThinChars = {'\xC7', '\xC4', '\xC5', '\xB6'};
 
 // The FastEcho files a report is made from, open while it is written, which
-// no report may overwrite. A handle that is not open stands for no file.
+// no report may overwrite: the open handles, and the full names they were
+// opened by, since another program may rename a new file over a name while
+// the run goes on. A handle that is not open, or an empty name, stands for
+// no file.
 struct ReportInputs {
   platform::FileHandle configFile;
   platform::FileHandle statFile;
+  Text configName;
+  Text statName;
 };
 
 // Writes one report file: a title box and a framed table under it, both with
@@ -46,13 +52,14 @@ class ReportTable {
   static constexpr std::size_t kShortFill = 16;
 
   // The handles are copied: the table asks the files nothing else.
-  explicit ReportTable(ReportInputs inputs) : inputs_(inputs) {}
+  explicit ReportTable(ReportInputs inputs) : inputs_(std::move(inputs)) {}
   ReportTable(const ReportTable&) = delete;
   ReportTable& operator=(const ReportTable&) = delete;
 
   // Creates or replaces the file; fileName is the full path. A name that is
-  // a link to one of the open FastEcho files is refused as a file that
-  // cannot be replaced, before anything is cut. A device or a pipe is
+  // a link to one of the open FastEcho files, or to the file a FastEcho name
+  // leads to now, is refused as a file that cannot be replaced, before
+  // anything is cut. A device or a pipe is
   // written without either.
   void Open(std::string_view fileName);
   // Open for a report that lists rowCount rows. With none to list, the file

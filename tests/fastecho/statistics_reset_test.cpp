@@ -301,15 +301,18 @@ TEST(StatisticsReset, WritesNothingWhenTheFileChangedItsLayout) {
 }
 
 // Operation number (from 1) of the n-th operation of kind op (from 1) that
-// comes after the first operation of kind after, in a clean run of the
-// installed world; the world is installed again by install.
+// comes after the first operation of kind after once the reset holds its
+// lock (the reports compare names too), in a clean run of the installed
+// world; the world is installed again by install.
 std::uint64_t OperationAfter(const std::function<void()>& install, Operation after, Operation op,
                              int n) {
   install();
   const RunResult clean = RunToEnd();
   EXPECT_EQ(0, clean.exitCode);
   const std::vector<Operation> log = MemoryPlatform::OperationLog();
-  auto at = std::find(log.begin(), log.end(), after);
+  auto at = std::find(log.begin(), log.end(), Operation::kLockForReset);
+  EXPECT_NE(log.end(), at);
+  at = std::find(at, log.end(), after);
   EXPECT_NE(log.end(), at);
   for (; at != log.end(); ++at) {
     if (*at == op && --n == 0) break;

@@ -268,8 +268,10 @@ const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
       {Operation::kPrepareConsole, {kConsolePrepare}},
       {Operation::kOpenOutput, {kReportCreate}},
       // A report is opened without emptying it and compared with both
-      // FastEcho files first, since its name may be a link to one of them;
-      // the reset compares the two FastEcho files, which may be one.
+      // FastEcho files first, since its name may be a link to one of them,
+      // then (as kSameName, under the same site) with the files their names
+      // lead to now; the reset compares the two FastEcho files, which may be
+      // one.
       {Operation::kSameFile, {kReportIdentity, kResetSameFile}},
       {Operation::kTruncate, {kReportTruncate}},
       // The reset reads the statistics header and size again before and
@@ -349,6 +351,8 @@ struct CleanRun {
   Snapshot snapshot;
   std::optional<std::size_t> settingsOpen;  // index into the log
   std::vector<std::size_t> sharedOpens;     // fastecho.cfg, fastecho.dat
+  // The lock the reset takes before its checks.
+  std::optional<std::size_t> resetLock;
   // The backup: from the check of the statistics file's name that comes
   // right before it, to the rename that puts it in place.
   std::optional<std::size_t> backupFrom;
@@ -373,8 +377,13 @@ CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
       case Operation::kOpenShared:
         clean.sharedOpens.push_back(i);
         break;
+      case Operation::kLockForReset:
+        clean.resetLock = i;
+        break;
+      // Each report compares itself with the file each FastEcho name leads
+      // to now, too; the reset's own checks come after its lock.
       case Operation::kSameName:
-        if (!clean.backupFrom) clean.backupFrom = i;
+        if (clean.resetLock && !clean.backupFrom) clean.backupFrom = i;
         break;
       case Operation::kRename:
         clean.copy = i;
@@ -637,7 +646,15 @@ class FailureSweep {
           ExpectSameAsClean(run);
           break;
         case Operation::kSameName:
-          // Before the backup and after it.
+          // A report's check of a FastEcho name, which may be a link to
+          // FastEcho's live file since it renamed a new one over the old,
+          // fails as its comparison of handles does.
+          if (!clean_.resetLock || i < *clean_.resetLock) {
+            EXPECT_EQ(sites::kReportIdentity,
+                      ExpectRunTimeError(run, i, static_cast<int>(kInjectedError)));
+            break;
+          }
+          // The reset's, before the backup and after it.
           ExpectResetRefused(run, i, i != *clean_.backupFrom);
           break;
         case Operation::kQueryFreeSpace:
