@@ -471,5 +471,72 @@ TEST_F(RunSequenceTest, ReportLinkedToAFastEchoFileIsRefusedUntouched) {
   }
 }
 
+// FastEcho renames a new file over fastecho.cfg or fastecho.dat after the
+// run opened the old one, and a report name is a link that now leads to
+// the new file, which the run has not open: it is refused as a link to an
+// open one is, and the new file keeps every byte. A name that leads
+// elsewhere, or no longer exists, does not stop the report.
+TEST_F(RunSequenceTest, ReportLinkedToAFileRenamedOverAFastEchoNameIsRefused) {
+  const FastEchoFixture f = SmallFixture();
+  const std::string renamed = "a new file that FastEcho renamed over the old one";
+  struct Case {
+    const char* name;
+    std::function<void()> change;  // right before the first report's open
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a new fastecho.dat",
+       [&] {
+         MemoryPlatform::ReplaceWithNewFile("fe/fastecho.dat", renamed);
+         MemoryPlatform::LinkFile("fe/fastecho.dat", "rep/empty.fst");
+       },
+       true},
+      {"a new fastecho.cfg",
+       [&] {
+         MemoryPlatform::ReplaceWithNewFile("fe/fastecho.cfg", renamed);
+         MemoryPlatform::LinkFile("fe/fastecho.cfg", "rep/empty.fst");
+       },
+       true},
+      {"a file of the same name elsewhere",
+       [&] {
+         MemoryPlatform::SetFile("old/fastecho.dat", renamed);
+         MemoryPlatform::LinkFile("old/fastecho.dat", "rep/empty.fst");
+       },
+       false},
+      {"fastecho.dat removed", [] { MemoryPlatform::RemoveFile("fe/fastecho.dat"); }, false},
+  };
+  const auto install = [&] {
+    MemoryPlatform::Reset();
+    InstallFastEchoFiles(f, "fe/");
+    InstallSettings({"[main]", "FastEchoDir=fe", "ReportDir=rep"});
+    MemoryPlatform::AddDirectory("rep");
+    MemoryPlatform::AddDirectory("old");
+  };
+  install();
+  RunToEnd();
+  const std::vector<Operation> log = MemoryPlatform::OperationLog();
+  const auto open = std::find(log.begin(), log.end(), Operation::kOpenOutput);
+  ASSERT_NE(log.end(), open);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    install();
+    MemoryPlatform::BeforeOperation(static_cast<std::uint64_t>(open - log.begin()) + 1, c.change);
+    const RunResult result = RunToEnd();
+    if (c.refused) {
+      EXPECT_EQ("Runtime error 5 at 00030010 TID=1.\r\n", result.standardError);
+      EXPECT_EQ(5, result.exitCode);
+      EXPECT_EQ(renamed, MemoryPlatform::FileBytes("rep/empty.fst"));
+      EXPECT_FALSE(MemoryPlatform::HasFile("rep/Import.fst"));
+    } else {
+      EXPECT_EQ("", result.standardError);
+      EXPECT_EQ(0, result.exitCode);
+      EXPECT_NE(std::string::npos, result.console.find("Finished."));
+      const std::string report = MemoryPlatform::FileBytes("rep/empty.fst");
+      EXPECT_FALSE(report.empty());
+      EXPECT_NE(renamed, report);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavrin
