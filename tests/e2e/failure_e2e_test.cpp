@@ -2,11 +2,16 @@
 // faults of the FastEcho files, a run-time error, and a backup copy that
 // cannot be made while the reset still goes on.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixture/fastecho_fixture.h"
@@ -273,6 +278,60 @@ TEST(LinkedOutputs, NeverEmptyAFastEchoFile) {
       EXPECT_TRUE(fs::equivalent(target, output)) << "the link is left as it was";
     }
   }
+}
+
+// FastEcho renames a new fastecho.dat over the one the run has open while
+// the run writes its first report, and the next report's name is a
+// symbolic link to fastecho.dat, so it now leads to the new file: refused
+// as a link to the open file is, and the new file keeps every byte. The
+// first report goes into a pipe of one page that the test does not drain
+// until the rename is done, which holds the run in its write.
+TEST(LinkedOutputs, AReportLinkedToAFastEchoDatRenamedOverTheOpenOneIsRefused) {
+  if (!TheProgram().runner.empty()) GTEST_SKIP() << "a pipe by name is a POSIX matter";
+  ScratchFolder scratch;
+  FastEchoFixture f = ImportExportExample();
+  // Enough areas without traffic for the first report to fill the pipe.
+  for (std::uint16_t n = 1; n <= 200; ++n) {
+    const auto number = static_cast<std::uint16_t>(1000 + n);
+    f.areas.push_back({"QUIET.AREA." + std::to_string(n), number, kEchoArea, 0});
+    f.areaStats.push_back(Filled(AreaStatRecord{.areaNumber = number}));
+  }
+  scratch.WriteFastEchoFiles(f, "fe");
+  scratch.MakeFolder("rep");
+  scratch.WriteSettings({"[main]", "FastEchoDir=fe", "ReportDir=rep"});
+  const std::string pipe = scratch.InWork("rep/empty.fst");
+  ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+  std::filesystem::create_symlink(scratch.InWork("fe/fastecho.dat"),
+                                  scratch.InWork("rep/Import.fst"));
+  // Open before the run, so that its open for writing finds a reader.
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_LE(0, reader);
+  ASSERT_LE(0, fcntl(reader, F_SETPIPE_SZ, 4096));
+  ProgramResult result;
+  std::thread run([&] { result = scratch.Run(); });
+  pollfd ready = {reader, POLLIN, 0};
+  const bool written = poll(&ready, 1, 30000) == 1;
+  const std::string renamed = "a new fastecho.dat, renamed over the open one\r\n";
+  scratch.WriteFile("fe/fastecho.new", renamed);
+  scratch.Rename("fe/fastecho.new", "fe/fastecho.dat");
+  // Drained to the end, so that the run goes on whatever happened.
+  fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) != 0;) {
+    if (got > 0) report.append(buffer, static_cast<std::size_t>(got));
+    if (got < 0 && errno != EINTR && errno != EAGAIN) break;
+  }
+  run.join();
+  close(reader);
+  ASSERT_TRUE(written) << "the first report was never written";
+  ASSERT_GT(report.size(), 4096u) << "the first report did not fill the pipe";
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_EQ(5, result.exitCode);
+  EXPECT_EQ("Runtime error 5 at 00030010 TID=1.\r\n", result.standardError);
+  const FileTree after = scratch.Snapshot();
+  EXPECT_EQ(renamed, after.at("fe/fastecho.dat"));
+  EXPECT_TRUE(SameBytes(f.ConfigBytes(), after.at("fe/fastecho.cfg")));
 }
 
 // fastecho.dat a link to fastecho.cfg, whose bytes are valid as both: the
