@@ -51,7 +51,7 @@ class ReportTable {
   // past its end is overwritten by what comes next, or never written out.
   static constexpr std::size_t kShortFill = 16;
 
-  // The handles are copied: the table asks the files nothing else.
+  // The inputs are copied: the table asks nothing else of the run.
   explicit ReportTable(ReportInputs inputs) : inputs_(std::move(inputs)) {}
   ReportTable(const ReportTable&) = delete;
   ReportTable& operator=(const ReportTable&) = delete;
