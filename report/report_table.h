@@ -7,7 +7,6 @@
 #include <initializer_list>
 #include <memory>
 #include <string_view>
-#include <utility>
 
 #include "base/text_helpers.h"
 #include "platform/files.h"
@@ -31,12 +30,12 @@ inline constexpr LineChars kThinChars = {'\xC7', '\xC4', '\xC5', '\xB6'};
 // no report may overwrite: the open handles, and the full names they were
 // opened by, since another program may rename a new file over a name while
 // the run goes on. A handle that is not open, or an empty name, stands for
-// no file.
+// no file. The names are the run's own, which outlive every report.
 struct ReportInputs {
   platform::FileHandle configFile;
   platform::FileHandle statFile;
-  Text configName;
-  Text statName;
+  std::string_view configName;
+  std::string_view statName;
 };
 
 // Writes one report file: a title box and a framed table under it, both with
@@ -51,8 +50,7 @@ class ReportTable {
   // past its end is overwritten by what comes next, or never written out.
   static constexpr std::size_t kShortFill = 16;
 
-  // The inputs are copied: the table asks nothing else of the run.
-  explicit ReportTable(ReportInputs inputs) : inputs_(std::move(inputs)) {}
+  explicit ReportTable(const ReportInputs& inputs) : inputs_(inputs) {}
   ReportTable(const ReportTable&) = delete;
   ReportTable& operator=(const ReportTable&) = delete;
 
