@@ -57,8 +57,7 @@ class ReportTable {
   // Creates or replaces the file; fileName is the full path. A name that is
   // a link to one of the open FastEcho files, or to the file a FastEcho name
   // leads to now, is refused as a file that cannot be replaced, before
-  // anything is cut. A device or a pipe is
-  // written without either.
+  // anything is cut. A device or a pipe is written without either.
   void Open(std::string_view fileName);
   // Open for a report that lists rowCount rows. With none to list, the file
   // gets the not-found title box alone and is closed again, and the result
