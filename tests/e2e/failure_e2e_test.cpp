@@ -338,14 +338,8 @@ TEST(LinkedOutputs, AReportLinkedToAFastEchoDatRenamedOverTheOpenOneIsRefused) {
 // reports are made from it, the reset is refused with error 5 before any
 // backup, and fastecho.cfg keeps every byte.
 TEST(LinkedInputs, FastEchoDatThatIsFastEchoCfgIsNeverReset) {
-  FastEchoFixture f;
-  f.extension = std::string(100, '\x11');
-  std::string both = f.ConfigBytes();
+  const std::string both = ValidAsConfigAndStatistics();
   ASSERT_EQ(64u + 180u * 26u, both.size());
-  both[16] = 0;
-  both[17] = 0;
-  both[18] = static_cast<char>(180);
-  both[19] = 0;
   for (const bool hard : {false, true}) {
     SCOPED_TRACE(hard ? "hard link" : "symbolic link");
     ScratchFolder scratch;

@@ -583,27 +583,13 @@ TEST(StatisticsReset, GoesOnWithoutItsTurnAfterAWaitOrWithoutLocks) {
   }
 }
 
-// A file that is valid both as fastecho.cfg and as fastecho.dat, the two
-// names leading to it: no header, no extension, 180 areas of statistics in
-// the 4,744 bytes.
-std::string ValidAsBoth() {
-  FastEchoFixture f;
-  f.extension = std::string(100, '\x11');
-  std::string bytes = f.ConfigBytes();
-  EXPECT_EQ(64u + 180u * 26u, bytes.size());
-  bytes[16] = 0;
-  bytes[17] = 0;
-  bytes[18] = static_cast<char>(180);
-  bytes[19] = 0;
-  return bytes;
-}
-
 // The configuration file is never written, also when fastecho.dat is a link
 // to it: the reports are made, then the reset is refused with error 5 before
 // any backup or write.
 TEST(StatisticsReset, IsRefusedWhenFastEchoDatIsFastEchoCfg) {
   MemoryPlatform::Reset();
-  const std::string both = ValidAsBoth();
+  const std::string both = ValidAsConfigAndStatistics();
+  EXPECT_EQ(64u + 180u * 26u, both.size());
   MemoryPlatform::SetFile("fastecho.cfg", both);
   MemoryPlatform::LinkFile("fastecho.cfg", "fastecho.dat");
   InstallSettings({"[main]", "MakeReport=N", "ResetData=YES"});

@@ -204,7 +204,6 @@ without_stamp() { grep -av '^Compiled at: ' "$1"; }
 diff <(without_stamp "$check/built.out") <(without_stamp "$check/wine.out") >/dev/null ||
   fail "tavrin.exe's console output differs from the built program's"
 
-
 echo "== help and version touch nothing; any other argument runs the job"
 # A folder set up for a reset, and an untouched copy of it. tavrin.exe runs
 # in a folder on drive C:, whose root holds a one-letter file: were
@@ -214,9 +213,11 @@ rm -rf "$drive_c/tavrin-check" "$drive_c/q"
 touch "$drive_c/q"
 mkdir -p "$drive_c/tavrin-check"
 trap 'rm -rf "$drive_c/tavrin-check" "$drive_c/q"' EXIT
+reset_folder() {  # deb|wine
+  if [ "$1" = wine ]; then echo "$drive_c/tavrin-check/reset"; else echo "$check/$1-reset"; fi
+}
 for run in deb wine; do
-  folder=$check/$run-reset
-  [ "$run" = wine ] && folder=$drive_c/tavrin-check/reset
+  folder=$(reset_folder "$run")
   cp -r "$check/sample" "$folder"
   sed -i 's/^ResetData=NO/ResetData=YES/' "$folder/tavrin.ini"
   grep -q '^ResetData=YES' "$folder/tavrin.ini" || fail "the sample has no ResetData line"
@@ -236,8 +237,7 @@ run_program() {  # deb|wine folder arguments...; output to $check/request.out
 }
 help_text=""
 for run in deb wine; do
-  folder=$check/$run-reset
-  [ "$run" = wine ] && folder=$drive_c/tavrin-check/reset
+  folder=$(reset_folder "$run")
   for request in -h --help '-?' '/?' -V --version; do
     run_program "$run" "$folder" "$request"
     case $request in

@@ -46,7 +46,7 @@ constexpr std::uint64_t kMaxFileSize = std::uint64_t{256} << 20;
 
 constexpr std::int64_t kDefaultFreeSpace = std::int64_t{1} << 30;
 constexpr platform::CalendarDate kDefaultDate{2000, 6, 10};
-constexpr std::uint32_t kDefaultProcessId = 4242;
+constexpr std::uint32_t kProcessId = 4242;
 
 // Values of fresh handles. Never reused, so a closed handle stays invalid.
 constexpr std::intptr_t kFirstHandle = 100;
@@ -74,7 +74,6 @@ struct World {
   bool windowsSharing = false;
 
   platform::CalendarDate date = kDefaultDate;
-  std::uint32_t processId = kDefaultProcessId;
   bool loneLineFeedEndsLine = false;
   bool noFileNumbers = false;
   std::optional<std::int64_t> freeSpace = kDefaultFreeSpace;
@@ -387,7 +386,7 @@ ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regula
   std::shared_ptr<MemoryFile> created;
   const ErrorNumber error = CreateOrOpen(path, created);
   if (error != kSuccess) return error;
-  regular = !created->device;
+  regular = true;
   file = AddHandle(std::move(created), path, false, true);
   return kSuccess;
 }
@@ -397,8 +396,6 @@ ErrorNumber TruncateFile(FileHandle file) {
   if (auto error = PlannedError(Operation::kTruncate)) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr || !open->canWrite) return kInvalidHandle;
-  // ftruncate on a device: EINVAL.
-  if (open->file->device) return kInvalidArgument;
   open->file->bytes.clear();
   return kSuccess;
 }
@@ -520,10 +517,6 @@ ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer, std::siz
   if (auto error = BeginOperation(Operation::kWrite)) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr || !open->canWrite) return kInvalidHandle;
-  if (open->file->device) {
-    done = count;
-    return kSuccess;
-  }
   if (count > kMaxFileSize || open->position > kMaxFileSize - count) {
     return kDiskFull;
   }
@@ -618,7 +611,7 @@ void EndProcess(int exitCode) {
   throw testing::ProcessEnded{exitCode};
 }
 
-std::uint32_t CurrentProcessId() { return TheWorld().processId; }
+std::uint32_t CurrentProcessId() { return kProcessId; }
 
 }  // namespace platform
 
@@ -640,12 +633,6 @@ void MemoryPlatform::SetFile(const std::string& path, std::string bytes, bool re
 void MemoryPlatform::ReplaceWithNewFile(const std::string& path, std::string bytes) {
   auto file = std::make_shared<MemoryFile>();
   file->bytes = std::move(bytes);
-  TheWorld().files[NormalName(path)] = std::move(file);
-}
-
-void MemoryPlatform::AddDevice(const std::string& path) {
-  auto file = std::make_shared<MemoryFile>();
-  file->device = true;
   TheWorld().files[NormalName(path)] = std::move(file);
 }
 
@@ -707,8 +694,6 @@ void MemoryPlatform::ReleaseResetLock(const std::string& path) {
 std::uint64_t MemoryPlatform::PausedMilliseconds() { return TheWorld().pausedMilliseconds; }
 
 void MemoryPlatform::SetNoFileNumbers(bool none) { TheWorld().noFileNumbers = none; }
-
-void MemoryPlatform::SetProcessId(std::uint32_t id) { TheWorld().processId = id; }
 
 void MemoryPlatform::SetDate(platform::CalendarDate date) { TheWorld().date = date; }
 

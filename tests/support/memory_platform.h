@@ -56,8 +56,6 @@ enum class Operation {
 struct MemoryFile {
   std::string bytes;
   bool readOnly = false;
-  // A device such as /dev/null: takes every write and keeps nothing.
-  bool device = false;
   // The handle that holds the reset's lock; 0 when none does.
   std::intptr_t resetLockHolder = 0;
 };
@@ -98,8 +96,6 @@ class MemoryPlatform {
   // A new file under path, as another program's rename of a new file over
   // it makes one: handles open on the old file keep the old one.
   static void ReplaceWithNewFile(const std::string& path, std::string bytes);
-  // A device under path, such as a link to /dev/null.
-  static void AddDevice(const std::string& path);
   static bool HasFile(const std::string& path);
   static std::string FileBytes(const std::string& path);  // empty if none
   static std::vector<std::string> FileNames();
@@ -138,8 +134,6 @@ class MemoryPlatform {
   static void SetNoFileNumbers(bool none);
 
   static void SetDate(platform::CalendarDate date);
-  // 4242 after Reset.
-  static void SetProcessId(std::uint32_t id);
   // nullopt: the free space cannot be told.
   static void SetFreeSpace(std::optional<std::int64_t> bytes);
 
