@@ -53,9 +53,9 @@ bool IsInput(platform::FileHandle file, const ReportInputs& inputs) {
     FailOnError(platform::CompareFiles(file, input, identity), sites::kReportIdentity);
     if (identity == platform::Identity::kSame) return true;
   }
-  for (const Text* name : {&inputs.configName, &inputs.statName}) {
-    if (name->empty()) continue;
-    const platform::ErrorNumber error = platform::CompareFileWithName(file, *name, identity);
+  for (const std::string_view name : {inputs.configName, inputs.statName}) {
+    if (name.empty()) continue;
+    const platform::ErrorNumber error = platform::CompareFileWithName(file, name, identity);
     if (error == platform::kFileNotFound || error == platform::kPathNotFound) continue;
     FailOnError(error, sites::kReportIdentity);
     if (identity == platform::Identity::kSame) return true;

@@ -7,7 +7,6 @@
 #include <initializer_list>
 #include <memory>
 #include <string_view>
-#include <utility>
 
 #include "base/text_helpers.h"
 #include "platform/files.h"
@@ -31,12 +30,12 @@ inline constexpr LineChars kThinChars = {'\xC7', '\xC4', '\xC5', '\xB6'};
 // no report may overwrite: the open handles, and the full names they were
 // opened by, since another program may rename a new file over a name while
 // the run goes on. A handle that is not open, or an empty name, stands for
-// no file.
+// no file. The names are the run's own, which outlive every report.
 struct ReportInputs {
   platform::FileHandle configFile;
   platform::FileHandle statFile;
-  Text configName;
-  Text statName;
+  std::string_view configName;
+  std::string_view statName;
 };
 
 // Writes one report file: a title box and a framed table under it, both with
@@ -51,16 +50,14 @@ class ReportTable {
   // past its end is overwritten by what comes next, or never written out.
   static constexpr std::size_t kShortFill = 16;
 
-  // The inputs are copied: the table asks nothing else of the run.
-  explicit ReportTable(ReportInputs inputs) : inputs_(std::move(inputs)) {}
+  explicit ReportTable(const ReportInputs& inputs) : inputs_(inputs) {}
   ReportTable(const ReportTable&) = delete;
   ReportTable& operator=(const ReportTable&) = delete;
 
   // Creates or replaces the file; fileName is the full path. A name that is
   // a link to one of the open FastEcho files, or to the file a FastEcho name
   // leads to now, is refused as a file that cannot be replaced, before
-  // anything is cut. A device or a pipe is
-  // written without either.
+  // anything is cut. A device or a pipe is written without either.
   void Open(std::string_view fileName);
   // Open for a report that lists rowCount rows. With none to list, the file
   // gets the not-found title box alone and is closed again, and the result

@@ -1,5 +1,8 @@
 #include "run/command_line.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <string_view>
 
 namespace tavrin {
@@ -14,10 +17,7 @@ constexpr std::string_view kVersionSpellings[] = {"-V", "--version"};
 
 template <std::size_t n>
 bool IsOneOf(std::string_view argument, const std::string_view (&spellings)[n]) {
-  for (std::string_view spelling : spellings) {
-    if (argument == spelling) return true;
-  }
-  return false;
+  return std::find(std::begin(spellings), std::end(spellings), argument) != std::end(spellings);
 }
 
 constexpr std::string_view kHelpLines[] = {

@@ -92,6 +92,8 @@ bool StartsWithUpperCase(std::string_view text, std::string_view upper) {
   return true;
 }
 
+constexpr std::string_view kMainHeader = "[MAIN]";
+
 // The keys of [main] in the order the run applies them, each with its "=",
 // in upper case.
 enum SettingsKey {
@@ -120,7 +122,7 @@ SettingsValues ReadMainSection(SettingsFileReader& reader) {
   while (missing > 0 && !reader.AtEnd()) {
     const Text line = reader.ReadLine();
     if (!inSection) {
-      inSection = line.size() == 6 && StartsWithUpperCase(line, "[MAIN]");
+      inSection = line.size() == kMainHeader.size() && StartsWithUpperCase(line, kMainHeader);
       continue;
     }
     for (std::size_t k = 0; k < kKeyPrefixes.size(); ++k) {
@@ -189,7 +191,7 @@ void LoadSettings(Settings& settings) {
     settings.reportDir.resize(std::min(settings.reportDir.size(), kMaxDirectoryLength));
     reportLetters = ValueOr(values[kMakeReport], "IENZD");
     std::int32_t days = 0;
-    if (!values[kDaysForDead].empty() && TextToInteger(values[kDaysForDead], days)) {
+    if (TextToInteger(values[kDaysForDead], days)) {
       settings.daysForDeadArea = days;
     }
     ApplyAnswer(ValueOr(values[kIncludeHidden], "NO"), settings.includeHidden);

@@ -27,8 +27,8 @@ struct Settings {
 // settings, which holds the defaults: once, finding every key of [main] in
 // that one pass, a key with no line or an empty value keeping its default.
 // Writes the settings status line and derives the directories and the
-// report flags. The run fills its Settings
-// so before the FastEcho files are opened and only reads them afterwards.
+// report flags. The run fills its Settings so before the FastEcho files are
+// opened and only reads them afterwards.
 void LoadSettings(Settings& settings);
 
 // a to z become A to Z; no other byte changes.
