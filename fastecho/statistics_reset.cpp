@@ -76,34 +76,28 @@ bool StatFileUnchanged(FastEchoFiles& files) {
   return files.StatLayoutUnchanged() && files.StatNameLeadsToOpenFile();
 }
 
-// Reads, clears and writes back all records of one kind (links, or areas)
-// in chunks of kChunkRecords, in increasing order, checking the file's size
-// right before each write. False, with the chunk unwritten, when the size
-// has changed.
-bool ResetInChunks(FastEchoFiles& files, bool links, std::uint8_t* chunk) {
-  const int total = links ? files.statHeader().nodeCount : files.statHeader().areaCount;
-  for (int first = 1; first <= total; first += static_cast<int>(kChunkRecords)) {
+// One kind of record in fastecho.dat, links or areas, and how it is
+// reset.
+struct StatRecordKind {
+  int total;
+  std::size_t size;
+  void (FastEchoFiles::*read)(std::uint16_t, std::size_t, std::uint8_t*);
+  void (*clear)(std::uint8_t*);
+  void (FastEchoFiles::*write)(std::uint16_t, std::size_t, const std::uint8_t*);
+};
+
+// Reads, clears and writes back all records of one kind in chunks of
+// kChunkRecords, in increasing order, checking the file's size right before
+// each write. False, with the chunk unwritten, when the size has changed.
+bool ResetInChunks(FastEchoFiles& files, const StatRecordKind& kind, std::uint8_t* chunk) {
+  for (int first = 1; first <= kind.total; first += static_cast<int>(kChunkRecords)) {
     const std::size_t count =
-        std::min<std::size_t>(kChunkRecords, static_cast<std::size_t>(total - first + 1));
+        std::min<std::size_t>(kChunkRecords, static_cast<std::size_t>(kind.total - first + 1));
     const auto index = static_cast<std::uint16_t>(first);
-    if (links) {
-      files.ReadNodeStats(index, count, chunk);
-    } else {
-      files.ReadAreaStats(index, count, chunk);
-    }
+    (files.*kind.read)(index, count, chunk);
     if (!files.StatSizeUnchanged()) return false;
-    for (std::size_t r = 0; r < count; ++r) {
-      if (links) {
-        ClearNodeStatCounters(chunk + r * kNodeStatSize);
-      } else {
-        ClearAreaStatCounters(chunk + r * kAreaStatSize);
-      }
-    }
-    if (links) {
-      files.WriteNodeStats(index, count, chunk);
-    } else {
-      files.WriteAreaStats(index, count, chunk);
-    }
+    for (std::size_t r = 0; r < count; ++r) kind.clear(chunk + r * kind.size);
+    (files.*kind.write)(index, count, chunk);
   }
   return true;
 }
@@ -170,7 +164,13 @@ FileFault ResetStatistics(FastEchoFiles& files) {
   // memory request here would be one more way for the run to fail. Only
   // bytes a read has just filled are ever written from it.
   std::uint8_t chunk[kChunkRecords * kNodeStatSize];
-  if (!ResetInChunks(files, /*links=*/true, chunk) || !ResetInChunks(files, false, chunk)) {
+  const StatRecordKind links{files.statHeader().nodeCount, kNodeStatSize,
+                             &FastEchoFiles::ReadNodeStats, ClearNodeStatCounters,
+                             &FastEchoFiles::WriteNodeStats};
+  const StatRecordKind areas{files.statHeader().areaCount, kAreaStatSize,
+                             &FastEchoFiles::ReadAreaStats, ClearAreaStatCounters,
+                             &FastEchoFiles::WriteAreaStats};
+  if (!ResetInChunks(files, links, chunk) || !ResetInChunks(files, areas, chunk)) {
     return FileFault::kCountsMismatch;
   }
   return FileFault::kNone;

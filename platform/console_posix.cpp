@@ -131,7 +131,7 @@ const ConsoleMode& Mode() {
 ErrorNumber OccupyClosedStandardDescriptors() {
   for (int descriptor : {kStandardInput, kStandardOutput, kStandardError}) {
     if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
-    const int opened = posix::RetryOnEintr([] { return open("/dev/null", O_RDONLY | O_NOCTTY); });
+    const int opened = posix::OpenRetrying("/dev/null", O_RDONLY | O_NOCTTY);
     if (opened < 0) return posix::ErrorFromErrno(errno);
     // The lowest free number is taken, which is this one; in case it is not.
     if (opened != descriptor) {

@@ -90,8 +90,8 @@ ErrorNumber CreateNewFile(std::string_view path, FileHandle& file) {
   const std::string name = posix::NativeName(path);
   if (posix::DirectoryRefusesNewNames(name)) return kAccessDenied;
   // O_EXCL follows no link, not even one whose target is missing.
-  const int descriptor = posix::RetryOnEintr(
-      [&] { return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600); });
+  const int descriptor =
+      posix::OpenRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
   if (descriptor < 0) return posix::ErrorFromErrno(errno);
   file.value = descriptor;
   return kSuccess;

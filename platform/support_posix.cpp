@@ -99,10 +99,6 @@ bool FindNameIgnoringCase(const std::string& name, std::string& found) {
   return true;
 }
 
-int OpenRetrying(const std::string& name, int flags, mode_t mode = 0) {
-  return RetryOnEintr([&] { return open(name.c_str(), flags, mode); });
-}
-
 // Windows tells a missing directory (path not found) from a missing file in
 // an existing one; ENOENT covers both.
 ErrorNumber ErrorForName(int error, const std::string& name) {
@@ -116,6 +112,10 @@ ErrorNumber ErrorForName(int error, const std::string& name) {
 }
 
 }  // namespace
+
+int OpenRetrying(const std::string& name, int flags, mode_t mode) {
+  return RetryOnEintr([&] { return open(name.c_str(), flags, mode); });
+}
 
 ErrorNumber ErrorFromErrno(int error) {
   for (const ErrnoNumber& entry : kErrnoNumbers) {

@@ -35,6 +35,9 @@ inline char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// open, repeated while it fails with EINTR.
+int OpenRetrying(const std::string& name, int flags, mode_t mode = 0);
+
 // The one translation of errno into our (Windows) numbering.
 ErrorNumber ErrorFromErrno(int error);
 
