@@ -248,6 +248,20 @@ TEST_F(RunSequenceTest, ValidationFaultsEndWithTheirMessage) {
          MemoryPlatform::SetFile("fastecho.cfg", bytes);
        },
        reading + "Config revision does not match.\r\n"},
+      {"revision 7: a later FastEcho's layout is no more ours than an earlier one's",
+       [&] {
+         std::string bytes = config();
+         SetByte(bytes, 0, 7);
+         MemoryPlatform::SetFile("fastecho.cfg", bytes);
+       },
+       reading + "Config revision does not match.\r\n"},
+      {"revision 262, with 6 in its low byte",
+       [&] {
+         std::string bytes = config();
+         SetByte(bytes, 1, 1);
+         MemoryPlatform::SetFile("fastecho.cfg", bytes);
+       },
+       reading + "Config revision does not match.\r\n"},
       {"revision 5 and a byte too many: size first",
        [&] {
          std::string bytes = config();
