@@ -452,8 +452,8 @@ TEST(ConfigImage, IsReadInOneGoRightAfterTheChecks) {
   }
 }
 
-// A configuration of up to 16 MiB is taken into memory; from one byte more
-// on, every record is read from the file.
+// A configuration of up to 16 MiB is taken into memory, through the copy;
+// from one byte more on, every record is read from the file.
 TEST(ConfigImage, IsTakenOfAFileOfAtMostSixteenMiB) {
   struct Case {
     const char* name;
@@ -466,11 +466,22 @@ TEST(ConfigImage, IsTakenOfAFileOfAtMostSixteenMiB) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The size in records rather than in the block before them, which no
+    // image would hold.
     FastEchoFixture f;
+    f.areaRecordSize = 65000;
     f.areas = {{"ONE", 1, 2, 0}};
+    for (std::uint16_t n = 2; n <= 258; ++n) f.areas.push_back({"A" + std::to_string(n), n, 2, 0});
     f.extension.assign(c.fileSize - f.ConfigBytes().size(), '\0');
     ASSERT_EQ(c.fileSize, f.ConfigBytes().size());
     auto files = OpenFastEchoFixture(f);
+    // Records FastEcho writes are copied through one 64 KiB buffer, never
+    // taken whole: the whole-file image at this size would cost 16 MiB.
+    std::size_t largestRead = 0;
+    for (const FileRead& read : MemoryPlatform::FileReads()) {
+      if (read.name == "fastecho.cfg") largestRead = std::max(largestRead, read.count);
+    }
+    EXPECT_LE(largestRead, std::size_t{65536});
     const std::size_t readsBefore = MemoryPlatform::FileReads().size();
     EXPECT_EQ("ONE", files->ReadAreaRecord(1).areaTag());
     const bool readTheFile = MemoryPlatform::FileReads().size() > readsBefore;
