@@ -141,10 +141,12 @@ void ReportTable::TitleBox(std::uint8_t width, std::string_view title) {
   assert(cellIndex_ == 0);
   EndLine(Room(kLineEndRoom));
 
+  // The box's corners and rules are those of a table's top and bottom.
   char* out = Room(width + 8);
-  out = Put(out, " \xC9");
-  out = Fill(out, width, '\xCD');
-  *out++ = '\xBB';
+  *out++ = ' ';
+  *out++ = kTopChars.left;
+  out = Fill(out, width, kTopChars.fill);
+  *out++ = kTopChars.right;
   EndLine(out);
 
   const int spare = width - static_cast<int>(title.size());
@@ -158,9 +160,10 @@ void ReportTable::TitleBox(std::uint8_t width, std::string_view title) {
   EndLine(out);
 
   out = Room(width + 8);
-  out = Put(out, " \xC8");
-  out = Fill(out, width, '\xCD');
-  *out++ = '\xBC';
+  *out++ = ' ';
+  *out++ = kBottomChars.left;
+  out = Fill(out, width, kBottomChars.fill);
+  *out++ = kBottomChars.right;
   out = Put(out, kShadowBlock);
   EndLine(out);
 
