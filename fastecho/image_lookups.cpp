@@ -28,12 +28,12 @@ void AreaRecordDigest::Build(FileImage& image, std::uint64_t first, int count,
 }
 
 void AreaRecordDigest::Write(std::uint8_t* digest, const AreaFields& area, std::size_t offset) {
-  WriteUint16LE(digest, area.areaNumber());
-  WriteUint16LE(digest + 2, area.areaFlags());
-  WriteUint16LE(digest + 4, area.areaOptions());
-  digest[6] = static_cast<std::uint8_t>(area.areaTag().size());
-  digest[7] = 0;
-  WriteUint32LE(digest + 8, static_cast<std::uint32_t>(offset));
+  WriteUint16LE(digest + kDigestNumberOffset, area.areaNumber());
+  WriteUint16LE(digest + kDigestFlagsOffset, area.areaFlags());
+  WriteUint16LE(digest + kDigestOptionsOffset, area.areaOptions());
+  digest[kDigestTagLengthOffset] = static_cast<std::uint8_t>(area.areaTag().size());
+  digest[kDigestTagLengthOffset + 1] = 0;
+  WriteUint32LE(digest + kDigestTagOffsetOffset, static_cast<std::uint32_t>(offset));
 }
 
 void AreaRecordDigest::Begin(std::uint8_t* storage, int count) {

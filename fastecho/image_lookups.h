@@ -17,8 +17,13 @@ namespace tavrin {
 // the reports, which look every area up several times over: no copy into
 // a record buffer, and for the area records no search for the tag's end.
 
-// Bytes per area of the digest of the area records: number, flags and
+// One area's entry in the digest of the area records: number, flags and
 // options as in the record, the tag's length, and where the tag lies.
+inline constexpr std::size_t kDigestNumberOffset = 0;
+inline constexpr std::size_t kDigestFlagsOffset = 2;
+inline constexpr std::size_t kDigestOptionsOffset = 4;
+inline constexpr std::size_t kDigestTagLengthOffset = 6;  // one byte, and one kept 0
+inline constexpr std::size_t kDigestTagOffsetOffset = 8;  // 32 bits
 inline constexpr std::size_t kAreaDigestSize = 12;
 
 // The digest of the area records of fastecho.cfg, each field as
@@ -57,9 +62,11 @@ class AreaRecordDigest {
     assert(Holds(index));
     const std::size_t i = static_cast<std::size_t>(index) - 1;
     const std::uint8_t* digest = digest_ + i * kAreaDigestSize;
-    const std::uint8_t* tag = tags_ + ReadUint32LE(digest + 8);
-    return AreaFields(std::string_view(reinterpret_cast<const char*>(tag), digest[6]),
-                      ReadUint16LE(digest), ReadUint16LE(digest + 2), ReadUint16LE(digest + 4));
+    const std::uint8_t* tag = tags_ + ReadUint32LE(digest + kDigestTagOffsetOffset);
+    return AreaFields(
+        std::string_view(reinterpret_cast<const char*>(tag), digest[kDigestTagLengthOffset]),
+        ReadUint16LE(digest + kDigestNumberOffset), ReadUint16LE(digest + kDigestFlagsOffset),
+        ReadUint16LE(digest + kDigestOptionsOffset));
   }
 
   // Area record index, which Holds, as a read of it would leave the record
