@@ -166,17 +166,21 @@ ErrorNumber CreateReplacingFile(const std::string& path, FileHandle& file) {
   return TruncateFile(file);
 }
 
-// What the backup does: a new file of bytes, renamed over target.
+// What the backup does: a new file of bytes, flushed, renamed over target
+// through its handle, and removed through it when that fails.
 ErrorNumber ReplaceThroughNewFile(const std::string& bytes, const std::string& target) {
   FileHandle file;
   ErrorNumber error = CreateNewFile("backup.tmp", file);
   if (error != kSuccess) return error;
   Write(file, bytes);
-  EXPECT_EQ(kSuccess, CloseFileHandle(file));
-  error = RenameReplacing("backup.tmp", target);
+  EXPECT_EQ(kSuccess, FlushFile(file));
+  error = RenameReplacing(file, "backup.tmp", target);
   if (error != kSuccess) {
-    EXPECT_EQ(kSuccess, RemoveFile("backup.tmp"));
+    EXPECT_EQ(kSuccess, RemoveOpenFile(file, "backup.tmp"));
+  } else {
+    EXPECT_EQ(kSuccess, FlushDirectoryOf(target));
   }
+  EXPECT_EQ(kSuccess, CloseFileHandle(file));
   return error;
 }
 
@@ -294,7 +298,6 @@ TEST_F(PlatformContract, RefusalsUseWindowsErrorNumbers) {
   EXPECT_FALSE(Exists("ro/new.fst"));
   EXPECT_FALSE(Exists("ro/new.tmp"));
   EXPECT_FALSE(Exists("backup.tmp"));
-  EXPECT_EQ(kFileNotFound, RemoveFile("missing.dat"));
 }
 
 TEST_F(PlatformContract, OpenFindsANameThatDiffersOnlyInCase) {

@@ -228,15 +228,18 @@ TEST_F(PosixFiles, BackupStepsNeverFollowOrOverwriteWhatTheyMustNot) {
   EXPECT_FALSE(fs::exists(Path("elsewhere")));
 
   std::ofstream(Path("a.tmp")) << "new";
+  FileHandle renamed;
+  ASSERT_EQ(kSuccess, OpenSharedFile(Path("a.tmp"), renamed));
   std::ofstream(Path("locked.$$$")) << "older";
   ASSERT_EQ(0, chmod(Path("locked.$$$").c_str(), 0444));
-  EXPECT_EQ(kAccessDenied, RenameReplacing(Path("a.tmp"), Path("locked.$$$")));
+  EXPECT_EQ(kAccessDenied, RenameReplacing(renamed, Path("a.tmp"), Path("locked.$$$")));
   EXPECT_TRUE(fs::exists(Path("a.tmp")));
 
   std::ofstream(Path("target")) << "kept";
   ASSERT_EQ(0, chmod(Path("target").c_str(), 0444));
   fs::create_symlink(Path("target"), Path("link.$$$"));
-  EXPECT_EQ(kSuccess, RenameReplacing(Path("a.tmp"), Path("link.$$$")));
+  EXPECT_EQ(kSuccess, RenameReplacing(renamed, Path("a.tmp"), Path("link.$$$")));
+  EXPECT_EQ(kSuccess, CloseFileHandle(renamed));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path("link.$$$"))));
   std::ifstream kept(Path("target"));
   EXPECT_EQ("kept", std::string((std::istreambuf_iterator<char>(kept)), {}));
