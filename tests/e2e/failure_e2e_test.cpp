@@ -267,7 +267,7 @@ TEST(LinkedOutputs, NeverEmptyAFastEchoFile) {
         EXPECT_TRUE(SameBytes(f.StatBytes(), after.at("fastecho.$$$")));
       }
       for (const auto& [name, bytes] : after) {
-        EXPECT_EQ(std::string::npos, name.find(".tmp")) << name << ": no temporary file is left";
+        EXPECT_EQ(std::string::npos, name.find(".TMP")) << name << ": no temporary file is left";
       }
     }
     if (replaced) {
@@ -361,7 +361,7 @@ TEST(LinkedInputs, FastEchoDatThatIsFastEchoCfgIsNeverReset) {
     EXPECT_EQ(1u, after.count("nodes.fst"));
     EXPECT_EQ(0u, after.count("fastecho.$$$"));
     for (const auto& [name, bytes] : after) {
-      EXPECT_EQ(std::string::npos, name.find(".tmp")) << name << ": no temporary file is left";
+      EXPECT_EQ(std::string::npos, name.find(".TMP")) << name << ": no temporary file is left";
     }
   }
 }
