@@ -200,11 +200,18 @@ TEST(StatisticsReset, BackupReplacesOrFailsSilently) {
 }
 
 // A read-only earlier backup is kept as it was, as a read-only folder keeps
-// out a new one.
-TEST(StatisticsReset, ReadOnlyBackupOrWorkingFolderGetsNoBackup) {
+// out a new one; a writable earlier backup in a read-only folder is written
+// in place.
+TEST(StatisticsReset, AReadOnlyBackupIsKeptAndAWritableOneInAReadOnlyFolderWrittenInPlace) {
   if (TheProgram().IgnoresReadOnly()) GTEST_SKIP() << kReadOnlySkip;
   const BackupCase cases[] = {
       {"read-only working folder", [](ScratchFolder& s) { s.MakeReadOnly(""); }, false},
+      {"read-only working folder, writable earlier backup",
+       [](ScratchFolder& s) {
+         s.WriteFile("fastecho.$$$", "an older, longer backup file\r\n");
+         s.MakeReadOnly("");
+       },
+       true},
       {"read-only earlier backup",
        [](ScratchFolder& s) {
          s.WriteFile("fastecho.$$$", "an older backup, read-only\r\n");

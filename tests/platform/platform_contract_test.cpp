@@ -391,6 +391,68 @@ TEST_F(PlatformContract, ANewFileRenamedReplacesAnOrdinaryTarget) {
   EXPECT_FALSE(Exists("backup.tmp"));
 }
 
+// A new file removed through its handle is gone by name; the handle still
+// closes.
+TEST_F(PlatformContract, ANewFileRemovedThroughItsHandleIsGone) {
+  FileHandle file;
+  ASSERT_EQ(kSuccess, CreateNewFile("gone.tmp", file));
+  Write(file, "half a copy");
+  EXPECT_EQ(kSuccess, RemoveOpenFile(file, "gone.tmp"));
+  EXPECT_EQ(kSuccess, CloseFileHandle(file));
+  EXPECT_FALSE(Exists("gone.tmp"));
+}
+
+// Writing in place: an existing file keeps its bytes until they are written
+// over, and takes the length it is given; a missing one is made. A
+// read-only file, a directory and a new name in a read-only directory are
+// refused, and nothing is made or changed by the refusal.
+TEST_F(PlatformContract, AFileOpenedInPlaceKeepsItsBytesUntilWrittenOver) {
+  MakeFile("fastecho.$$$", "an earlier, longer backup");
+  FileHandle file;
+  ASSERT_EQ(kSuccess, OpenFileInPlace("fastecho.$$$", file));
+  EXPECT_EQ("an earlier, longer backup", BytesOf("fastecho.$$$"));
+  Write(file, "the copy");
+  EXPECT_EQ(kSuccess, SetFileLength(file, 8));
+  EXPECT_EQ(kSuccess, FlushFile(file));
+  EXPECT_EQ(kSuccess, CloseFileHandle(file));
+  EXPECT_EQ("the copy", BytesOf("fastecho.$$$"));
+
+  ASSERT_EQ(kSuccess, OpenFileInPlace("fastecho.$$$", file));
+  EXPECT_EQ(kSuccess, SetFileLength(file, 0));
+  EXPECT_EQ(kSuccess, CloseFileHandle(file));
+  EXPECT_EQ("", BytesOf("fastecho.$$$"));
+
+  ASSERT_EQ(kSuccess, OpenFileInPlace("new.$$$", file));
+  EXPECT_EQ(kSuccess, CloseFileHandle(file));
+  EXPECT_TRUE(Exists("new.$$$"));
+
+  MakeReadOnlyFile("locked.$$$", "kept");
+  MakeDirectory("sub.$$$");
+  MakeReadOnlyDirectory("ro");
+  for (const char* refused : {"locked.$$$", "sub.$$$", "ro\\new.$$$"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_EQ(kAccessDenied, OpenFileInPlace(refused, file));
+    EXPECT_EQ(FileHandle{}.value, file.value);
+  }
+  EXPECT_EQ("kept", BytesOf("locked.$$$"));
+  EXPECT_FALSE(Exists("ro/new.$$$"));
+}
+
+// The copy's time and owner: where there is nothing to give, nothing fails.
+TEST_F(PlatformContract, TheTimeAndOwnerOfACopyCanBeGiven) {
+  MakeFile("fastecho.dat", "statistics");
+  FileHandle source;
+  FileHandle target;
+  ASSERT_EQ(kSuccess, OpenSharedFile("fastecho.dat", source));
+  ASSERT_EQ(kSuccess, CreateNewFile("copy.tmp", target));
+  EXPECT_EQ(kSuccess, CopyFileTime(source, target));
+  EXPECT_EQ(kSuccess, CopyFileOwner("missing.$$$", target));
+  MakeFile("earlier.$$$", "an earlier backup of the same user");
+  EXPECT_EQ(kSuccess, CopyFileOwner("earlier.$$$", target));
+  EXPECT_EQ(kSuccess, CloseFileHandle(source));
+  EXPECT_EQ(kSuccess, CloseFileHandle(target));
+}
+
 // FastEcho, or an editor, may rename a new file over one the run holds open.
 TEST_F(PlatformContract, ANameIsComparedWithTheFileItLeadsToNow) {
   MakeFile("fastecho.dat", "statistics");

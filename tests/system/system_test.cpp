@@ -664,6 +664,41 @@ TEST(Backup, ALeftoverOfAKilledRunWithTheSameProcessIdDoesNotBlockIt) {
   EXPECT_EQ(ResetStatBytes(f), ReadFileBytes(scratch.InWork("fastecho.dat")));
 }
 
+// On a file system that cannot set permission bits, the temporary file
+// keeps the mode it was made with (0600) where that lets nobody do more
+// than fastecho.dat's does, and replaces the earlier backup; where it would
+// let someone read what fastecho.dat does not, the earlier backup is
+// written in place and keeps its own mode.
+TEST(Backup, APermissionCopyTheFileSystemCannotMakeCostsNoBackup) {
+  struct Case {
+    const char* name;
+    mode_t statMode;
+    mode_t backupMode;  // afterwards
+  };
+  const Case cases[] = {
+      {"the new file's mode grants no more", 0640, 0600},
+      {"the new file's mode grants more", 0220, 0644},
+  };
+  const FastEchoFixture f = Sample();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    scratch.WriteFastEchoFiles(f);
+    scratch.WriteSettings({"[main]", "MakeReport=X", "ResetData=YES"});
+    scratch.WriteFile("fastecho.$$$", kEarlierBackup);
+    fs::permissions(scratch.InWork("fastecho.$$$"), static_cast<fs::perms>(0644));
+    fs::permissions(scratch.InWork("fastecho.dat"), static_cast<fs::perms>(c.statMode));
+    RunOptions options;
+    options.starter = {TAVRIN_FCHMOD_UNSUPPORTED};
+    const ProgramResult result = scratch.Run(options);
+    ASSERT_TRUE(RanToItsEnd(result));
+    EXPECT_EQ(0, result.exitCode) << result.standardError;
+    EXPECT_EQ(f.StatBytes(), ReadFileBytes(scratch.InWork("fastecho.$$$")));
+    EXPECT_EQ(c.backupMode, ModeOf(scratch.InWork("fastecho.$$$")));
+    ExpectNoTemporaryFile(scratch.Work());
+  }
+}
+
 // Users other than root, as numbers that need no entry in the user list.
 constexpr uid_t kCronUser = 65534;
 constexpr uid_t kOtherUser = 4321;

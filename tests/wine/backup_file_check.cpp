@@ -158,8 +158,8 @@ int main() {
   RenameRefusesAReadOnlyTarget();
   InPlace();
   TheTimeIsCopied();
-  for (const char* name : {"fastecho.$$$", "locked.$$$", "inplace.$$$", "new.$$$", "readonly.$$$",
-                           "source.dat"}) {
+  for (const char* name :
+       {"fastecho.$$$", "locked.$$$", "inplace.$$$", "new.$$$", "readonly.$$$", "source.dat"}) {
     DeleteFileA(name);
   }
   SetCurrentDirectoryA("..");
