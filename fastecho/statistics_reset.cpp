@@ -144,8 +144,8 @@ bool CreateTemporaryFile(Text& temporary, platform::FileHandle& file) {
 // The first way: a new file of the run's own, complete, flushed and only
 // then renamed over fastecho.$$$ in one step, so that a crash or a failure
 // at any point leaves a whole backup under that name, the earlier one or
-// this run's. False, with the temporary file removed where it can be,
-// when any step cannot be done; an earlier fastecho.$$$ is then as it was.
+// this run's. False when any step cannot be done, with the temporary file
+// removed where it can be.
 bool BackUpThroughTemporaryFile(const FastEchoFiles& files, const std::uint8_t* bytes,
                                 std::size_t size) {
   Text temporary;
@@ -229,11 +229,6 @@ FileFault ResetStatistics(FastEchoFiles& files) {
   if (files.ConfigIsStatFile(sites::kResetSameFile)) {
     FailWithRunTimeError(platform::kAccessDenied, sites::kResetSameFile);
   }
-  // Each chunk is read from the file right before it is written back, in
-  // case FastEcho has updated it since the reports were made; but with other
-  // counts the records stand elsewhere, and zeros written at the old places
-  // would land in the middle of them. Checked before the backup too, so
-  // that a replaced file never costs the good earlier copy.
   files.ReleaseStatImage();
   // Both buffers before the backup, in the image's place: without them the
   // run ends before either file is touched.
@@ -244,6 +239,11 @@ FileFault ResetStatistics(FastEchoFiles& files) {
   std::uint8_t* const backup = &buffers.at(1);
   // Only bytes a read has just filled are ever written from it.
   std::uint8_t* const chunk = backup + kBackupBufferSize;
+  // Each chunk is read from the file right before it is written back, in
+  // case FastEcho has updated it since the reports were made; but with other
+  // counts the records stand elsewhere, and zeros written at the old places
+  // would land in the middle of them. Checked before the backup too, so
+  // that a replaced file never costs the good earlier copy.
   if (!StatFileUnchanged(files)) return FileFault::kCountsMismatch;
   BackupStatistics(files, backup);
   if (!StatFileUnchanged(files)) return FileFault::kCountsMismatch;
