@@ -60,6 +60,8 @@ inline constexpr std::uint32_t kResetMemory = 0x000202B0;
 // fastecho.dat is fastecho.cfg: the reset is refused.
 inline constexpr std::uint32_t kResetSameFile = 0x000202C0;
 inline constexpr std::uint32_t kResetSizeCheck = 0x000202D0;
+// The reset's buffers: the backup's copy of the file and the chunk.
+inline constexpr std::uint32_t kResetBufferMemory = 0x000202E0;
 
 // Report files.
 inline constexpr std::uint32_t kReportCreate = 0x00030010;

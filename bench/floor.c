@@ -22,8 +22,9 @@
  * rewrites that input through its open descriptor from offset 0, as the
  * reset does with the statistics file; one with copy_of >= 0 is the backup:
  * the bytes that input was read with, written under a temporary name with
- * the input's permission bits and renamed over the output's name once
- * complete, as the reset does.
+ * the input's permission bits, flushed to the disk, renamed over the
+ * output's name once complete and the folder flushed after it, as the reset
+ * does: its backup is durable before the first counter is cleared.
  *
  * Ends with 0, or with 1 and a message when any call fails or falls short.
  */
@@ -98,14 +99,31 @@ static void read_all(int fd, unsigned char* p, size_t count, const char* path) {
   }
 }
 
-/* exact_mode: the file gets mode whatever the umask takes away. */
-static void write_file(const char* path, mode_t mode, int exact_mode, const unsigned char* p,
-                       size_t n) {
+/* exact_mode: the file gets mode whatever the umask takes away; durable: its
+ * bytes are on the disk before it is closed. */
+static void write_file(const char* path, mode_t mode, int exact_mode, int durable,
+                       const unsigned char* p, size_t n) {
   int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, mode);
   if (fd < 0) fail("cannot create", path);
   if (exact_mode && fchmod(fd, mode) != 0) fail("cannot set the mode of", path);
   write_all(fd, -1, p, n, path);
+  if (durable && fsync(fd) != 0) fail("cannot flush", path);
   if (close(fd) != 0) fail("cannot close", path);
+}
+
+/* The names of the folder path lies in, on the disk. */
+static void flush_folder_of(const char* path) {
+  char folder[4096];
+  const char* slash = strrchr(path, '/');
+  size_t length = slash ? (size_t)(slash - path) : 0;
+  if (length >= sizeof folder) fail("too long a name", path);
+  if (slash && length == 0) length = 1;
+  memcpy(folder, slash ? path : ".", slash ? length : 1);
+  folder[slash ? length : 1] = '\0';
+  int fd = open(folder, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) fail("cannot open the folder of", path);
+  if (fsync(fd) != 0) fail("cannot flush the folder of", path);
+  if (close(fd) != 0) fail("cannot close the folder of", path);
 }
 
 int main(void) {
@@ -143,14 +161,15 @@ int main(void) {
        * one file system. */
       static const char temporary[] = "floor-backup.tmp";
       if (!data[o->copy_of]) fail("cannot copy a streamed input to", o->path);
-      write_file(temporary, modes[o->copy_of], 1, data[o->copy_of], sizes[o->copy_of]);
+      write_file(temporary, modes[o->copy_of], 1, 1, data[o->copy_of], sizes[o->copy_of]);
       if (rename(temporary, o->path) != 0) fail("cannot rename to", o->path);
+      flush_folder_of(o->path);
     } else if (o->in_place >= 0) {
       write_all(fds[o->in_place], 0, o->begin, (size_t)(o->end - o->begin), o->path);
     } else if (!o->path) {
       write_all(STDOUT_FILENO, -1, o->begin, (size_t)(o->end - o->begin), o->path);
     } else {
-      write_file(o->path, 0666, 0, o->begin, (size_t)(o->end - o->begin));
+      write_file(o->path, 0666, 0, 0, o->begin, (size_t)(o->end - o->begin));
     }
   }
 

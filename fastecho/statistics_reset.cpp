@@ -11,6 +11,7 @@
 #include "fastecho/stat_records.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/process.h"
 
 namespace tavrin {
@@ -22,10 +23,17 @@ constexpr std::size_t kChunkRecords = 1024;
 
 constexpr std::string_view kBackupName = "fastecho.$$$";
 
-// Temporary names tried before the backup is given up: far more than
-// killed runs leave behind, few enough that a directory full of planted
-// names costs nothing to speak of.
+// Temporary names tried before the temporary file is given up: far more
+// than killed runs leave behind, few enough that a directory full of
+// planted names costs nothing to speak of. Below 128, the attempt's room in
+// the name.
 constexpr int kBackupNameAttempts = 100;
+
+// The backup's buffer holds the whole file and the one byte more its read
+// asks for; the reset's chunk, the largest transfer of records of one kind.
+constexpr std::size_t kBackupBufferSize = kMaxStatFileSize + 1;
+constexpr std::size_t kChunkBufferSize = kChunkRecords * kNodeStatSize;
+static_assert(kChunkRecords * kAreaStatSize <= kChunkBufferSize);
 
 // How long a run waits for another tavrin run's reset of the same file:
 // a reset takes milliseconds, even of the largest file on a slow drive, so
@@ -102,45 +110,115 @@ bool ResetInChunks(FastEchoFiles& files, const StatRecordKind& kind, std::uint8_
   return true;
 }
 
+// Whether the file open as file is surely one of the two FastEcho files,
+// which the backup must never write. Files that cannot be told apart are
+// taken for two.
+bool IsAnInputFile(const FastEchoFiles& files, platform::FileHandle file) {
+  for (const platform::FileHandle input : {files.configFile(), files.statFile()}) {
+    platform::Identity identity = platform::Identity::kUnknown;
+    if (platform::CompareFiles(file, input, identity) == platform::kSuccess &&
+        identity == platform::Identity::kSame) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Creates the run's own temporary file under the first free name. One left
+// by a killed run goes on existing, and where process ids repeat (a
+// container's first process is always 1) it would block every later
+// backup: then the next name is tried. On Windows a name whose deletion is
+// still pending refuses its creation as access denied: it is taken too.
+bool CreateTemporaryFile(Text& temporary, platform::FileHandle& file) {
+  const std::uint32_t processId = platform::CurrentProcessId();
+  for (int attempt = 0; attempt < kBackupNameAttempts; ++attempt) {
+    temporary = TemporaryBackupName(processId, attempt);
+    // Exclusive: a file or link planted under the name is never followed.
+    const platform::ErrorNumber created = platform::CreateNewFile(temporary, file);
+    if (created == platform::kSuccess) return true;
+    if (created != platform::kFileExists && created != platform::kAccessDenied) return false;
+  }
+  return false;
+}
+
+// The first way: a new file of the run's own, complete, flushed and only
+// then renamed over fastecho.$$$ in one step, so that a crash or a failure
+// at any point leaves a whole backup under that name, the earlier one or
+// this run's. False when any step cannot be done, with the temporary file
+// removed where it can be.
+bool BackUpThroughTemporaryFile(const FastEchoFiles& files, const std::uint8_t* bytes,
+                                std::size_t size) {
+  Text temporary;
+  platform::FileHandle file;
+  if (!CreateTemporaryFile(temporary, file)) return false;
+  std::size_t done = 0;
+  // The owner and group of the copy it replaces: a backup of FastEcho's
+  // user must stay readable to it when root resets.
+  bool made = platform::WriteFileBytes(file, bytes, size, done) == platform::kSuccess &&
+              done == size &&
+              platform::CopyFileAttributes(files.statFile(), file) == platform::kSuccess &&
+              platform::CopyFileOwner(kBackupName, file) == platform::kSuccess;
+  // As the system's copy keeps it, where it can; a copy without it is a
+  // backup all the same.
+  if (made) (void)platform::CopyFileTime(files.statFile(), file);
+  // Bytes before name: the rename must never make an empty file durable.
+  made = made && platform::FlushFile(file) == platform::kSuccess;
+  const bool renamed =
+      made && platform::RenameReplacing(file, temporary, kBackupName) == platform::kSuccess;
+  if (!renamed) (void)platform::RemoveOpenFile(file, temporary);
+  made = renamed && platform::FlushDirectoryOf(kBackupName) == platform::kSuccess;
+  // Every byte is on the disk already: the close can lose none.
+  (void)platform::CloseFileHandle(file);
+  return made;
+}
+
+// The second way, where the first cannot be taken (a working directory
+// without write permission, another user's fastecho.$$$ in a sticky one,
+// a file mounted on its own, no room for a second copy): fastecho.$$$
+// written over in place, as the system's copy does. A part written and then
+// failed leaves the file empty, never a mix of two copies.
+void BackUpInPlace(const FastEchoFiles& files, const std::uint8_t* bytes, std::size_t size) {
+  platform::FileHandle file;
+  if (platform::OpenFileInPlace(kBackupName, file) != platform::kSuccess) return;
+  if (IsAnInputFile(files, file)) {
+    (void)platform::CloseFileHandle(file);
+    return;
+  }
+  // From offset 0, where a file just opened stands.
+  std::size_t done = 0;
+  bool made = platform::WriteFileBytes(file, bytes, size, done) == platform::kSuccess &&
+              done == size && platform::SetFileLength(file, size) == platform::kSuccess;
+  if (made) (void)platform::CopyFileTime(files.statFile(), file);
+  made = made && platform::FlushFile(file) == platform::kSuccess;
+  if (!made && platform::SetFileLength(file, 0) == platform::kSuccess) {
+    (void)platform::FlushFile(file);
+  }
+  (void)platform::CloseFileHandle(file);
+}
+
 }  // namespace
 
 Text TemporaryBackupName(std::uint32_t processId, int attempt) {
-  Text name = "tavrin" + std::to_string(processId);
-  if (attempt > 0) name += "-" + std::to_string(attempt);
-  return name + ".tmp";
+  // Eight characters and an extension of three, as drives that know only
+  // short names take them: the attempt in the top seven of the 24 bits,
+  // the process id folded into the other 17, so that each attempt of a
+  // run has a name of its own and two runs at once rarely meet.
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  const std::uint32_t value = (static_cast<std::uint32_t>(attempt) & 0x7F) << 17 |
+                              ((processId ^ (processId >> 17)) & 0x1FFFF);
+  Text name = "TV";
+  for (int shift = 20; shift >= 0; shift -= 4) name += kDigits[(value >> shift) & 0xF];
+  return name + ".TMP";
 }
 
-void BackupStatistics(const FastEchoFiles& files) {
+void BackupStatistics(const FastEchoFiles& files, std::uint8_t* bytes) {
   // Read through the open handle: on Windows a second open of fastecho.dat
-  // by name is refused while ours may write. On the stack, as the reset's
-  // chunk is: a memory request would be one more way to fail.
-  std::uint8_t bytes[kMaxStatFileSize + 1];
+  // by name is refused while ours may write.
   if (!ReadWholeStatFile(files, bytes)) return;
-
-  // Exclusive: a file or link planted under the name is never followed.
-  // One left by a killed run goes on existing, and where process ids repeat
-  // (a container's first process is always 1) it would block every later
-  // backup: then the next name is tried.
-  const std::uint32_t processId = platform::CurrentProcessId();
-  Text temporary;
-  platform::FileHandle file;
-  platform::ErrorNumber created = platform::kFileExists;
-  for (int attempt = 0; attempt < kBackupNameAttempts && created == platform::kFileExists;
-       ++attempt) {
-    temporary = TemporaryBackupName(processId, attempt);
-    created = platform::CreateNewFile(temporary, file);
-  }
-  if (created != platform::kSuccess) return;
   const std::size_t size = static_cast<std::size_t>(files.statSize());
-  std::size_t done = 0;
-  bool made = platform::WriteFileBytes(file, bytes, size, done) == platform::kSuccess &&
-              done == size &&
-              platform::CopyFileAttributes(files.statFile(), file) == platform::kSuccess;
-  // Deferred write errors may only show at close.
-  made = platform::CloseFileHandle(file) == platform::kSuccess && made;
-  made = made && platform::RenameReplacing(temporary, kBackupName) == platform::kSuccess;
+  if (BackUpThroughTemporaryFile(files, bytes, size)) return;
   // Whether the backup was made is deliberately not looked at further.
-  if (!made) (void)platform::RemoveFile(temporary);
+  BackUpInPlace(files, bytes, size);
 }
 
 FileFault ResetStatistics(FastEchoFiles& files) {
@@ -151,19 +229,24 @@ FileFault ResetStatistics(FastEchoFiles& files) {
   if (files.ConfigIsStatFile(sites::kResetSameFile)) {
     FailWithRunTimeError(platform::kAccessDenied, sites::kResetSameFile);
   }
+  files.ReleaseStatImage();
+  // Both buffers before the backup, in the image's place: without them the
+  // run ends before either file is touched.
+  platform::WorkArray<std::uint8_t> buffers;
+  if (!buffers.ObtainUnfilled(kBackupBufferSize + kChunkBufferSize)) {
+    FailWithRunTimeError(kOutOfMemory, sites::kResetBufferMemory);
+  }
+  std::uint8_t* const backup = &buffers.at(1);
+  // Only bytes a read has just filled are ever written from it.
+  std::uint8_t* const chunk = backup + kBackupBufferSize;
   // Each chunk is read from the file right before it is written back, in
   // case FastEcho has updated it since the reports were made; but with other
   // counts the records stand elsewhere, and zeros written at the old places
   // would land in the middle of them. Checked before the backup too, so
   // that a replaced file never costs the good earlier copy.
-  files.ReleaseStatImage();
   if (!StatFileUnchanged(files)) return FileFault::kCountsMismatch;
-  BackupStatistics(files);
+  BackupStatistics(files, backup);
   if (!StatFileUnchanged(files)) return FileFault::kCountsMismatch;
-  // 36 KiB on the stack only while the reset runs, when no report is: a
-  // memory request here would be one more way for the run to fail. Only
-  // bytes a read has just filled are ever written from it.
-  std::uint8_t chunk[kChunkRecords * kNodeStatSize];
   const StatRecordKind links{files.statHeader().nodeCount, kNodeStatSize,
                              &FastEchoFiles::ReadNodeStats, ClearNodeStatCounters,
                              &FastEchoFiles::WriteNodeStats};

@@ -9,18 +9,21 @@
 namespace tavrin {
 
 // The run's own temporary name for the backup, in the working directory:
-// with the process id in it, so that two runs at once never share one, and
-// a number after it from the second attempt on, when a file of the name is
-// already there.
+// TV, six hexadecimal digits and .TMP, valid on drives that know only short
+// names. Each attempt of one process id has a name of its own, so that
+// files left by killed runs of the same id are stepped over.
 Text TemporaryBackupName(std::uint32_t processId, int attempt);
 
-// Copies the open fastecho.dat, taken in one read, to a new file of the
-// run's own under TemporaryBackupName, gives it the statistics file's
-// permission bits or attributes, and only then renames it over
-// fastecho.$$$ in one step. On any failure the temporary file is removed
-// and an older fastecho.$$$ stays as it was. A failed copy is not reported:
-// the reset goes on without it.
-void BackupStatistics(const FastEchoFiles& files);
+// Copies the open fastecho.dat, taken in one read into bytes (room for its
+// size and one byte more), to fastecho.$$$ in the working directory, as the
+// system's copy would: its bytes, permission bits or attributes, the owner
+// of the copy it replaces and its modification time. First to a new file
+// of the run's own under TemporaryBackupName, flushed and renamed over
+// fastecho.$$$ in one step; where that cannot be done, by writing an
+// existing or new fastecho.$$$ in place and flushing it. Either way the
+// backup is on the disk before this returns. A failed copy is not
+// reported: the reset goes on without it.
+void BackupStatistics(const FastEchoFiles& files, std::uint8_t* bytes);
 
 // Waits its turn after any other tavrin run resetting the same file (for a
 // few seconds at most; the turn lasts until the files are closed), backs the

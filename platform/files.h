@@ -50,22 +50,58 @@ ErrorNumber CompareFiles(FileHandle first, FileHandle second, Identity& identity
 ErrorNumber CompareFileWithName(FileHandle file, std::string_view path, Identity& identity);
 
 // Creates a new file for writing, under its exact name, readable by its
-// owner only. A name that exists in any form (a file, a link, a directory)
-// is never followed or opened: kFileExists. A directory that grants nobody
-// write access refuses it with kAccessDenied, for root too.
+// owner only, to be renamed or removed through its handle. A name that
+// exists in any form (a file, a link, a directory) is never followed or
+// opened: kFileExists. A directory that grants nobody write access refuses
+// it with kAccessDenied, for root too. On Windows the file is written
+// through and held with the right to delete it, so that every other open
+// of it must share deletion and cannot block the rename; a name whose
+// deletion is still pending is refused with kAccessDenied.
 ErrorNumber CreateNewFile(std::string_view path, FileHandle& file);
 
 // Gives target the permission bits (POSIX) or attributes (Windows) of
-// source.
+// source. Where the file system cannot set permission bits at all (FAT,
+// some FUSE file systems) and target's grant nothing that source's do not,
+// target is taken as it is: success.
 ErrorNumber CopyFileAttributes(FileHandle source, FileHandle target);
 
-// Renames from to to in one step, replacing an existing to. A to that is a
-// link is replaced, never written through; one that grants nobody write
-// access (the read-only attribute) is refused with kAccessDenied and left
-// as it is.
-ErrorNumber RenameReplacing(std::string_view from, std::string_view to);
+// Gives target the owner and group (POSIX) of the regular file that path
+// names now; with no regular file there, target keeps the running user's.
+// kAccessDenied when they cannot be given. Windows keeps no owner to copy.
+ErrorNumber CopyFileOwner(std::string_view path, FileHandle target);
 
-ErrorNumber RemoveFile(std::string_view path);
+// Gives target the last-modified time of source.
+ErrorNumber CopyFileTime(FileHandle source, FileHandle target);
+
+// Renames the new file open as file, created under the name from, to to in
+// one step, replacing an existing to. A to that is a link is replaced,
+// never written through; one that grants nobody write access (the
+// read-only attribute) is refused with kAccessDenied and left as it is.
+// The handle stays open and is closed by the caller.
+ErrorNumber RenameReplacing(FileHandle file, std::string_view from, std::string_view to);
+
+// Removes the new file open as file, created under the name path. The
+// handle stays open; on Windows the name goes when it is closed.
+ErrorNumber RemoveOpenFile(FileHandle file, std::string_view path);
+
+// Opens a file for writing in place, keeping its bytes, owner and
+// permissions, and creating it when it is missing. Only a regular file that
+// grants write access is taken (for root too): a link, a reparse point, a
+// directory, a device or a pipe is refused with kAccessDenied, without
+// waiting for it and without writing through a link.
+ErrorNumber OpenFileInPlace(std::string_view path, FileHandle& file);
+
+// Sets the length of an open file, cutting it or filling it with zeros.
+ErrorNumber SetFileLength(FileHandle file, std::uint64_t length);
+
+// Waits until what was written to file, and its length and times, are on
+// the disk.
+ErrorNumber FlushFile(FileHandle file);
+
+// Makes the names of the directory that holds path durable, so that a new
+// name renamed into it survives a crash. A directory the system cannot
+// open or flush that way counts as flushed; only an I/O error fails.
+ErrorNumber FlushDirectoryOf(std::string_view path);
 
 ErrorNumber SeekFile(FileHandle file, std::uint64_t position);
 

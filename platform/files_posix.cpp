@@ -31,6 +31,17 @@ FileId IdOfDescriptor(int descriptor) {
   return posix::FileIdOf(status);
 }
 
+// For a copy from source to target: source's status and target's
+// descriptor.
+ErrorNumber StatusOfSource(FileHandle source, FileHandle target, struct stat& status, int& to) {
+  int from;
+  if (!posix::DescriptorOf(source, from) || !posix::DescriptorOf(target, to)) {
+    return posix::ErrorFromErrno(EBADF);
+  }
+  if (fstat(from, &status) != 0) return posix::ErrorFromErrno(errno);
+  return kSuccess;
+}
+
 }  // namespace
 
 ErrorNumber OpenSharedFile(std::string_view path, FileHandle& file) {
@@ -98,20 +109,55 @@ ErrorNumber CreateNewFile(std::string_view path, FileHandle& file) {
 }
 
 ErrorNumber CopyFileAttributes(FileHandle source, FileHandle target) {
-  int from;
   int to;
-  if (!posix::DescriptorOf(source, from) || !posix::DescriptorOf(target, to)) {
-    return posix::ErrorFromErrno(EBADF);
-  }
   struct stat status;
-  if (fstat(from, &status) != 0) return posix::ErrorFromErrno(errno);
-  if (posix::RetryOnEintr([&] { return fchmod(to, status.st_mode & 0777); }) != 0) {
+  if (const ErrorNumber error = StatusOfSource(source, target, status, to)) return error;
+  const mode_t wanted = status.st_mode & 0777;
+  if (posix::RetryOnEintr([&] { return fchmod(to, wanted); }) == 0) return kSuccess;
+  const int error = errno;
+  // FAT answers EPERM, FUSE file systems without modes ENOSYS or
+  // EOPNOTSUPP: the file keeps the mode it was given, which is enough when
+  // it lets nobody do more than the source does.
+  if (error == ENOSYS || error == EPERM || error == EOPNOTSUPP) {
+    struct stat given;
+    if (fstat(to, &given) == 0 && (given.st_mode & 0777 & ~wanted) == 0) return kSuccess;
+  }
+  return posix::ErrorFromErrno(error);
+}
+
+ErrorNumber CopyFileOwner(std::string_view path, FileHandle target) {
+  int to;
+  if (!posix::DescriptorOf(target, to)) return posix::ErrorFromErrno(EBADF);
+  struct stat earlier;
+  if (lstat(posix::NativeName(path).c_str(), &earlier) != 0) {
+    // Nothing there: the new file stays the running user's, as a copy
+    // made anew would be.
+    if (errno == ENOENT) return kSuccess;
+    return posix::ErrorFromErrno(errno);
+  }
+  if (!S_ISREG(earlier.st_mode)) return kSuccess;
+  struct stat own;
+  if (fstat(to, &own) != 0) return posix::ErrorFromErrno(errno);
+  if (own.st_uid == earlier.st_uid && own.st_gid == earlier.st_gid) return kSuccess;
+  if (posix::RetryOnEintr([&] { return fchown(to, earlier.st_uid, earlier.st_gid); }) != 0) {
     return posix::ErrorFromErrno(errno);
   }
   return kSuccess;
 }
 
-ErrorNumber RenameReplacing(std::string_view from, std::string_view to) {
+ErrorNumber CopyFileTime(FileHandle source, FileHandle target) {
+  int to;
+  struct stat status;
+  if (const ErrorNumber error = StatusOfSource(source, target, status, to)) return error;
+  // The time of the last access is the copy's own, as a copy's is.
+  const struct timespec times[2] = {{0, UTIME_OMIT}, status.st_mtim};
+  if (futimens(to, times) != 0) return posix::ErrorFromErrno(errno);
+  return kSuccess;
+}
+
+ErrorNumber RenameReplacing(FileHandle file, std::string_view from, std::string_view to) {
+  int descriptor;
+  if (!posix::DescriptorOf(file, descriptor)) return posix::ErrorFromErrno(EBADF);
   const std::string source = posix::NativeName(from);
   const std::string target = posix::NativeName(to);
   // rename ignores the target's mode; a read-only one blocks the rename as
@@ -125,9 +171,75 @@ ErrorNumber RenameReplacing(std::string_view from, std::string_view to) {
   return kSuccess;
 }
 
-ErrorNumber RemoveFile(std::string_view path) {
+ErrorNumber RemoveOpenFile(FileHandle file, std::string_view path) {
+  int descriptor;
+  if (!posix::DescriptorOf(file, descriptor)) return posix::ErrorFromErrno(EBADF);
   if (unlink(posix::NativeName(path).c_str()) != 0) return posix::ErrorFromErrno(errno);
   return kSuccess;
+}
+
+ErrorNumber OpenFileInPlace(std::string_view path, FileHandle& file) {
+  file = FileHandle{};
+  const std::string name = posix::NativeName(path);
+  // Looked at before the open, so that no device or FIFO is ever opened;
+  // and again after it, in case the name was swapped in between.
+  struct stat status;
+  if (lstat(name.c_str(), &status) == 0) {
+    if (!S_ISREG(status.st_mode) || posix::GrantsNoWrite(status.st_mode)) return kAccessDenied;
+  } else if (errno == ENOENT && posix::DirectoryRefusesNewNames(name)) {
+    return kAccessDenied;
+  }
+  // O_NOFOLLOW: a link is never written through; O_NONBLOCK: a FIFO put
+  // there meanwhile cannot hold the run. Regular files ignore the latter.
+  const int opened = posix::OpenRetrying(
+      name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (opened < 0) return errno == ELOOP ? kAccessDenied : posix::ErrorFromErrno(errno);
+  if (fstat(opened, &status) != 0 || !S_ISREG(status.st_mode) ||
+      posix::GrantsNoWrite(status.st_mode)) {
+    close(opened);
+    return kAccessDenied;
+  }
+  file.value = opened;
+  return kSuccess;
+}
+
+ErrorNumber SetFileLength(FileHandle file, std::uint64_t length) {
+  int descriptor;
+  if (!posix::DescriptorOf(file, descriptor)) return posix::ErrorFromErrno(EBADF);
+  if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return posix::ErrorFromErrno(EINVAL);
+  }
+  const off_t size = static_cast<off_t>(length);
+  if (posix::RetryOnEintr([&] { return ftruncate(descriptor, size); }) != 0) {
+    return posix::ErrorFromErrno(errno);
+  }
+  return kSuccess;
+}
+
+ErrorNumber FlushFile(FileHandle file) {
+  int descriptor;
+  if (!posix::DescriptorOf(file, descriptor)) return posix::ErrorFromErrno(EBADF);
+  if (posix::RetryOnEintr([&] { return fsync(descriptor); }) != 0) {
+    return posix::ErrorFromErrno(errno);
+  }
+  return kSuccess;
+}
+
+ErrorNumber FlushDirectoryOf(std::string_view path) {
+  const std::string name = posix::NativeName(path);
+  const std::size_t slash = name.rfind('/');
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : name.substr(0, slash);
+  // A directory without read permission cannot be opened (EACCES), and
+  // some file systems cannot flush one (EINVAL, ENOSYS): then there is
+  // nothing more a program can do for its names.
+  const int opened = posix::OpenRetrying(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (opened < 0) return errno == EIO ? posix::ErrorFromErrno(EIO) : kSuccess;
+  const int flushed = posix::RetryOnEintr([&] { return fsync(opened); });
+  const int error = errno;
+  close(opened);
+  return flushed != 0 && error == EIO ? posix::ErrorFromErrno(EIO) : kSuccess;
 }
 
 ErrorNumber SeekFile(FileHandle file, std::uint64_t position) {

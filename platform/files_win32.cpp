@@ -5,7 +5,10 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/support_win32.h"
 
@@ -19,10 +22,9 @@ using win32::ToHandle;
 constexpr std::size_t kMaxTransferChunk = 0x40000000;
 
 ErrorNumber OpenWith(std::string_view path, DWORD access, DWORD share, DWORD disposition,
-                     FileHandle& file) {
+                     FileHandle& file, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
   std::string name(path);
-  HANDLE handle = CreateFileA(name.c_str(), access, share, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileA(name.c_str(), access, share, nullptr, disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     ErrorNumber error = win32::LastErrorNumber();
     file = FileHandle{};
@@ -36,6 +38,32 @@ ErrorNumber OpenWith(std::string_view path, DWORD access, DWORD share, DWORD dis
 // may replace its files, and a program that opens them asking for delete
 // access must not make tavrin's own open fail.
 constexpr DWORD kShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+ErrorNumber ErrorOfStatus(NTSTATUS status) {
+  return win32::ErrorNumberOf(RtlNtStatusToDosError(status));
+}
+
+// A name as the native calls take it: the full path under \??\, where the
+// drive letters and shares live.
+std::wstring NativePathOf(std::string_view path) {
+  const std::string name(path);
+  const DWORD needed = GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return std::wstring();
+  std::string full(needed, '\0');
+  const DWORD length = GetFullPathNameA(name.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return std::wstring();
+  full.resize(length);
+  if (full.size() > 2 && full[0] == '\\' && full[1] == '\\') {
+    full = "UNC" + full.substr(1);
+  }
+  full = "\\??\\" + full;
+  const int wide =
+      MultiByteToWideChar(CP_ACP, 0, full.data(), static_cast<int>(full.size()), nullptr, 0);
+  if (wide <= 0) return std::wstring();
+  std::wstring result(static_cast<std::size_t>(wide), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, full.data(), static_cast<int>(full.size()), result.data(), wide);
+  return result;
+}
 
 }  // namespace
 
@@ -92,8 +120,11 @@ ErrorNumber CompareFileWithName(FileHandle file, std::string_view path, Identity
 
 ErrorNumber CreateNewFile(std::string_view path, FileHandle& file) {
   // CREATE_NEW fails on any existing name, a link included, and follows
-  // none.
-  return OpenWith(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, CREATE_NEW, file);
+  // none. With DELETE access held, a scanner or indexer that opens the file
+  // meanwhile must share deletion, so the rename and the removal through
+  // this handle cannot be blocked by it.
+  return OpenWith(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, FILE_SHARE_READ, CREATE_NEW,
+                  file, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH);
 }
 
 ErrorNumber CopyFileAttributes(FileHandle source, FileHandle target) {
@@ -113,11 +144,25 @@ ErrorNumber CopyFileAttributes(FileHandle source, FileHandle target) {
   IO_STATUS_BLOCK status;
   const NTSTATUS result =
       NtSetInformationFile(ToHandle(target), &status, &basic, sizeof basic, FileBasicInformation);
-  if (result < 0) return win32::ErrorNumberOf(RtlNtStatusToDosError(result));
+  if (result < 0) return ErrorOfStatus(result);
   return kSuccess;
 }
 
-ErrorNumber RenameReplacing(std::string_view from, std::string_view to) {
+ErrorNumber CopyFileOwner(std::string_view, FileHandle) {
+  // A new file is its creator's, as a copy made by CopyFile is.
+  return kSuccess;
+}
+
+ErrorNumber CopyFileTime(FileHandle source, FileHandle target) {
+  FILETIME written;
+  if (!GetFileTime(ToHandle(source), nullptr, nullptr, &written) ||
+      !SetFileTime(ToHandle(target), nullptr, nullptr, &written)) {
+    return win32::LastErrorNumber();
+  }
+  return kSuccess;
+}
+
+ErrorNumber RenameReplacing(FileHandle file, std::string_view, std::string_view to) {
   const std::string target(to);
   // NTFS refuses to move over a read-only file, but not every system that
   // serves a drive does (wine replaces it), so the attribute is checked.
@@ -125,14 +170,75 @@ ErrorNumber RenameReplacing(std::string_view from, std::string_view to) {
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     return kAccessDenied;
   }
-  if (!MoveFileExA(std::string(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    return win32::LastErrorNumber();
+  // Through the handle, which holds DELETE access: no other open can make
+  // the rename fail with a sharing violation. The native call, as for the
+  // attributes, keeps Windows XP.
+  const std::wstring name = NativePathOf(to);
+  if (name.empty()) return win32::LastErrorNumber();
+  const std::size_t bytes = name.size() * sizeof(wchar_t);
+  std::vector<ULONG_PTR> buffer(
+      (offsetof(FILE_RENAME_INFORMATION, FileName) + bytes + sizeof(ULONG_PTR)) /
+      sizeof(ULONG_PTR));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<ULONG>(bytes);
+  std::memcpy(rename->FileName, name.data(), bytes);
+  IO_STATUS_BLOCK status;
+  const NTSTATUS result = NtSetInformationFile(
+      ToHandle(file), &status, rename, static_cast<ULONG>(buffer.size() * sizeof(ULONG_PTR)),
+      static_cast<FILE_INFORMATION_CLASS>(FileRenameInformation));
+  if (result < 0) return ErrorOfStatus(result);
+  return kSuccess;
+}
+
+ErrorNumber RemoveOpenFile(FileHandle file, std::string_view) {
+  FILE_DISPOSITION_INFORMATION disposition = {};
+  disposition.DoDeleteFile = TRUE;
+  IO_STATUS_BLOCK status;
+  const NTSTATUS result =
+      NtSetInformationFile(ToHandle(file), &status, &disposition, sizeof disposition,
+                           static_cast<FILE_INFORMATION_CLASS>(FileDispositionInformation));
+  if (result < 0) return ErrorOfStatus(result);
+  return kSuccess;
+}
+
+ErrorNumber OpenFileInPlace(std::string_view path, FileHandle& file) {
+  // A reparse point is opened as itself, never followed, so that it can be
+  // refused; a read-only file fails to open for writing with
+  // ERROR_ACCESS_DENIED.
+  const ErrorNumber error =
+      OpenWith(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, OPEN_ALWAYS, file,
+               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (error != kSuccess) return error;
+  constexpr DWORD kRefused =
+      FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(ToHandle(file)) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(ToHandle(file), &info) ||
+      (info.dwFileAttributes & kRefused) != 0) {
+    CloseHandle(ToHandle(file));
+    file = FileHandle{};
+    return kAccessDenied;
   }
   return kSuccess;
 }
 
-ErrorNumber RemoveFile(std::string_view path) {
-  if (!DeleteFileA(std::string(path).c_str())) return win32::LastErrorNumber();
+ErrorNumber SetFileLength(FileHandle file, std::uint64_t length) {
+  if (const ErrorNumber error = SeekFile(file, length); error != kSuccess) return error;
+  if (!SetEndOfFile(ToHandle(file))) return win32::LastErrorNumber();
+  return kSuccess;
+}
+
+ErrorNumber FlushFile(FileHandle file) {
+  if (!FlushFileBuffers(ToHandle(file))) return win32::LastErrorNumber();
+  return kSuccess;
+}
+
+ErrorNumber FlushDirectoryOf(std::string_view) {
+  // The file systems of Windows keep their names in a journal of their
+  // own, and a directory cannot be flushed by a program without backup
+  // rights: a file written through is all a program can make durable.
   return kSuccess;
 }
 

@@ -200,11 +200,18 @@ TEST(StatisticsReset, BackupReplacesOrFailsSilently) {
 }
 
 // A read-only earlier backup is kept as it was, as a read-only folder keeps
-// out a new one.
-TEST(StatisticsReset, ReadOnlyBackupOrWorkingFolderGetsNoBackup) {
+// out a new one; a writable earlier backup in a read-only folder is written
+// in place.
+TEST(StatisticsReset, AReadOnlyBackupIsKeptAndAWritableOneInAReadOnlyFolderWrittenInPlace) {
   if (TheProgram().IgnoresReadOnly()) GTEST_SKIP() << kReadOnlySkip;
   const BackupCase cases[] = {
       {"read-only working folder", [](ScratchFolder& s) { s.MakeReadOnly(""); }, false},
+      {"read-only working folder, writable earlier backup",
+       [](ScratchFolder& s) {
+         s.WriteFile("fastecho.$$$", "an older, longer backup file\r\n");
+         s.MakeReadOnly("");
+       },
+       true},
       {"read-only earlier backup",
        [](ScratchFolder& s) {
          s.WriteFile("fastecho.$$$", "an older backup, read-only\r\n");
@@ -267,7 +274,7 @@ TEST(LinkedOutputs, NeverEmptyAFastEchoFile) {
         EXPECT_TRUE(SameBytes(f.StatBytes(), after.at("fastecho.$$$")));
       }
       for (const auto& [name, bytes] : after) {
-        EXPECT_EQ(std::string::npos, name.find(".tmp")) << name << ": no temporary file is left";
+        EXPECT_EQ(std::string::npos, name.find(".TMP")) << name << ": no temporary file is left";
       }
     }
     if (replaced) {
@@ -361,7 +368,7 @@ TEST(LinkedInputs, FastEchoDatThatIsFastEchoCfgIsNeverReset) {
     EXPECT_EQ(1u, after.count("nodes.fst"));
     EXPECT_EQ(0u, after.count("fastecho.$$$"));
     for (const auto& [name, bytes] : after) {
-      EXPECT_EQ(std::string::npos, name.find(".tmp")) << name << ": no temporary file is left";
+      EXPECT_EQ(std::string::npos, name.find(".TMP")) << name << ": no temporary file is left";
     }
   }
 }

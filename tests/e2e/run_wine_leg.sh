@@ -52,7 +52,8 @@ echo "== cross build: $win32_build/tavrin.exe"
 cmake -S "$source_dir" --preset win32 -B "$win32_build"
 # With the programs of the leg's own: one holds a file open while
 # tavrin.exe runs, one checks the identity rule on the Windows build.
-cmake --build "$win32_build" --target tavrin hold_and_run file_identity_check -j "$jobs"
+cmake --build "$win32_build" --target tavrin hold_and_run file_identity_check backup_file_check \
+  -j "$jobs"
 # Without its manifest Windows would redirect the program's writes under
 # Program Files to the user's VirtualStore. Windows ignores a supportedOS
 # entry it does not know, so each must be Microsoft's value to the digit:
@@ -85,7 +86,8 @@ MultiByteToWideChar ReadFile ReleaseSemaphore SetConsoleCursorPosition
 SetConsoleTextAttribute SetEndOfFile SetFilePointer SetLastError
 SetUnhandledExceptionFilter Sleep TlsAlloc TlsFree TlsGetValue TlsSetValue
 VirtualProtect VirtualQuery WaitForSingleObject WideCharToMultiByte WriteFile
-NtSetInformationFile RtlNtStatusToDosError
+NtSetInformationFile RtlNtStatusToDosError FlushFileBuffers GetFileTime SetFileTime
+GetFullPathNameA
 '
 # msvcrt's functions are those of XP's msvcrt.dll, which mingw-w64 targets.
 imports=$(i686-w64-mingw32-objdump -p "$win32_build/tavrin.exe" | awk '

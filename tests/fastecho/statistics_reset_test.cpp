@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,22 +189,38 @@ TEST(StatisticsReset, BackupComesFromTheFastEchoDirectoryIntoTheWorkingOne) {
 }
 
 // A fastecho.$$$ that is a link to a FastEcho file is replaced by the new
-// copy, never written through: the file behind it keeps its bytes.
+// copy, never written through: the file behind it keeps its bytes. Where
+// the rename is refused, the link is not written in place either: the
+// backup is not made.
 TEST(StatisticsReset, ABackupNameThatIsALinkIsReplacedNotWrittenThrough) {
   const FastEchoFixture f = Traffic();
-  for (const char* target : {"fe/fastecho.cfg", "fe/fastecho.dat"}) {
-    SCOPED_TRACE(target);
-    MemoryPlatform::Reset();
-    InstallFastEchoFiles(f, "fe/");
-    InstallSettings({"[main]", "MakeReport=X", "ResetData=YES", "FastEchoDir=fe"});
-    MemoryPlatform::LinkFile(target, "fastecho.$$$");
-    const RunResult result = RunToEnd();
-    EXPECT_EQ(0, result.exitCode);
-    EXPECT_EQ("", result.standardError);
-    EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
-    EXPECT_EQ(f.ConfigBytes(), MemoryPlatform::FileBytes("fe/fastecho.cfg"));
-    EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fe/fastecho.dat"));
-    EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+  for (const bool renameRefused : {false, true}) {
+    for (const char* target : {"fe/fastecho.cfg", "fe/fastecho.dat"}) {
+      SCOPED_TRACE(std::string(target) + (renameRefused ? ", rename refused" : ""));
+      MemoryPlatform::Reset();
+      InstallFastEchoFiles(f, "fe/");
+      InstallSettings({"[main]", "MakeReport=X", "ResetData=YES", "FastEchoDir=fe"});
+      MemoryPlatform::LinkFile(target, "fastecho.$$$");
+      if (renameRefused) MemoryPlatform::FailEvery(Operation::kRename, 5);
+      const RunResult result = RunToEnd();
+      EXPECT_EQ(0, result.exitCode);
+      EXPECT_EQ("", result.standardError);
+      EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
+      EXPECT_EQ(f.ConfigBytes(), MemoryPlatform::FileBytes("fe/fastecho.cfg"));
+      EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fe/fastecho.dat"));
+      EXPECT_EQ(renameRefused ? MemoryPlatform::FileBytes(target) : f.StatBytes(),
+                MemoryPlatform::FileBytes("fastecho.$$$"));
+      const std::vector<Operation> log = MemoryPlatform::OperationLog();
+      const auto open = std::find(log.begin(), log.end(), Operation::kOpenInPlace);
+      EXPECT_EQ(renameRefused, open != log.end());
+      if (open == log.end()) continue;
+      EXPECT_EQ(Operation::kClose, *std::find_if(open, log.end(),
+                                                 [](Operation op) {
+                                                   return op == Operation::kWrite ||
+                                                          op == Operation::kClose;
+                                                 }))
+          << "written in place";
+    }
   }
 }
 
@@ -324,6 +341,9 @@ std::uint64_t OperationAfter(const std::function<void()>& install, Operation aft
 
 const std::string kOlderBackup = "an older copy, made by an earlier run";
 
+// The run's first temporary name: the memory platform's process id is 4242.
+const std::string kTemporary = TemporaryBackupName(4242, 0);
+
 void InstallWithOlderBackup(const FastEchoFixture& f) {
   MemoryPlatform::Reset();
   InstallFastEchoFiles(f);
@@ -343,25 +363,34 @@ void ExpectCountsMessageAtTheEnd(const RunResult& result) {
   EXPECT_EQ(tail, result.console.substr(result.console.size() - tail.size()));
 }
 
-// Every step of the backup failing on its own: the earlier backup keeps its
-// bytes, the run's temporary file is gone, and the reset goes on silently.
-TEST(StatisticsReset, AFailedBackupKeepsTheEarlierOne) {
+// Every step of the temporary file's way failing on its own: the temporary
+// file is removed and the backup written in place over the earlier one.
+// Only a failed read of fastecho.dat leaves the earlier backup as it was.
+// Either way the reset goes on silently.
+TEST(StatisticsReset, AFailedStepOfTheTemporaryFileIsMadeGoodInPlace) {
   struct Case {
     const char* name;
     Operation after;  // the first operation of this kind in the backup...
     Operation op;     // ...then the n-th of this kind from there fails
     int n;
     platform::ErrorNumber error;
+    bool made;
   };
   const Case cases[] = {
-      {"the read of fastecho.dat", Operation::kSameName, Operation::kRead, 1, 31},
-      {"a short read of fastecho.dat", Operation::kSameName, Operation::kRead, 1, 0},
-      {"the exclusive create", Operation::kCreateNew, Operation::kCreateNew, 1, 5},
-      {"the write, disk full", Operation::kCreateNew, Operation::kWrite, 1, platform::kDiskFull},
-      {"a short write", Operation::kCreateNew, Operation::kWrite, 1, 0},
-      {"the permission bits", Operation::kCreateNew, Operation::kCopyAttributes, 1, 5},
-      {"the close", Operation::kCreateNew, Operation::kClose, 1, 112},
-      {"the rename", Operation::kCreateNew, Operation::kRename, 1, 5},
+      {"the read of fastecho.dat", Operation::kSameName, Operation::kRead, 1, 31, false},
+      {"a short read of fastecho.dat", Operation::kSameName, Operation::kRead, 1, 0, false},
+      {"the exclusive create", Operation::kCreateNew, Operation::kCreateNew, 1, 31, true},
+      {"the write, disk full", Operation::kCreateNew, Operation::kWrite, 1, platform::kDiskFull,
+       true},
+      {"a short write", Operation::kCreateNew, Operation::kWrite, 1, 0, true},
+      {"the permission bits", Operation::kCreateNew, Operation::kCopyAttributes, 1, 5, true},
+      {"the owner", Operation::kCreateNew, Operation::kCopyOwner, 1, 5, true},
+      {"the time", Operation::kCreateNew, Operation::kCopyTime, 1, 5, true},
+      {"the flush", Operation::kCreateNew, Operation::kFlush, 1, 1117, true},
+      {"the rename, a bind mount", Operation::kCreateNew, Operation::kRename, 1, 170, true},
+      {"the flush of the directory", Operation::kCreateNew, Operation::kFlushDirectory, 1, 1117,
+       true},
+      {"the close", Operation::kCreateNew, Operation::kClose, 1, 112, true},
   };
   const FastEchoFixture f = Traffic();
   for (const Case& c : cases) {
@@ -372,10 +401,240 @@ TEST(StatisticsReset, AFailedBackupKeepsTheEarlierOne) {
     EXPECT_EQ(0, result.exitCode);
     EXPECT_EQ("", result.standardError);
     EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
-    EXPECT_EQ(kOlderBackup, MemoryPlatform::FileBytes("fastecho.$$$"));
-    EXPECT_FALSE(MemoryPlatform::HasFile("tavrin4242.tmp"));
+    EXPECT_EQ(c.made ? f.StatBytes() : kOlderBackup, MemoryPlatform::FileBytes("fastecho.$$$"));
+    EXPECT_FALSE(MemoryPlatform::HasFile(kTemporary));
     EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
     EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
+  }
+}
+
+// The rename refused (another user's fastecho.$$$ in a sticky directory):
+// each step of the write in place failing on its own. Before anything is
+// written the earlier backup stays; once a write has begun, a failure
+// leaves fastecho.$$$ empty, so that no mix of two copies is ever taken for
+// a backup; what only copies the time, or closes, costs nothing.
+TEST(StatisticsReset, AFailedStepInPlaceNeverLeavesAMixOfTwoCopies) {
+  struct Case {
+    const char* name;
+    Operation op;  // the n-th of this kind after the open in place fails
+    int n;
+    platform::ErrorNumber error;
+    const char* left;  // "older", "copy" or "empty"
+  };
+  const Case cases[] = {
+      {"the open", Operation::kOpenInPlace, 1, 5, "older"},
+      {"the comparison with fastecho.cfg", Operation::kSameFile, 1, 31, "copy"},
+      {"the comparison with fastecho.dat", Operation::kSameFile, 2, 31, "copy"},
+      {"the write, part-way", Operation::kWrite, 1, platform::kDiskFull, "empty"},
+      {"a short write", Operation::kWrite, 1, 0, "empty"},
+      {"the cut to the copy's size", Operation::kSetLength, 1, 5, "empty"},
+      {"the time", Operation::kCopyTime, 1, 5, "copy"},
+      {"the flush", Operation::kFlush, 1, 1117, "empty"},
+      {"the close", Operation::kClose, 1, 112, "copy"},
+  };
+  const FastEchoFixture f = Traffic();
+  const std::string longer = kOlderBackup + std::string(1000, 'o');
+  auto install = [&] {
+    InstallWithOlderBackup(f);
+    MemoryPlatform::SetFile("fastecho.$$$", longer);
+    MemoryPlatform::FailEvery(Operation::kRename, platform::kAccessDenied);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t k = OperationAfter(install, Operation::kOpenInPlace, c.op, c.n);
+    MemoryPlatform::FailOperation(k, c.error);
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ("", result.standardError);
+    EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
+    const std::string left = c.left == std::string("older")  ? longer
+                             : c.left == std::string("copy") ? f.StatBytes()
+                                                             : "";
+    EXPECT_EQ(left, MemoryPlatform::FileBytes("fastecho.$$$"));
+    EXPECT_FALSE(MemoryPlatform::HasFile(kTemporary));
+    EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
+  }
+  // Without a failure the earlier, longer file is cut to the copy's size.
+  install();
+  RunToEnd();
+  EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+}
+
+// Where the temporary file cannot be made or put in place, fastecho.$$$ is
+// written in place: in a working directory without write permission, and
+// when the rename is refused, also without an earlier fastecho.$$$ (then
+// it is created), but never in a read-only earlier file, a directory, or
+// through a link to a FastEcho file.
+TEST(StatisticsReset, TheBackupIsWrittenInPlaceWhereTheTemporaryFileCannotBe) {
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    std::optional<std::string> left;  // nullopt: no fastecho.$$$
+  };
+  const FastEchoFixture f = Traffic();
+  const std::string copy = f.StatBytes();
+  const Case cases[] = {
+      {"read-only working directory, writable earlier backup",
+       [] {
+         InstallSettings({"[main]", "MakeReport=X", "ResetData=YES"});
+         MemoryPlatform::SetReadOnlyDirectory("");
+       },
+       copy},
+      {"read-only working directory, no earlier backup",
+       [] {
+         InstallSettings({"[main]", "MakeReport=X", "ResetData=YES"});
+         MemoryPlatform::RemoveFile("fastecho.$$$");
+         MemoryPlatform::SetReadOnlyDirectory("");
+       },
+       std::nullopt},
+      {"rename refused, no earlier backup",
+       [] {
+         MemoryPlatform::RemoveFile("fastecho.$$$");
+         MemoryPlatform::FailEvery(Operation::kRename, 5);
+       },
+       copy},
+      {"rename refused, read-only earlier backup",
+       [] {
+         MemoryPlatform::SetFile("fastecho.$$$", kOlderBackup, true);
+         MemoryPlatform::FailEvery(Operation::kRename, 5);
+       },
+       kOlderBackup},
+      {"every temporary name refused as pending deletion",
+       [] { MemoryPlatform::FailEvery(Operation::kCreateNew, platform::kAccessDenied); }, copy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallWithOlderBackup(f);
+    c.setUp();
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ("", result.standardError);
+    EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
+    EXPECT_EQ(c.left.has_value(), MemoryPlatform::HasFile("fastecho.$$$"));
+    if (c.left) {
+      EXPECT_EQ(*c.left, MemoryPlatform::FileBytes("fastecho.$$$"));
+    }
+    EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
+  }
+  // A name taken on Windows by a deletion still pending is stepped over.
+  InstallWithOlderBackup(f);
+  const std::uint64_t create = OperationAfter([&] { InstallWithOlderBackup(f); },
+                                              Operation::kCreateNew, Operation::kCreateNew, 1);
+  MemoryPlatform::FailOperation(create, platform::kAccessDenied);
+  RunToEnd();
+  EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+  const std::vector<Operation> log = MemoryPlatform::OperationLog();
+  EXPECT_EQ(1, std::count(log.begin(), log.end(), Operation::kRename));
+}
+
+// The backup is on the disk before the reset writes its first chunk: the
+// copy's bytes flushed before the rename makes its name, the directory
+// flushed after it; in place, the file flushed.
+TEST(StatisticsReset, TheBackupIsDurableBeforeTheFirstChunkIsWritten) {
+  const FastEchoFixture f = Traffic();
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "through the temporary file");
+    InstallWithOlderBackup(f);
+    if (inPlace) MemoryPlatform::FailEvery(Operation::kRename, 5);
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+    const std::vector<Operation> log = MemoryPlatform::OperationLog();
+    const auto create = std::find(log.begin(), log.end(), Operation::kCreateNew);
+    ASSERT_NE(log.end(), create);
+    std::vector<Operation> steps;
+    for (auto at = create; at != log.end(); ++at) {
+      if (*at == Operation::kWrite || *at == Operation::kFlush || *at == Operation::kRename ||
+          *at == Operation::kFlushDirectory || *at == Operation::kOpenInPlace) {
+        steps.push_back(*at);
+      }
+    }
+    // The temporary file's write, then the reset's two chunks (links,
+    // areas) at the end.
+    std::vector<Operation> expected = {Operation::kWrite, Operation::kFlush, Operation::kRename};
+    if (inPlace) {
+      expected.insert(expected.end(),
+                      {Operation::kOpenInPlace, Operation::kWrite, Operation::kFlush});
+    } else {
+      expected.push_back(Operation::kFlushDirectory);
+    }
+    expected.insert(expected.end(), {Operation::kWrite, Operation::kWrite});
+    EXPECT_EQ(expected, steps);
+  }
+}
+
+// Where the file system cannot set permission bits, the copy keeps the
+// mode it was given when that lets nobody do more than fastecho.dat does;
+// else it is written in place, where the earlier file keeps its own.
+TEST(StatisticsReset, APermissionCopyTheFileSystemCannotMakeCostsNoBackup) {
+  struct Case {
+    const char* name;
+    int fixed;         // the mode of every new file
+    int statMode;      // fastecho.dat's
+    int expectedMode;  // fastecho.$$$'s afterwards
+  };
+  const Case cases[] = {
+      {"new files private, fastecho.dat readable by all", 0600, 0644, 0600},
+      {"the same mode", 0755, 0755, 0755},
+      {"new files open to all, fastecho.dat private", 0666, 0600, 0640},
+  };
+  const FastEchoFixture f = Traffic();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallWithOlderBackup(f);
+    MemoryPlatform::SetFixedModes(c.fixed);
+    MemoryPlatform::SetFileMode("fastecho.dat", c.statMode);
+    MemoryPlatform::SetFileMode("fastecho.$$$", 0640);
+    const RunResult result = RunToEnd();
+    EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
+    EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+    EXPECT_EQ(c.expectedMode, MemoryPlatform::FileMode("fastecho.$$$"));
+    EXPECT_FALSE(MemoryPlatform::HasFile(kTemporary));
+  }
+  // Where modes can be set, the copy has fastecho.dat's.
+  InstallWithOlderBackup(f);
+  MemoryPlatform::SetFileMode("fastecho.dat", 0604);
+  RunToEnd();
+  EXPECT_EQ(0604, MemoryPlatform::FileMode("fastecho.$$$"));
+}
+
+// The reset's two buffers, the whole file's copy and the chunk, come from
+// the memory of the run, asked for before anything is written: when it
+// cannot be had, the run ends with error 203 and its own site, and both
+// fastecho.dat and the earlier backup keep their bytes.
+TEST(StatisticsReset, WithoutMemoryForItsBuffersNothingIsWritten) {
+  const FastEchoFixture f = Traffic();
+  const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); },
+                                         Operation::kLockForReset, Operation::kObtainMemory, 1);
+  MemoryPlatform::FailOperation(k, 8);
+  const RunResult result = RunToEnd();
+  EXPECT_EQ(203, result.exitCode);
+  EXPECT_EQ("Runtime error 203 at 000202E0 TID=1.\r\n", result.standardError);
+  EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+  EXPECT_EQ(kOlderBackup, MemoryPlatform::FileBytes("fastecho.$$$"));
+  EXPECT_FALSE(MemoryPlatform::HasFile(kTemporary));
+}
+
+// The temporary names are valid where only short names are known: TV, six
+// hexadecimal digits, .TMP. Every attempt of one process id has its own.
+TEST(StatisticsReset, TemporaryNamesAreShortNamesOfTheirOwn) {
+  EXPECT_EQ("TV001092.TMP", TemporaryBackupName(4242, 0));
+  EXPECT_EQ("TV000001.TMP", TemporaryBackupName(1, 0));
+  EXPECT_EQ("TV020001.TMP", TemporaryBackupName(1, 1));
+  for (const std::uint32_t processId : {1u, 4242u, 0x20001u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(processId);
+    std::vector<Text> names;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const Text name = TemporaryBackupName(processId, attempt);
+      ASSERT_EQ(12u, name.size()) << name;
+      EXPECT_EQ("TV", name.substr(0, 2));
+      EXPECT_EQ(".TMP", name.substr(8));
+      EXPECT_EQ(std::string::npos, name.substr(2, 6).find_first_not_of("0123456789ABCDEF"));
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names.end(), std::adjacent_find(names.begin(), names.end()));
   }
 }
 
@@ -388,20 +647,20 @@ TEST(StatisticsReset, AnotherRunsBackupNeverMixesWithThisOne) {
   const std::uint64_t rename = OperationAfter([&] { InstallWithOlderBackup(f); },
                                               Operation::kCreateNew, Operation::kRename, 1);
   MemoryPlatform::BeforeOperation(rename, [] {
-    // A second run, started after this one's create, has finished its own.
-    MemoryPlatform::SetFile("tavrin4243.tmp", "the second run's copy");
-    ASSERT_EQ(platform::kSuccess, platform::RenameReplacing("tavrin4243.tmp", "fastecho.$$$"));
+    // A second run, started after this one's create, has renamed its own
+    // copy in place.
+    MemoryPlatform::ReplaceWithNewFile("fastecho.$$$", "the second run's copy");
   });
   const RunResult result = RunToEnd();
   EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
   EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
-  EXPECT_FALSE(MemoryPlatform::HasFile("tavrin4242.tmp"));
+  EXPECT_FALSE(MemoryPlatform::HasFile(kTemporary));
 }
 
 // A temporary file left by a killed run with the same process id, as in a
 // container whose first process is always 1, must not block every later
 // backup: the next free name is taken, and the leftovers are never opened.
-// Only when every name is taken is the backup given up, silently.
+// When every name is taken, the backup is written in place.
 TEST(StatisticsReset, LeftoverTemporaryFilesOfTheSameProcessIdDoNotBlockTheBackup) {
   const FastEchoFixture f = Traffic();
   for (const int leftovers : {1, 2, 100}) {
@@ -412,8 +671,7 @@ TEST(StatisticsReset, LeftoverTemporaryFilesOfTheSameProcessIdDoNotBlockTheBacku
     }
     const RunResult result = RunToEnd();
     EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
-    EXPECT_EQ(leftovers < 100 ? f.StatBytes() : kOlderBackup,
-              MemoryPlatform::FileBytes("fastecho.$$$"));
+    EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
     for (int attempt = 0; attempt < leftovers; ++attempt) {
       EXPECT_EQ("left by a killed run",
                 MemoryPlatform::FileBytes(TemporaryBackupName(4242, attempt)));
@@ -513,7 +771,7 @@ TEST(StatisticsReset, AFileCutOrGrownAroundTheBackupKeepsItsMessage) {
     EXPECT_EQ(c.bytes, MemoryPlatform::FileBytes("fastecho.dat"));
     EXPECT_EQ(c.olderBackupKept ? kOlderBackup : f.StatBytes(),
               MemoryPlatform::FileBytes("fastecho.$$$"));
-    EXPECT_FALSE(MemoryPlatform::HasFile("tavrin4242.tmp"));
+    EXPECT_FALSE(MemoryPlatform::HasFile(kTemporary));
   }
 }
 
@@ -538,7 +796,7 @@ TEST(StatisticsReset, WaitsItsTurnWhileAnotherRunResets) {
         std::vector<Operation>(log.begin() + static_cast<std::ptrdiff_t>(first) - 1, log.end()));
     EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
     EXPECT_EQ(kOlderBackup, MemoryPlatform::FileBytes("fastecho.$$$"));
-    EXPECT_FALSE(MemoryPlatform::HasFile("tavrin4242.tmp"));
+    EXPECT_FALSE(MemoryPlatform::HasFile(kTemporary));
     // The other run ends.
     MemoryPlatform::SetFile("fastecho.$$$", f.StatBytes());
     MemoryPlatform::SetFile("fastecho.dat", leftByOther.StatBytes());
@@ -600,7 +858,7 @@ TEST(StatisticsReset, IsRefusedWhenFastEchoDatIsFastEchoCfg) {
   EXPECT_TRUE(MemoryPlatform::HasFile("nodes.fst"));
   EXPECT_EQ(both, MemoryPlatform::FileBytes("fastecho.cfg"));
   EXPECT_FALSE(MemoryPlatform::HasFile("fastecho.$$$"));
-  EXPECT_FALSE(MemoryPlatform::HasFile("tavrin4242.tmp"));
+  EXPECT_FALSE(MemoryPlatform::HasFile(kTemporary));
 
   // Without the reset the same files make a complete run.
   InstallSettings({"[main]", "MakeReport=N"});

@@ -166,17 +166,21 @@ ErrorNumber CreateReplacingFile(const std::string& path, FileHandle& file) {
   return TruncateFile(file);
 }
 
-// What the backup does: a new file of bytes, renamed over target.
+// What the backup does: a new file of bytes, flushed, renamed over target
+// through its handle, and removed through it when that fails.
 ErrorNumber ReplaceThroughNewFile(const std::string& bytes, const std::string& target) {
   FileHandle file;
   ErrorNumber error = CreateNewFile("backup.tmp", file);
   if (error != kSuccess) return error;
   Write(file, bytes);
-  EXPECT_EQ(kSuccess, CloseFileHandle(file));
-  error = RenameReplacing("backup.tmp", target);
+  EXPECT_EQ(kSuccess, FlushFile(file));
+  error = RenameReplacing(file, "backup.tmp", target);
   if (error != kSuccess) {
-    EXPECT_EQ(kSuccess, RemoveFile("backup.tmp"));
+    EXPECT_EQ(kSuccess, RemoveOpenFile(file, "backup.tmp"));
+  } else {
+    EXPECT_EQ(kSuccess, FlushDirectoryOf(target));
   }
+  EXPECT_EQ(kSuccess, CloseFileHandle(file));
   return error;
 }
 
@@ -294,7 +298,6 @@ TEST_F(PlatformContract, RefusalsUseWindowsErrorNumbers) {
   EXPECT_FALSE(Exists("ro/new.fst"));
   EXPECT_FALSE(Exists("ro/new.tmp"));
   EXPECT_FALSE(Exists("backup.tmp"));
-  EXPECT_EQ(kFileNotFound, RemoveFile("missing.dat"));
 }
 
 TEST_F(PlatformContract, OpenFindsANameThatDiffersOnlyInCase) {
@@ -386,6 +389,68 @@ TEST_F(PlatformContract, ANewFileRenamedReplacesAnOrdinaryTarget) {
   EXPECT_TRUE(Exists("sub/new.$$$"));
   EXPECT_EQ("", BytesOf("sub/new.$$$"));
   EXPECT_FALSE(Exists("backup.tmp"));
+}
+
+// A new file removed through its handle is gone by name; the handle still
+// closes.
+TEST_F(PlatformContract, ANewFileRemovedThroughItsHandleIsGone) {
+  FileHandle file;
+  ASSERT_EQ(kSuccess, CreateNewFile("gone.tmp", file));
+  Write(file, "half a copy");
+  EXPECT_EQ(kSuccess, RemoveOpenFile(file, "gone.tmp"));
+  EXPECT_EQ(kSuccess, CloseFileHandle(file));
+  EXPECT_FALSE(Exists("gone.tmp"));
+}
+
+// Writing in place: an existing file keeps its bytes until they are written
+// over, and takes the length it is given; a missing one is made. A
+// read-only file, a directory and a new name in a read-only directory are
+// refused, and nothing is made or changed by the refusal.
+TEST_F(PlatformContract, AFileOpenedInPlaceKeepsItsBytesUntilWrittenOver) {
+  MakeFile("fastecho.$$$", "an earlier, longer backup");
+  FileHandle file;
+  ASSERT_EQ(kSuccess, OpenFileInPlace("fastecho.$$$", file));
+  EXPECT_EQ("an earlier, longer backup", BytesOf("fastecho.$$$"));
+  Write(file, "the copy");
+  EXPECT_EQ(kSuccess, SetFileLength(file, 8));
+  EXPECT_EQ(kSuccess, FlushFile(file));
+  EXPECT_EQ(kSuccess, CloseFileHandle(file));
+  EXPECT_EQ("the copy", BytesOf("fastecho.$$$"));
+
+  ASSERT_EQ(kSuccess, OpenFileInPlace("fastecho.$$$", file));
+  EXPECT_EQ(kSuccess, SetFileLength(file, 0));
+  EXPECT_EQ(kSuccess, CloseFileHandle(file));
+  EXPECT_EQ("", BytesOf("fastecho.$$$"));
+
+  ASSERT_EQ(kSuccess, OpenFileInPlace("new.$$$", file));
+  EXPECT_EQ(kSuccess, CloseFileHandle(file));
+  EXPECT_TRUE(Exists("new.$$$"));
+
+  MakeReadOnlyFile("locked.$$$", "kept");
+  MakeDirectory("sub.$$$");
+  MakeReadOnlyDirectory("ro");
+  for (const char* refused : {"locked.$$$", "sub.$$$", "ro\\new.$$$"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_EQ(kAccessDenied, OpenFileInPlace(refused, file));
+    EXPECT_EQ(FileHandle{}.value, file.value);
+  }
+  EXPECT_EQ("kept", BytesOf("locked.$$$"));
+  EXPECT_FALSE(Exists("ro/new.$$$"));
+}
+
+// The copy's time and owner: where there is nothing to give, nothing fails.
+TEST_F(PlatformContract, TheTimeAndOwnerOfACopyCanBeGiven) {
+  MakeFile("fastecho.dat", "statistics");
+  FileHandle source;
+  FileHandle target;
+  ASSERT_EQ(kSuccess, OpenSharedFile("fastecho.dat", source));
+  ASSERT_EQ(kSuccess, CreateNewFile("copy.tmp", target));
+  EXPECT_EQ(kSuccess, CopyFileTime(source, target));
+  EXPECT_EQ(kSuccess, CopyFileOwner("missing.$$$", target));
+  MakeFile("earlier.$$$", "an earlier backup of the same user");
+  EXPECT_EQ(kSuccess, CopyFileOwner("earlier.$$$", target));
+  EXPECT_EQ(kSuccess, CloseFileHandle(source));
+  EXPECT_EQ(kSuccess, CloseFileHandle(target));
 }
 
 // FastEcho, or an editor, may rename a new file over one the run holds open.

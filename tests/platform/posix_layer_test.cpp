@@ -228,18 +228,62 @@ TEST_F(PosixFiles, BackupStepsNeverFollowOrOverwriteWhatTheyMustNot) {
   EXPECT_FALSE(fs::exists(Path("elsewhere")));
 
   std::ofstream(Path("a.tmp")) << "new";
+  FileHandle renamed;
+  ASSERT_EQ(kSuccess, OpenSharedFile(Path("a.tmp"), renamed));
   std::ofstream(Path("locked.$$$")) << "older";
   ASSERT_EQ(0, chmod(Path("locked.$$$").c_str(), 0444));
-  EXPECT_EQ(kAccessDenied, RenameReplacing(Path("a.tmp"), Path("locked.$$$")));
+  EXPECT_EQ(kAccessDenied, RenameReplacing(renamed, Path("a.tmp"), Path("locked.$$$")));
   EXPECT_TRUE(fs::exists(Path("a.tmp")));
 
   std::ofstream(Path("target")) << "kept";
   ASSERT_EQ(0, chmod(Path("target").c_str(), 0444));
   fs::create_symlink(Path("target"), Path("link.$$$"));
-  EXPECT_EQ(kSuccess, RenameReplacing(Path("a.tmp"), Path("link.$$$")));
+  EXPECT_EQ(kSuccess, RenameReplacing(renamed, Path("a.tmp"), Path("link.$$$")));
+  EXPECT_EQ(kSuccess, CloseFileHandle(renamed));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path("link.$$$"))));
   std::ifstream kept(Path("target"));
   EXPECT_EQ("kept", std::string((std::istreambuf_iterator<char>(kept)), {}));
+}
+
+// In place, nothing is written through a link or into anything but a
+// regular file, and nothing waits: a link (to a file or to a device) and a
+// FIFO without a reader are refused at once, and the link's target keeps its
+// bytes. A file that grants nobody write access is refused to root too.
+TEST_F(PosixFiles, InPlaceOnlyARegularWritableFileIsOpened) {
+  std::ofstream(Path("target")) << "kept";
+  fs::create_symlink(Path("target"), Path("link.$$$"));
+  fs::create_symlink("/dev/null", Path("null.$$$"));
+  ASSERT_EQ(0, mkfifo(Path("fifo.$$$").c_str(), 0644));
+  std::ofstream(Path("locked.$$$")) << "kept";
+  ASSERT_EQ(0, chmod(Path("locked.$$$").c_str(), 0444));
+  for (const char* name : {"link.$$$", "null.$$$", "fifo.$$$", "locked.$$$"}) {
+    SCOPED_TRACE(name);
+    FileHandle file;
+    EXPECT_EQ(kAccessDenied, OpenFileInPlace(Path(name), file));
+  }
+  std::ifstream kept(Path("target"));
+  EXPECT_EQ("kept", std::string((std::istreambuf_iterator<char>(kept)), {}));
+}
+
+// The owner and group of a regular earlier copy are given, and a link's
+// are not: the link is replaced, and the copy stays the running user's.
+TEST_F(PosixFiles, TheOwnerOfARegularEarlierCopyIsGiven) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give files to other users";
+  std::ofstream(Path("earlier.$$$")) << "earlier";
+  ASSERT_EQ(0, chown(Path("earlier.$$$").c_str(), 4321, 4322));
+  fs::create_symlink(Path("earlier.$$$"), Path("link.$$$"));
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link" : "a regular file");
+    FileHandle target;
+    ASSERT_EQ(kSuccess, CreateNewFile(Path("copy.tmp"), target));
+    EXPECT_EQ(kSuccess, CopyFileOwner(Path(link ? "link.$$$" : "earlier.$$$"), target));
+    struct stat status;
+    ASSERT_EQ(0, fstat(static_cast<int>(target.value), &status));
+    EXPECT_EQ(link ? 0u : 4321u, status.st_uid);
+    EXPECT_EQ(link ? 0u : 4322u, status.st_gid);
+    EXPECT_EQ(kSuccess, CloseFileHandle(target));
+    fs::remove(Path("copy.tmp"));
+  }
 }
 
 // The rule of both builds, from the table the Windows build checks too.

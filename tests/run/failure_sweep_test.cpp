@@ -150,6 +150,10 @@ struct Scenario {
   // are read from the files one by one. Only without a settings file, whose
   // reads would shift the operation numbers between a run and its reference.
   bool withoutImages = false;
+  // An earlier backup in the working directory, and a step of the backup's
+  // first way that fails in every run, so that the second way is swept.
+  std::optional<std::string> earlierBackup = std::nullopt;
+  std::optional<Operation> failingEvery = std::nullopt;
 };
 
 std::string SettingsText() {
@@ -177,6 +181,8 @@ void Install(const Scenario& s, const Setup& setup = {},
   }
   MemoryPlatform::SetFile(s.directory + "fastecho.cfg", s.fixture.ConfigBytes());
   if (s.dataFile) MemoryPlatform::SetFile(s.directory + "fastecho.dat", s.fixture.StatBytes());
+  if (s.earlierBackup) MemoryPlatform::SetFile("fastecho.$$$", *s.earlierBackup);
+  if (s.failingEvery) MemoryPlatform::FailEvery(*s.failingEvery, platform::kAccessDenied);
 }
 
 struct Snapshot {
@@ -256,6 +262,18 @@ const char* OperationName(Operation op) {
       return "LockForReset";
     case Operation::kPause:
       return "Pause";
+    case Operation::kCopyOwner:
+      return "CopyOwner";
+    case Operation::kCopyTime:
+      return "CopyTime";
+    case Operation::kOpenInPlace:
+      return "OpenInPlace";
+    case Operation::kSetLength:
+      return "SetLength";
+    case Operation::kFlush:
+      return "Flush";
+    case Operation::kFlushDirectory:
+      return "FlushDirectory";
   }
   return "?";
 }
@@ -295,7 +313,7 @@ const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
       // step that builds the tables, as before.
       {Operation::kObtainMemory,
        {kStatAreaTableMemory, kConfigAreaTableMemory, kAreaTablesBuildMemory, kSortKeysMemory,
-        kDeadAreaTableMemory, kLinkListMemory}},
+        kDeadAreaTableMemory, kLinkListMemory, kResetBufferMemory}},
   };
   return table;
 }
@@ -354,9 +372,11 @@ struct CleanRun {
   // The lock the reset takes before its checks.
   std::optional<std::size_t> resetLock;
   // The backup: from the check of the statistics file's name that comes
-  // right before it, to the rename that puts it in place.
+  // right before it, to the close of the file that it flushed last.
   std::optional<std::size_t> backupFrom;
   std::optional<std::size_t> copy;
+  // Where the second way of the backup, in place, begins.
+  std::optional<std::size_t> inPlace;
   std::vector<std::size_t> creates;  // one per report, in kReportNames order
   Files initialFiles;
 };
@@ -385,14 +405,21 @@ CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
       case Operation::kSameName:
         if (clean.resetLock && !clean.backupFrom) clean.backupFrom = i;
         break;
-      case Operation::kRename:
-        clean.copy = i;
+      case Operation::kOpenInPlace:
+        clean.inPlace = i;
         break;
       case Operation::kOpenOutput:
         clean.creates.push_back(i);
         break;
       default:
         break;
+    }
+  }
+  // The backup ends with the close before the next check of the name.
+  if (clean.backupFrom) {
+    for (std::size_t i = *clean.backupFrom + 1; i < log.size(); ++i) {
+      if (log[i] == Operation::kSameName) break;
+      if (log[i] == Operation::kClose) clean.copy = i;
     }
   }
   return clean;
@@ -460,16 +487,23 @@ class FailureSweep {
     return found->second;
   }
 
-  // A normal end: everything as in the clean run, except, without the
-  // backup copy, fastecho.$$$.
-  void ExpectSameAsClean(const Snapshot& run, bool withBackup = true) const {
+  // A normal end: everything as in the clean run.
+  void ExpectSameAsClean(const Snapshot& run) const {
     const Snapshot& c = clean_.snapshot;
     EXPECT_EQ(c.result.console, run.result.console);
     EXPECT_EQ(c.result.standardError, run.result.standardError);
     EXPECT_EQ(c.result.exitCode, run.result.exitCode);
-    Files expected = c.files;
-    if (!withBackup) expected.erase("fastecho.$$$");
-    ExpectSameFiles(expected, run.files);
+    ExpectSameFiles(c.files, run.files);
+  }
+
+  // fastecho.$$$ as it was before the run: the earlier backup, or none.
+  void KeepEarlierBackup(Files& expected) const {
+    const auto earlier = clean_.initialFiles.find("fastecho.$$$");
+    if (earlier == clean_.initialFiles.end()) {
+      expected.erase("fastecho.$$$");
+    } else {
+      expected["fastecho.$$$"] = earlier->second;
+    }
   }
 
   void ExpectSameAs(const Snapshot& reference, const Snapshot& run) const {
@@ -511,7 +545,7 @@ class FailureSweep {
     EXPECT_EQ(0, run.result.exitCode);
     EXPECT_EQ(0, run.openHandles);
     Files expected = c.files;
-    if (!withBackup) expected.erase("fastecho.$$$");
+    if (!withBackup) KeepEarlierBackup(expected);
     expected[statPath()] = clean_.initialFiles.at(statPath());
     ExpectSameFiles(expected, run.files);
     for (std::size_t i = failed + 1; i < run.log.size(); ++i) {
@@ -522,9 +556,43 @@ class FailureSweep {
   }
 
   // Whether operation i is one of the backup's own steps, whose failure
-  // leaves no backup and nothing else changed.
+  // is silent: the reset goes on.
   bool InBackup(std::size_t i) const {
     return clean_.backupFrom && clean_.copy && i > *clean_.backupFrom && i <= *clean_.copy;
+  }
+
+  // A step of the backup failed: the reset went on as in the clean run, and
+  // fastecho.$$$ holds what that step leaves. A failed read of fastecho.dat
+  // leaves the earlier backup, or none; a failed step of the temporary
+  // file's way is made good in place; in place, a failed open leaves the
+  // earlier backup, a failed write, cut or flush an empty file,
+  // and the rest costs nothing. Only a failed removal leaves the temporary
+  // file behind.
+  void ExpectBackupStepFailed(const Snapshot& run, std::size_t i) const {
+    const Snapshot& c = clean_.snapshot;
+    EXPECT_EQ(c.result.console, run.result.console);
+    EXPECT_EQ(c.result.standardError, run.result.standardError);
+    EXPECT_EQ(c.result.exitCode, run.result.exitCode);
+    EXPECT_EQ(0, run.openHandles);
+    Files expected = c.files;
+    const Operation op = c.log[i];
+    const auto create = std::find(c.log.begin() + static_cast<std::ptrdiff_t>(*clean_.backupFrom),
+                                  c.log.end(), Operation::kCreateNew);
+    const bool readingTheFile = i < static_cast<std::size_t>(create - c.log.begin());
+    const bool inPlace = clean_.inPlace && i >= *clean_.inPlace;
+    if (readingTheFile || (inPlace && op == Operation::kOpenInPlace)) {
+      KeepEarlierBackup(expected);
+    } else if (inPlace && (op == Operation::kWrite || op == Operation::kSetLength ||
+                           op == Operation::kFlush)) {
+      expected["fastecho.$$$"] = "";
+    }
+    if (op == Operation::kRemove) {
+      for (const auto& [name, bytes] : run.files) {
+        if (name.rfind("TV", 0) == 0 && c.files.count(name) == 0) expected[name] = bytes;
+      }
+      EXPECT_EQ(expected.size(), c.files.size() + 1) << "the temporary file is gone";
+    }
+    ExpectSameFiles(expected, run.files);
   }
 
   // The run-time error line of number, and the run stopped right there:
@@ -623,12 +691,9 @@ class FailureSweep {
       SCOPED_TRACE(scenario_.name + ": operation " + std::to_string(i + 1) + " " +
                    OperationName(op) + " fails with error " + std::to_string(kInjectedError));
       const Snapshot run = RunWith(scenario_, {}, base_, std::make_pair(i + 1, kInjectedError));
-      // Every step of the backup (the read, the exclusive create, the
-      // write, the permission bits, the close, the rename) fails silently:
-      // the temporary file is removed, the older backup stays, and the reset
-      // goes on.
+      // Every step of the backup fails silently, and the reset goes on.
       if (InBackup(i)) {
-        ExpectSameAsClean(run, /*withBackup=*/false);
+        ExpectBackupStepFailed(run, i);
         continue;
       }
       switch (op) {
@@ -692,6 +757,7 @@ class FailureSweep {
       tables = {sites::kStatAreaTableMemory,   sites::kConfigAreaTableMemory,
                 sites::kAreaTablesBuildMemory, sites::kSortKeysMemory,
                 sites::kLinkListMemory,        sites::kDeadAreaTableMemory};
+      if (clean_.resetLock) tables.push_back(sites::kResetBufferMemory);
     }
     std::sort(tables.begin(), tables.end());
     std::sort(memorySites.begin(), memorySites.end());
@@ -708,9 +774,10 @@ class FailureSweep {
       SCOPED_TRACE(scenario_.name + ": operation " + std::to_string(i + 1) + " " +
                    OperationName(op) + " is a short transfer");
       const Snapshot run = RunWith(scenario_, {}, base_, std::make_pair(i + 1, platform::kSuccess));
-      // A backup read or written short is no backup.
+      // A backup read short is none, one written short is made again in
+      // place, and one written short in place is emptied.
       if (InBackup(i)) {
-        ExpectSameAsClean(run, /*withBackup=*/false);
+        ExpectBackupStepFailed(run, i);
         continue;
       }
       const auto site = sites.find(i);
@@ -832,8 +899,17 @@ std::vector<Scenario> AllScenarios() {
                        "",
                        "",
                        /*withoutImages=*/true};
-  std::vector<Scenario> all = {CompleteRun(), noSettings,     noData,
-                               limits,        recordByRecord, oneBusyArea};
+  // The temporary file cannot be renamed over another user's fastecho.$$$,
+  // nor be given its owner: the backup is written in place.
+  Scenario renameRefused = CompleteRun();
+  renameRefused.name = "backup in place, the rename refused";
+  renameRefused.earlierBackup = "an earlier backup";
+  renameRefused.failingEvery = Operation::kRename;
+  Scenario ownerRefused = CompleteRun();
+  ownerRefused.name = "backup in place, the owner refused, no earlier backup";
+  ownerRefused.failingEvery = Operation::kCopyOwner;
+  std::vector<Scenario> all = {CompleteRun(),  noSettings,  noData,        limits,
+                               recordByRecord, oneBusyArea, renameRefused, ownerRefused};
   for (Scenario& chunked : ChunkedScenarios()) all.push_back(std::move(chunked));
   return all;
 }
@@ -870,6 +946,8 @@ TEST(FailureSweep, EverySiteNamesOneCall) {
 TEST(FailureSweep, EveryFailedOperationEndsTheRunAsItShould) {
   for (const Scenario& scenario : AllScenarios()) {
     FailureSweep sweep(scenario);
+    EXPECT_EQ(scenario.failingEvery.has_value(), sweep.clean().inPlace.has_value())
+        << scenario.name;
     const std::map<std::size_t, std::uint32_t> sites = sweep.SweepErrors();
     sweep.SweepShortTransfers(sites);
   }

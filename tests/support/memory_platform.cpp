@@ -76,6 +76,7 @@ struct World {
   platform::CalendarDate date = kDefaultDate;
   bool loneLineFeedEndsLine = false;
   bool noFileNumbers = false;
+  std::optional<int> fixedModes;
   std::optional<std::int64_t> freeSpace = kDefaultFreeSpace;
   std::uint64_t pausedMilliseconds = 0;
 
@@ -436,6 +437,7 @@ ErrorNumber CreateNewFile(std::string_view path, FileHandle& file) {
   std::shared_ptr<MemoryFile> created;
   const ErrorNumber error = CreateOrOpen(path, created);
   if (error != kSuccess) return error;
+  created->mode = TheWorld().fixedModes.value_or(0600);
   file = AddHandle(std::move(created), path, false, true);
   return kSuccess;
 }
@@ -443,13 +445,78 @@ ErrorNumber CreateNewFile(std::string_view path, FileHandle& file) {
 ErrorNumber CopyFileAttributes(FileHandle source, FileHandle target) {
   const OperatingSystemCall call;
   if (auto error = PlannedError(Operation::kCopyAttributes)) return *error;
-  if (FindHandle(source) == nullptr || FindHandle(target) == nullptr) return kInvalidHandle;
+  const OpenFile* from = FindHandle(source);
+  const OpenFile* to = FindHandle(target);
+  if (from == nullptr || to == nullptr) return kInvalidHandle;
+  // As the POSIX layer where the bits cannot be set: the file is taken as
+  // it is when it lets nobody do more than the source does.
+  if (TheWorld().fixedModes) {
+    return (to->file->mode & ~from->file->mode & 0777) == 0 ? kSuccess : kAccessDenied;
+  }
+  to->file->mode = from->file->mode;
   return kSuccess;
 }
 
-ErrorNumber RenameReplacing(std::string_view from, std::string_view to) {
+ErrorNumber CopyFileOwner(std::string_view, FileHandle target) {
+  const OperatingSystemCall call;
+  if (auto error = PlannedError(Operation::kCopyOwner)) return *error;
+  return FindHandle(target) == nullptr ? kInvalidHandle : kSuccess;
+}
+
+ErrorNumber CopyFileTime(FileHandle source, FileHandle target) {
+  const OperatingSystemCall call;
+  if (auto error = PlannedError(Operation::kCopyTime)) return *error;
+  return FindHandle(source) == nullptr || FindHandle(target) == nullptr ? kInvalidHandle : kSuccess;
+}
+
+ErrorNumber OpenFileInPlace(std::string_view path, FileHandle& file) {
+  const OperatingSystemCall call;
+  file = FileHandle{};
+  if (auto error = PlannedError(Operation::kOpenInPlace)) return *error;
+  World& world = TheWorld();
+  const std::string name = NormalName(path);
+  std::shared_ptr<MemoryFile> found;
+  if (auto existing = world.files.find(name); existing != world.files.end()) {
+    found = existing->second;
+    if (found->readOnly) return kAccessDenied;
+    // Reading is shared, writing not, as the copy of the system opens it.
+    if (ErrorNumber error = CheckSharing(found, true, false)) return error;
+  } else {
+    const ErrorNumber error = CreateOrOpen(path, found);
+    if (error != kSuccess) return error;
+    if (world.fixedModes) found->mode = *world.fixedModes;
+  }
+  file = AddHandle(std::move(found), path, false, true);
+  world.handles[file.value].sharesWrite = false;
+  return kSuccess;
+}
+
+ErrorNumber SetFileLength(FileHandle file, std::uint64_t length) {
+  const OperatingSystemCall call;
+  if (auto error = PlannedError(Operation::kSetLength)) return *error;
+  OpenFile* open = FindHandle(file);
+  if (open == nullptr || !open->canWrite) return kInvalidHandle;
+  if (length > kMaxFileSize) return kDiskFull;
+  open->file->bytes.resize(static_cast<std::size_t>(length), '\0');
+  return kSuccess;
+}
+
+ErrorNumber FlushFile(FileHandle file) {
+  const OperatingSystemCall call;
+  if (auto error = PlannedError(Operation::kFlush)) return *error;
+  return FindHandle(file) == nullptr ? kInvalidHandle : kSuccess;
+}
+
+ErrorNumber FlushDirectoryOf(std::string_view) {
+  const OperatingSystemCall call;
+  if (auto error = PlannedError(Operation::kFlushDirectory)) return *error;
+  return kSuccess;
+}
+
+ErrorNumber RenameReplacing(FileHandle file, std::string_view from, std::string_view to) {
   const OperatingSystemCall call;
   if (auto error = PlannedError(Operation::kRename)) return *error;
+  if (FindHandle(file) == nullptr) return kInvalidHandle;
   World& world = TheWorld();
   const std::string source = NormalName(from);
   const std::string target = NormalName(to);
@@ -461,15 +528,16 @@ ErrorNumber RenameReplacing(std::string_view from, std::string_view to) {
   }
   if (!DirectoryExists(DirectoryPart(target))) return MissingError(target);
   if (world.readOnlyDirectories.count(DirectoryPart(target)) != 0) return kAccessDenied;
-  std::shared_ptr<MemoryFile> file = moving->second;
+  std::shared_ptr<MemoryFile> moved = moving->second;
   world.files.erase(moving);
-  world.files[target] = std::move(file);
+  world.files[target] = std::move(moved);
   return kSuccess;
 }
 
-ErrorNumber RemoveFile(std::string_view path) {
+ErrorNumber RemoveOpenFile(FileHandle file, std::string_view path) {
   const OperatingSystemCall call;
   if (auto error = PlannedError(Operation::kRemove)) return *error;
+  if (FindHandle(file) == nullptr) return kInvalidHandle;
   const std::string name = NormalName(path);
   if (TheWorld().files.erase(name) == 0) return MissingError(name);
   return kSuccess;
@@ -679,6 +747,16 @@ void MemoryPlatform::SetReadOnlyDirectory(const std::string& directory) {
   TheWorld().readOnlyDirectories.insert(name);
   if (!name.empty()) TheWorld().directories.insert(name);
 }
+
+void MemoryPlatform::SetFileMode(const std::string& path, int mode) {
+  TheWorld().files.at(NormalName(path))->mode = mode;
+}
+
+int MemoryPlatform::FileMode(const std::string& path) {
+  return TheWorld().files.at(NormalName(path))->mode;
+}
+
+void MemoryPlatform::SetFixedModes(int mode) { TheWorld().fixedModes = mode; }
 
 void MemoryPlatform::SetLoneLineFeedEndsLine(bool ends) { TheWorld().loneLineFeedEndsLine = ends; }
 

@@ -51,6 +51,12 @@ enum class Operation {
   kObtainMemory,
   kLockForReset,
   kPause,
+  kCopyOwner,
+  kCopyTime,
+  kOpenInPlace,
+  kSetLength,
+  kFlush,
+  kFlushDirectory,
 };
 
 struct MemoryFile {
@@ -58,6 +64,8 @@ struct MemoryFile {
   bool readOnly = false;
   // The handle that holds the reset's lock; 0 when none does.
   std::intptr_t resetLockHolder = 0;
+  // The permission bits, as the POSIX layer copies them.
+  int mode = 0644;
 };
 
 // A colour or clearing call, and where in the console capture it came.
@@ -117,6 +125,12 @@ class MemoryPlatform {
   // Creating files in this directory ("" for the working directory) fails
   // with kAccessDenied, as in a read-only directory.
   static void SetReadOnlyDirectory(const std::string& directory);
+  // The permission bits of an existing file.
+  static void SetFileMode(const std::string& path, int mode);
+  static int FileMode(const std::string& path);
+  // A file system that cannot set permission bits (FAT, some FUSE ones):
+  // every new file gets mode, and no copy of the bits changes it.
+  static void SetFixedModes(int mode);
 
   // The line-end rule of text files: false (the default) is the DOS rule,
   // true lets a lone LF end a line as on POSIX systems.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -418,10 +419,18 @@ FastEchoFixture LargestStatistics() {
 
 const std::string kEarlierBackup = "the backup of an earlier run\r\n";
 
+// The temporary name of a run that is process 1, as in a container, at its
+// attempt: TV, the attempt and the process id in six hexadecimal digits.
+std::string TemporaryNameOfProcessOne(int attempt) {
+  char name[16];
+  std::snprintf(name, sizeof name, "TV%06X.TMP", static_cast<unsigned>(attempt) << 17 | 1u);
+  return name;
+}
+
 // No temporary file of a run is left in folder.
 void ExpectNoTemporaryFile(const std::string& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) {
-    EXPECT_NE(".tmp", entry.path().extension()) << entry.path();
+    EXPECT_NE(".TMP", entry.path().extension()) << entry.path();
   }
 }
 
@@ -452,41 +461,63 @@ TEST(Fifo, WithoutAReaderNeverHoldsTheRun) {
   }
 }
 
-// No room for the copy: the earlier backup keeps every byte and the run's
-// temporary file is removed. A small tmpfs as the working folder, with room
-// enough for the free-space check but not for the largest statistics file.
-TEST(Backup, NoRoomForTheCopyKeepsTheEarlierOne) {
+// Room for one copy of the largest statistics file but not for a second,
+// in a small tmpfs as the working folder, with room enough for the
+// free-space check: the temporary file cannot be written, and the earlier
+// backup, of the same size, is written over in place. Where even that room
+// is missing, the copy written in part is cut to nothing, never left as a
+// mix of two copies. No temporary file is left either way.
+TEST(Backup, TooLittleRoomForASecondCopyWritesTheBackupInPlace) {
   if (MountNamespace().empty()) GTEST_SKIP() << kNoMountNamespace;
-  ScratchFolder scratch;
+  struct Case {
+    const char* name;
+    const char* size;
+    bool earlierOfTheSameSize;
+    bool made;
+  };
+  const Case cases[] = {
+      {"room for one copy", "256k", true, true},
+      {"room for none", "128k", false, false},
+  };
   const FastEchoFixture f = LargestStatistics();
-  WriteFixtureFiles(f, scratch.Beside("fe"));
-  scratch.WriteSettings(
-      {"[main]", "FastEchoDir=" + scratch.Beside("fe"), "MakeReport=X", "ResetData=YES"});
-  scratch.WriteFile("fastecho.$$$", kEarlierBackup);
-  fs::create_directories(scratch.Beside("after"));
-  RunOptions options;
-  // The tmpfs goes with the namespace: what the run left there is copied
-  // out after it.
-  options.prefix = MountNamespace();
-  options.prefix.insert(
-      options.prefix.end(),
-      {"sh", "-c",
-       "after=$1; work=$2; shift 2; mkdir \"$work.t\" && cp -a \"$work/.\" \"$work.t\" && "
-       "mount -t tmpfs -o size=128k tmpfs \"$work\" && cp -a \"$work.t/.\" \"$work\" && "
-       "cd \"$work\" || exit 97; \"$@\"; status=$?; cp -a ./. \"$after\"; exit $status",
-       "sh", scratch.Beside("after"), scratch.Work()});
-  const ProgramResult result = scratch.Run(options);
-  ASSERT_TRUE(RanToItsEnd(result));
-  EXPECT_EQ(0, result.exitCode) << result.standardError;
-  EXPECT_NE(std::string::npos, result.standardOutput.find("Finished."));
-  EXPECT_EQ(kEarlierBackup, ReadFileBytes(scratch.Beside("after/fastecho.$$$")));
-  ExpectNoTemporaryFile(scratch.Beside("after"));
-  EXPECT_EQ(ResetStatBytes(f), ReadFileBytes(scratch.Beside("fe/fastecho.dat")));
+  FastEchoFixture yesterday = f;
+  yesterday.areaStats[0].importCount = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    WriteFixtureFiles(f, scratch.Beside("fe"));
+    scratch.WriteSettings(
+        {"[main]", "FastEchoDir=" + scratch.Beside("fe"), "MakeReport=X", "ResetData=YES"});
+    scratch.WriteFile("fastecho.$$$",
+                      c.earlierOfTheSameSize ? yesterday.StatBytes() : kEarlierBackup);
+    fs::create_directories(scratch.Beside("after"));
+    RunOptions options;
+    // The tmpfs goes with the namespace: what the run left there is copied
+    // out after it.
+    options.prefix = MountNamespace();
+    options.prefix.insert(
+        options.prefix.end(),
+        {"sh", "-c",
+         "after=$1; work=$2; size=$3; shift 3; mkdir \"$work.t\" && "
+         "cp -a \"$work/.\" \"$work.t\" && "
+         "mount -t tmpfs -o size=$size tmpfs \"$work\" && cp -a \"$work.t/.\" \"$work\" && "
+         "cd \"$work\" || exit 97; \"$@\"; status=$?; cp -a ./. \"$after\"; exit $status",
+         "sh", scratch.Beside("after"), scratch.Work(), c.size});
+    const ProgramResult result = scratch.Run(options);
+    ASSERT_TRUE(RanToItsEnd(result));
+    EXPECT_EQ(0, result.exitCode) << result.standardError;
+    EXPECT_NE(std::string::npos, result.standardOutput.find("Finished."));
+    EXPECT_EQ(c.made ? f.StatBytes() : "", ReadFileBytes(scratch.Beside("after/fastecho.$$$")));
+    ExpectNoTemporaryFile(scratch.Beside("after"));
+    EXPECT_EQ(ResetStatBytes(f), ReadFileBytes(scratch.Beside("fe/fastecho.dat")));
+  }
 }
 
-// A file-size limit below the copy: the same for the backup. The reset's
-// writes meet the limit too and end the run with EFBIG (223).
-TEST(Backup, AFileSizeLimitOnTheCopyKeepsTheEarlierOne) {
+// A file-size limit below the copy: neither the temporary file nor the
+// earlier backup in place can take it, and the part written in place is
+// cut to nothing. The reset's writes meet the limit too and end the run
+// with EFBIG (223).
+TEST(Backup, AFileSizeLimitOnTheCopyLeavesAnEmptyBackup) {
   ScratchFolder scratch;
   const FastEchoFixture f = LargestStatistics();
   scratch.WriteFastEchoFiles(f);
@@ -498,7 +529,8 @@ TEST(Backup, AFileSizeLimitOnTheCopyKeepsTheEarlierOne) {
   ASSERT_TRUE(RanToItsEnd(result));
   EXPECT_EQ(223, result.exitCode);
   EXPECT_EQ(ErrorLine(223, "00020280"), result.standardError);
-  EXPECT_EQ(kEarlierBackup, ReadFileBytes(scratch.InWork("fastecho.$$$")));
+  EXPECT_TRUE(fs::exists(scratch.InWork("fastecho.$$$")));
+  EXPECT_EQ("", ReadFileBytes(scratch.InWork("fastecho.$$$")));
   ExpectNoTemporaryFile(scratch.Work());
   EXPECT_EQ(f.ConfigBytes(), ReadFileBytes(scratch.InWork("fastecho.cfg")));
 }
@@ -603,7 +635,7 @@ TEST(Backup, ALeftoverOfAKilledRunWithTheSameProcessIdDoesNotBlockIt) {
   scratch.WriteSettings({"[main]", "MakeReport=X", "ResetData=YES"});
   scratch.WriteFile("fastecho.$$$", kEarlierBackup);
   const std::string leftover = "left by a killed run";
-  scratch.WriteFile("tavrin1.tmp", leftover);
+  scratch.WriteFile(TemporaryNameOfProcessOne(0), leftover);
   RunOptions options;
   options.prefix = {"unshare", geteuid() == 0 ? "--pid" : "-rp", "--fork"};
   const ProgramResult result = scratch.Run(options);
@@ -611,9 +643,208 @@ TEST(Backup, ALeftoverOfAKilledRunWithTheSameProcessIdDoesNotBlockIt) {
   EXPECT_EQ(0, result.exitCode) << result.standardError;
   EXPECT_NE(std::string::npos, result.standardOutput.find("Finished."));
   EXPECT_EQ(f.StatBytes(), ReadFileBytes(scratch.InWork("fastecho.$$$")));
-  EXPECT_EQ(leftover, ReadFileBytes(scratch.InWork("tavrin1.tmp")));
-  EXPECT_FALSE(fs::exists(scratch.InWork("tavrin1-1.tmp")));
+  EXPECT_EQ(leftover, ReadFileBytes(scratch.InWork(TemporaryNameOfProcessOne(0))));
+  EXPECT_FALSE(fs::exists(scratch.InWork(TemporaryNameOfProcessOne(1))));
   EXPECT_EQ(ResetStatBytes(f), ReadFileBytes(scratch.InWork("fastecho.dat")));
+
+  // With every name of its hundred attempts taken, the earlier backup is
+  // written in place.
+  for (int attempt = 1; attempt < 100; ++attempt) {
+    scratch.WriteFile(TemporaryNameOfProcessOne(attempt), leftover);
+  }
+  scratch.WriteFastEchoFiles(f);
+  scratch.WriteFile("fastecho.$$$", kEarlierBackup);
+  const ProgramResult again = scratch.Run(options);
+  ASSERT_TRUE(RanToItsEnd(again));
+  EXPECT_EQ(0, again.exitCode) << again.standardError;
+  EXPECT_EQ(f.StatBytes(), ReadFileBytes(scratch.InWork("fastecho.$$$")));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    EXPECT_EQ(leftover, ReadFileBytes(scratch.InWork(TemporaryNameOfProcessOne(attempt))));
+  }
+  EXPECT_EQ(ResetStatBytes(f), ReadFileBytes(scratch.InWork("fastecho.dat")));
+}
+
+// On a file system that cannot set permission bits, the temporary file
+// keeps the mode it was made with (0600) where that lets nobody do more
+// than fastecho.dat's does, and replaces the earlier backup; where it would
+// let someone read what fastecho.dat does not, the earlier backup is
+// written in place and keeps its own mode.
+TEST(Backup, APermissionCopyTheFileSystemCannotMakeCostsNoBackup) {
+  struct Case {
+    const char* name;
+    mode_t statMode;
+    mode_t backupMode;  // afterwards
+  };
+  const Case cases[] = {
+      {"the new file's mode grants no more", 0640, 0600},
+      {"the new file's mode grants more", 0220, 0644},
+  };
+  const FastEchoFixture f = Sample();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    scratch.WriteFastEchoFiles(f);
+    scratch.WriteSettings({"[main]", "MakeReport=X", "ResetData=YES"});
+    scratch.WriteFile("fastecho.$$$", kEarlierBackup);
+    fs::permissions(scratch.InWork("fastecho.$$$"), static_cast<fs::perms>(0644));
+    fs::permissions(scratch.InWork("fastecho.dat"), static_cast<fs::perms>(c.statMode));
+    RunOptions options;
+    options.starter = {TAVRIN_FCHMOD_UNSUPPORTED};
+    const ProgramResult result = scratch.Run(options);
+    ASSERT_TRUE(RanToItsEnd(result));
+    EXPECT_EQ(0, result.exitCode) << result.standardError;
+    EXPECT_EQ(f.StatBytes(), ReadFileBytes(scratch.InWork("fastecho.$$$")));
+    EXPECT_EQ(c.backupMode, ModeOf(scratch.InWork("fastecho.$$$")));
+    ExpectNoTemporaryFile(scratch.Work());
+  }
+}
+
+// Users other than root, as numbers that need no entry in the user list.
+constexpr uid_t kCronUser = 65534;
+constexpr uid_t kOtherUser = 4321;
+
+// Words that run the program as user, with user as its group and no other.
+std::vector<std::string> AsUser(uid_t user) {
+  return {"setpriv", "--reuid=" + std::to_string(user), "--regid=" + std::to_string(user),
+          "--clear-groups"};
+}
+
+void ChangeOwner(const std::string& path, uid_t user) {
+  ASSERT_EQ(0, lchown(path.c_str(), user, user)) << path;
+}
+
+struct stat StatusOf(const std::string& path) {
+  struct stat status = {};
+  EXPECT_EQ(0, lstat(path.c_str(), &status)) << path;
+  return status;
+}
+
+// Set-ups in which the temporary file cannot be made, given the earlier
+// backup's owner or renamed, while the earlier fastecho.$$$ can be written:
+// the run, as the user a scheduler starts it as, writes the backup into it
+// in place, and the file keeps its owner and mode.
+TEST(Backup, IsWrittenInPlaceWhereTheTemporaryFileCannotBe) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as other users";
+  struct Case {
+    const char* name;
+    uid_t folderOwner;
+    mode_t folderMode;
+    uid_t backupOwner;
+    mode_t backupMode;
+  };
+  const Case cases[] = {
+      {"a working folder without write permission", kCronUser, 0555, kCronUser, 0644},
+      {"a folder of root's with the files of the user", 0, 0755, kCronUser, 0644},
+      {"a sticky folder with another user's fastecho.$$$", 0, 01777, kOtherUser, 0666},
+  };
+  const FastEchoFixture f = Sample();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    fs::permissions(fs::path(scratch.Work()).parent_path(), static_cast<fs::perms>(0755));
+    scratch.WriteFastEchoFiles(f);
+    scratch.WriteSettings({"[main]", "MakeReport=X", "ResetData=YES"});
+    scratch.WriteFile("fastecho.$$$", kEarlierBackup);
+    for (const char* name : {"fastecho.cfg", "fastecho.dat", "tavrin.ini"}) {
+      ChangeOwner(scratch.InWork(name), kCronUser);
+    }
+    ChangeOwner(scratch.InWork("fastecho.$$$"), c.backupOwner);
+    fs::permissions(scratch.InWork("fastecho.$$$"), static_cast<fs::perms>(c.backupMode));
+    ChangeOwner(scratch.Work(), c.folderOwner);
+    fs::permissions(scratch.Work(), static_cast<fs::perms>(c.folderMode));
+    RunOptions options;
+    options.prefix = AsUser(kCronUser);
+    const ProgramResult result = scratch.Run(options);
+    ASSERT_TRUE(RanToItsEnd(result));
+    EXPECT_EQ(0, result.exitCode) << result.standardError;
+    EXPECT_NE(std::string::npos, result.standardOutput.find("Finished."));
+    EXPECT_EQ(f.StatBytes(), ReadFileBytes(scratch.InWork("fastecho.$$$")));
+    const struct stat backup = StatusOf(scratch.InWork("fastecho.$$$"));
+    EXPECT_EQ(c.backupOwner, backup.st_uid);
+    EXPECT_EQ(c.backupMode, backup.st_mode & 07777);
+    EXPECT_EQ(ResetStatBytes(f), ReadFileBytes(scratch.InWork("fastecho.dat")));
+    ExpectNoTemporaryFile(scratch.Work());
+    fs::permissions(scratch.Work(), static_cast<fs::perms>(0755));
+  }
+}
+
+// fastecho.$$$ mounted as a file of its own, as into a container: the
+// rename over it is refused (EBUSY), and the backup is written in place,
+// into the file behind the mount.
+TEST(Backup, ABindMountedBackupIsWrittenInPlace) {
+  if (MountNamespace().empty()) GTEST_SKIP() << kNoMountNamespace;
+  ScratchFolder scratch;
+  const FastEchoFixture f = Sample();
+  scratch.WriteFastEchoFiles(f);
+  scratch.WriteSettings({"[main]", "MakeReport=X", "ResetData=YES"});
+  scratch.WriteFile("fastecho.$$$", "under the mount");
+  std::ofstream(scratch.Beside("mounted")) << kEarlierBackup;
+  RunOptions options;
+  options.prefix = AfterMounting("mount --bind \"$1\" \"$2\"",
+                                 {scratch.Beside("mounted"), scratch.InWork("fastecho.$$$")});
+  const ProgramResult result = scratch.Run(options);
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_EQ(0, result.exitCode) << result.standardError;
+  EXPECT_NE(std::string::npos, result.standardOutput.find("Finished."));
+  EXPECT_EQ(f.StatBytes(), ReadFileBytes(scratch.Beside("mounted")));
+  EXPECT_EQ("under the mount", ReadFileBytes(scratch.InWork("fastecho.$$$")));
+  EXPECT_EQ(ResetStatBytes(f), ReadFileBytes(scratch.InWork("fastecho.dat")));
+  ExpectNoTemporaryFile(scratch.Work());
+}
+
+// Root resetting FastEcho's statistics gives the new backup the owner and
+// group of the one it replaces, so that FastEcho's user can still read it;
+// the mode is fastecho.dat's. With no earlier backup it is root's own.
+TEST(Backup, RootKeepsTheOwnerAndGroupOfTheEarlierBackup) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give files to other users";
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "an earlier backup of another user" : "no earlier backup");
+    ScratchFolder scratch;
+    const FastEchoFixture f = Sample();
+    scratch.WriteFastEchoFiles(f);
+    scratch.WriteSettings({"[main]", "MakeReport=X", "ResetData=YES"});
+    fs::permissions(scratch.InWork("fastecho.dat"), static_cast<fs::perms>(0640));
+    if (earlier) {
+      scratch.WriteFile("fastecho.$$$", kEarlierBackup);
+      ChangeOwner(scratch.InWork("fastecho.$$$"), kCronUser);
+      fs::permissions(scratch.InWork("fastecho.$$$"), static_cast<fs::perms>(0600));
+    }
+    const ProgramResult result = scratch.Run();
+    ASSERT_TRUE(RanToItsEnd(result));
+    EXPECT_EQ(0, result.exitCode) << result.standardError;
+    EXPECT_EQ(f.StatBytes(), ReadFileBytes(scratch.InWork("fastecho.$$$")));
+    const struct stat backup = StatusOf(scratch.InWork("fastecho.$$$"));
+    EXPECT_EQ(earlier ? kCronUser : 0, backup.st_uid);
+    EXPECT_EQ(earlier ? kCronUser : 0, backup.st_gid);
+    EXPECT_EQ(0640u, backup.st_mode & 07777);
+    ExpectNoTemporaryFile(scratch.Work());
+  }
+}
+
+// The backup carries fastecho.dat's modification time, as the system's
+// copy does, on either way.
+TEST(Backup, KeepsTheModificationTimeOfTheStatisticsFile) {
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "through the temporary file");
+    ScratchFolder scratch;
+    const FastEchoFixture f = Sample();
+    scratch.WriteFastEchoFiles(f);
+    scratch.WriteSettings({"[main]", "MakeReport=X", "ResetData=YES"});
+    scratch.WriteFile("fastecho.$$$", kEarlierBackup);
+    const auto then = fs::file_time_type::clock::now() - std::chrono::hours(50);
+    fs::last_write_time(scratch.InWork("fastecho.dat"), then);
+    RunOptions options;
+    // A file that is a mount point of its own cannot be renamed over.
+    if (inPlace) {
+      if (MountNamespace().empty()) GTEST_SKIP() << kNoMountNamespace;
+      options.prefix =
+          AfterMounting("mount --bind \"$1\" \"$1\"", {scratch.InWork("fastecho.$$$")});
+    }
+    const ProgramResult result = scratch.Run(options);
+    ASSERT_TRUE(RanToItsEnd(result));
+    EXPECT_EQ(f.StatBytes(), ReadFileBytes(scratch.InWork("fastecho.$$$")));
+    EXPECT_EQ(then, fs::last_write_time(scratch.InWork("fastecho.$$$")));
+  }
 }
 
 }  // namespace
