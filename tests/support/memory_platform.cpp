@@ -709,6 +709,10 @@ void MemoryPlatform::FailEvery(Operation operation, platform::ErrorNumber error)
   TheWorld().failEvery[operation] = error;
 }
 
+void MemoryPlatform::StopFailingEvery(Operation operation) {
+  TheWorld().failEvery.erase(operation);
+}
+
 void MemoryPlatform::BeforeOperation(std::uint64_t k, std::function<void()> change) {
   TheWorld().changes[k] = std::move(change);
 }

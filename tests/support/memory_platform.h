@@ -144,6 +144,8 @@ class MemoryPlatform {
   static void FailOperation(std::uint64_t k, platform::ErrorNumber error);
   // Every call of this kind fails with error (0 as above), from now on.
   static void FailEvery(Operation operation, platform::ErrorNumber error);
+  // Calls of this kind go through again.
+  static void StopFailingEvery(Operation operation);
   // The k-th request for memory of the next run (counting from 1 every
   // request of the program, the standard library's included, but not the
   // platform's own) throws std::bad_alloc, and with alsoAfter every request

@@ -107,8 +107,8 @@ TEST(BlockDevice, AsAReportIsRefusedBeforeAnyByteIsWritten) {
     ASSERT_TRUE(RanToItsEnd(result));
     EXPECT_EQ(5, result.exitCode);
     EXPECT_EQ("Runtime error 5 at 00030010 TID=1.\r\n", result.standardError);
-    EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() +
-                                ExpectedValidationLines() + StatusLine("Making zero traffic report.") +
+    EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
+                                StatusLine("Making zero traffic report.") +
                                 StatusLine("Making import report."),
                             result.standardOutput));
     EXPECT_TRUE(LoopDevice::Pattern() == loop.BackingBytes()) << "the disk was written";
