@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/disk_space.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/process.h"
@@ -75,6 +76,7 @@ struct World {
 
   platform::CalendarDate date = kDefaultDate;
   bool loneLineFeedEndsLine = false;
+  std::function<std::string(std::string_view)> systemNameFromUtf8;
   bool noFileNumbers = false;
   std::optional<std::int64_t> freeSpace = kDefaultFreeSpace;
   std::uint64_t pausedMilliseconds = 0;
@@ -592,6 +594,12 @@ bool LoneLineFeedEndsLine() {
   return TheWorld().loneLineFeedEndsLine;
 }
 
+std::string SystemNameFromUtf8(std::string_view utf8) {
+  const OperatingSystemCall call;
+  const auto& convert = TheWorld().systemNameFromUtf8;
+  return convert ? convert(utf8) : std::string(utf8);
+}
+
 void* ObtainMemory(std::size_t bytes) {
   const OperatingSystemCall call;
   if (BeginOperation(Operation::kObtainMemory)) return nullptr;
@@ -681,6 +689,11 @@ void MemoryPlatform::SetReadOnlyDirectory(const std::string& directory) {
 }
 
 void MemoryPlatform::SetLoneLineFeedEndsLine(bool ends) { TheWorld().loneLineFeedEndsLine = ends; }
+
+void MemoryPlatform::SetSystemNameFromUtf8(
+    std::function<std::string(std::string_view)> conversion) {
+  TheWorld().systemNameFromUtf8 = std::move(conversion);
+}
 
 void MemoryPlatform::HoldResetLock(const std::string& path) {
   TheWorld().files.at(NormalName(path))->resetLockHolder = kOtherRun;

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
@@ -121,6 +122,10 @@ class MemoryPlatform {
   // The line-end rule of text files: false (the default) is the DOS rule,
   // true lets a lone LF end a line as on POSIX systems.
   static void SetLoneLineFeedEndsLine(bool ends);
+
+  // How a UTF-8 name becomes a name of this world; unchanged after Reset,
+  // as on POSIX systems. Not counted as an operation.
+  static void SetSystemNameFromUtf8(std::function<std::string(std::string_view)> conversion);
 
   // Another run holds the reset's lock on the file at path, until
   // ReleaseResetLock: every LockForReset of the program finds it held.
