@@ -34,12 +34,25 @@ void LinkCover::Begin(std::size_t bitmapSize) {
   ObtainOrFail(bits_, 2 * bitmapSize, sites::kLinkCoverMemory);
 }
 
+// Eight bytes at a time: the compiler cannot tell the bitmap from the
+// cover's own bytes, and would go byte by byte.
 void LinkCover::Add(const std::uint8_t* bitmap) {
-  std::uint8_t* const one = oneOrMore();
-  std::uint8_t* const two = twoOrMore();
-  for (std::size_t byte = 0; byte < bitmapSize_; ++byte) {
-    two[byte] |= one[byte] & bitmap[byte];
-    one[byte] |= bitmap[byte];
+  std::uint8_t* const coveredOnce = oneOrMore();
+  std::uint8_t* const coveredTwice = twoOrMore();
+  const std::size_t words = bitmapSize_ / 8;
+  for (std::size_t w = 0; w < words; ++w) {
+    std::uint64_t bits, one, two;
+    std::memcpy(&bits, bitmap + 8 * w, 8);
+    std::memcpy(&one, coveredOnce + 8 * w, 8);
+    std::memcpy(&two, coveredTwice + 8 * w, 8);
+    two |= one & bits;
+    one |= bits;
+    std::memcpy(coveredOnce + 8 * w, &one, 8);
+    std::memcpy(coveredTwice + 8 * w, &two, 8);
+  }
+  for (std::size_t byte = 8 * words; byte < bitmapSize_; ++byte) {
+    coveredTwice[byte] |= coveredOnce[byte] & bitmap[byte];
+    coveredOnce[byte] |= bitmap[byte];
   }
 }
 
@@ -51,30 +64,12 @@ int LinkCover::CountLinksConnectedTo(std::uint16_t areaNumber) const {
   return (oneOrMore()[byte] & mask) != 0 ? 1 : 0;
 }
 
-// Bitmaps that do not overlap: one pass over each, eight bytes at a time.
-// The work is no more than the bytes of the link records.
+// Bitmaps that do not overlap: one pass over each. The work is no more than
+// the bytes of the link records.
 void LinkCover::CoverSeparateBitmaps(const std::uint8_t* records, int nodeCount,
                                      std::size_t stride) {
-  const std::size_t words = bitmapSize_ / 8;
-  std::uint8_t* const coveredOnce = oneOrMore();
-  std::uint8_t* const coveredTwice = twoOrMore();
   for (int n = 0; n < nodeCount; ++n) {
-    const std::uint8_t* bitmap =
-        records + kConfigNodeRecordSize + static_cast<std::size_t>(n) * stride;
-    for (std::size_t w = 0; w < words; ++w) {
-      std::uint64_t bits, one, two;
-      std::memcpy(&bits, bitmap + 8 * w, 8);
-      std::memcpy(&one, coveredOnce + 8 * w, 8);
-      std::memcpy(&two, coveredTwice + 8 * w, 8);
-      two |= one & bits;
-      one |= bits;
-      std::memcpy(coveredOnce + 8 * w, &one, 8);
-      std::memcpy(coveredTwice + 8 * w, &two, 8);
-    }
-    for (std::size_t byte = 8 * words; byte < bitmapSize_; ++byte) {
-      coveredTwice[byte] |= coveredOnce[byte] & bitmap[byte];
-      coveredOnce[byte] |= bitmap[byte];
-    }
+    Add(records + kConfigNodeRecordSize + static_cast<std::size_t>(n) * stride);
   }
 }
 
