@@ -37,11 +37,6 @@ std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-template <typename Table>
-void ObtainTable(Table& table, std::size_t count, std::uint32_t site) {
-  if (!table.Obtain(count)) FailWithRunTimeError(kOutOfMemory, site);
-}
-
 void FillStatAreaTable(FastEchoFiles& files, AreaTables& tables) {
   AreaTraffic& traffic = tables.traffic;
   for (int i = 1; i <= files.statHeader().areaCount; ++i) {
@@ -74,7 +69,7 @@ std::uint8_t TagLength(std::string_view areaTag) {
 
 void ObtainConfigAreaTable(FastEchoFiles& files, ConfigAreaTable& table, std::uint32_t site) {
   const int count = files.configHeader().areaCount;
-  ObtainTable(table, static_cast<std::size_t>(count), site);
+  ObtainOrFail(table, static_cast<std::size_t>(count), site);
   for (int i = 1; i <= count; ++i) {
     const std::uint16_t recordNo = static_cast<std::uint16_t>(i);
     table.at(i) =
@@ -84,12 +79,12 @@ void ObtainConfigAreaTable(FastEchoFiles& files, ConfigAreaTable& table, std::ui
 
 PairedAreas BuildAreaTables(FastEchoFiles& files, AreaTables& tables) {
   tables.traffic = AreaTraffic{};
-  ObtainTable(tables.statAreas, static_cast<std::size_t>(files.statHeader().areaCount),
-              sites::kStatAreaTableMemory);
+  ObtainOrFail(tables.statAreas, static_cast<std::size_t>(files.statHeader().areaCount),
+               sites::kStatAreaTableMemory);
   ObtainConfigAreaTable(files, tables.configAreas, sites::kConfigAreaTableMemory);
   FillStatAreaTable(files, tables);
   // Failing, it ends the run as the step's other requests do.
-  ObtainTable(tables.firstPosition, kAreaNumbers, sites::kAreaTablesBuildMemory);
+  ObtainOrFail(tables.firstPosition, kAreaNumbers, sites::kAreaTablesBuildMemory);
   MapConfigToStat(tables);
   return PairedAreas(tables);
 }
@@ -132,8 +127,10 @@ RankedAreas RankAreas(FastEchoFiles& files, PairedAreas paired) {
   tables.firstPosition.Release();
   tables.traffic.tagWidth = FindTagWidth(files, tables);
   tables.configAreas.Release();
-  ObtainTable(tables.sortKeys, static_cast<std::size_t>(files.statHeader().areaCount),
-              sites::kSortKeysMemory);
+  const std::size_t count = static_cast<std::size_t>(files.statHeader().areaCount);
+  ObtainOrFail(tables.sortKeys, count, sites::kSortKeysMemory);
+  // Every item is written by the sort before it is read.
+  ObtainUnfilledOrFail(tables.sortItems, count, sites::kSortItemsMemory);
   return RankedAreas(tables);
 }
 
@@ -153,6 +150,7 @@ SortedAreas SortByExports(FastEchoFiles& files, RankedAreas& ranked) {
 
 void ReleaseAreaTables(RankedAreas ranked) {
   AreaTables& tables = ranked.changeableTables();
+  tables.sortItems.Release();
   tables.sortKeys.Release();
   tables.statAreas.Release();
 }
@@ -162,9 +160,7 @@ void SortStatAreas(AreaTables& tables, int lo, int hi) {
   SortKeys& keys = tables.sortKeys;
   StatAreaTable& areas = tables.statAreas;
   const std::size_t count = static_cast<std::size_t>(hi - lo + 1);
-  if (count > kMaxStatAreas) {
-    // Only a table past the limit a run ever sorts, which no check lets
-    // through: the same steps on the two arrays themselves.
+  if (count > tables.sortItems.count()) {
     PartitionSort(
         lo, hi, [&](int p) { return keys.at(static_cast<std::size_t>(p)); },
         [](std::int32_t a, std::int32_t b) { return a < b; },
@@ -176,9 +172,8 @@ void SortStatAreas(AreaTables& tables, int lo, int hi) {
   }
   // Sorted as packed (key, position) items, and the entries put in place
   // afterwards: one array of 8-byte items scans and exchanges faster than
-  // two arrays swapped in step. On the stack, as no memory request may be
-  // added here: 32 KiB while the sort runs.
-  std::uint64_t items[kMaxStatAreas];
+  // two arrays swapped in step.
+  std::uint64_t* const items = &tables.sortItems.at(1);
   const auto at = [lo](std::size_t i) { return static_cast<std::size_t>(lo) + i; };
   for (std::size_t i = 0; i < count; ++i) {
     items[i] = PackItem(keys.at(at(i)), static_cast<std::uint32_t>(i));

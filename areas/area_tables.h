@@ -53,6 +53,10 @@ struct AreaTables {
   StatAreaTable statAreas;
   ConfigAreaTable configAreas;
   SortKeys sortKeys;
+  // The sort's (key, position) items, one per statistics area, obtained
+  // with the keys: the sort runs on them, and puts the entries in place
+  // afterwards.
+  platform::WorkArray<std::uint64_t> sortItems;
   AreaTraffic traffic;
   // For every area number, the position of the first entry of a table that
   // carries it, 0 for none: what a straight search from position 1 would
@@ -114,7 +118,8 @@ class PairedAreas : public AreaTablesView {
 };
 
 // The statistics table with its configuration record numbers and the tag
-// width, the configuration table released and the sort keys obtained.
+// width, the configuration table released and the sort keys and items
+// obtained.
 class RankedAreas : public AreaTablesView {
  private:
   friend RankedAreas RankAreas(FastEchoFiles& files, PairedAreas paired);
@@ -139,7 +144,8 @@ class SortedAreas : public AreaTablesView {
 PairedAreas BuildAreaTables(FastEchoFiles& files, AreaTables& tables);
 
 // Maps the statistics areas to their configuration records, finds the tag
-// width, releases the configuration table and obtains the sort keys.
+// width, releases the configuration table and obtains the sort keys, then
+// the sort items.
 RankedAreas RankAreas(FastEchoFiles& files, PairedAreas paired);
 
 // Fills the keys with one count of every statistics area in table order and
@@ -147,7 +153,7 @@ RankedAreas RankAreas(FastEchoFiles& files, PairedAreas paired);
 SortedAreas SortByImports(FastEchoFiles& files, RankedAreas& ranked);
 SortedAreas SortByExports(FastEchoFiles& files, RankedAreas& ranked);
 
-// Releases the sort keys, then the statistics table.
+// Releases the sort items, the sort keys, then the statistics table.
 void ReleaseAreaTables(RankedAreas ranked);
 
 // Bytes before the first NUL of the 52-byte tag; 52 when there is none.
@@ -169,7 +175,9 @@ void MapConfigToStat(AreaTables& tables);
 void MapStatToConfig(AreaTables& tables);
 std::uint8_t FindTagWidth(FastEchoFiles& files, const AreaTables& tables);
 
-// Sorts positions lo to hi of the statistics table and the keys by key.
+// Sorts positions lo to hi of the statistics table and the keys by key:
+// through the sort items when there are enough of them, else by the same
+// steps on the two arrays themselves.
 void SortStatAreas(AreaTables& tables, int lo, int hi);
 
 }  // namespace tavrin

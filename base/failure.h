@@ -1,9 +1,11 @@
 #ifndef TAVRIN_BASE_FAILURE_H_
 #define TAVRIN_BASE_FAILURE_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/error.h"
+#include "platform/memory.h"
 
 namespace tavrin {
 
@@ -19,6 +21,19 @@ inline constexpr platform::ErrorNumber kOutOfMemory = 203;
 
 inline void FailOnError(platform::ErrorNumber number, std::uint32_t site) {
   if (number != platform::kSuccess) FailWithRunTimeError(number, site);
+}
+
+// A work array of count entries, every one zero, or left as the memory came
+// for an array whose every entry is written before it is read. Memory that
+// cannot be had ends the run with error 203 at site.
+template <typename Entry>
+void ObtainOrFail(platform::WorkArray<Entry>& array, std::size_t count, std::uint32_t site) {
+  if (!array.Obtain(count)) FailWithRunTimeError(kOutOfMemory, site);
+}
+template <typename Entry>
+void ObtainUnfilledOrFail(platform::WorkArray<Entry>& array, std::size_t count,
+                          std::uint32_t site) {
+  if (!array.ObtainUnfilled(count)) FailWithRunTimeError(kOutOfMemory, site);
 }
 
 }  // namespace tavrin

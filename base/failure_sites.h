@@ -35,6 +35,7 @@ inline constexpr std::uint32_t kStatHeaderRecheckSeek = 0x00020090;
 inline constexpr std::uint32_t kStatHeaderRecheckRead = 0x000200A0;
 inline constexpr std::uint32_t kStatRecheckSize = 0x000200B0;
 inline constexpr std::uint32_t kOpenFilesMemory = 0x000200C0;
+inline constexpr std::uint32_t kConfigHeaderMemory = 0x000200D0;
 
 // Configuration records.
 inline constexpr std::uint32_t kAreaRecordSeek = 0x00020110;
@@ -44,6 +45,13 @@ inline constexpr std::uint32_t kNodeRecordRead = 0x00020140;
 inline constexpr std::uint32_t kAreaBitmapRead = 0x00020150;
 inline constexpr std::uint32_t kConfigImageSeek = 0x00020180;
 inline constexpr std::uint32_t kConfigImageRead = 0x00020190;
+// The buffer through which the records are read into their copy, the link
+// cover's two bitmaps, the bitmap each link record is read into for the
+// cover, and the current link record's bitmap.
+inline constexpr std::uint32_t kConfigStreamMemory = 0x000201A0;
+inline constexpr std::uint32_t kLinkCoverMemory = 0x000201B0;
+inline constexpr std::uint32_t kCoverBitmapMemory = 0x000201C0;
+inline constexpr std::uint32_t kNodeBitmapMemory = 0x000201D0;
 
 // Statistics records.
 inline constexpr std::uint32_t kNodeStatSeek = 0x00020210;
@@ -71,6 +79,7 @@ inline constexpr std::uint32_t kReportIdentity = 0x00030040;
 inline constexpr std::uint32_t kReportTruncate = 0x00030050;
 inline constexpr std::uint32_t kLinkListMemory = 0x00030110;
 inline constexpr std::uint32_t kLinkReportMemory = 0x00030120;
+inline constexpr std::uint32_t kLinkSortMemory = 0x00030130;
 
 // Area work tables.
 inline constexpr std::uint32_t kStatAreaTableMemory = 0x00040010;
@@ -83,6 +92,7 @@ inline constexpr std::uint32_t kTagWidthMemory = 0x00040070;
 inline constexpr std::uint32_t kImportReportMemory = 0x00040080;
 inline constexpr std::uint32_t kExportReportMemory = 0x00040090;
 inline constexpr std::uint32_t kDeadAreasReportMemory = 0x000400A0;
+inline constexpr std::uint32_t kSortItemsMemory = 0x000400B0;
 
 }  // namespace tavrin::sites
 

@@ -14,24 +14,46 @@ namespace tavrin {
 // The steps are fixed, because they decide the order of equal keys, which
 // the reports show: the middle key is copied as the pivot, both ends are
 // scanned with strict comparisons, entries are exchanged while the scans
-// have not crossed, then lo..j and i..hi are sorted in turn.
+// have not crossed, then lo..j and i..hi are sorted.
+//
+// The two parts hold no position in common, so the order in which they are
+// sorted changes nothing: the smaller one is sorted by the recursion and
+// the larger one by the loop. Keys chosen to make every pivot the smallest
+// would otherwise nest a call per entry, deeper than a small stack allows.
 template <typename KeyAt, typename Less, typename Exchange>
 void PartitionSort(int lo, int hi, const KeyAt& keyAt, const Less& less, const Exchange& exchange) {
   if (lo > hi) return;
-  const auto pivot = keyAt((lo + hi) / 2);
-  int i = lo;
-  int j = hi;
-  do {
-    while (less(keyAt(i), pivot)) ++i;
-    while (less(pivot, keyAt(j))) --j;
-    if (i <= j) {
-      exchange(i, j);
-      ++i;
-      --j;
+  for (;;) {
+    const auto pivot = keyAt((lo + hi) / 2);
+    int i = lo;
+    int j = hi;
+    do {
+      while (less(keyAt(i), pivot)) ++i;
+      while (less(pivot, keyAt(j))) --j;
+      if (i <= j) {
+        exchange(i, j);
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    const bool left = lo < j;
+    const bool right = i < hi;
+    if (left && right) {
+      if (j - lo < hi - i) {
+        PartitionSort(lo, j, keyAt, less, exchange);
+        lo = i;
+      } else {
+        PartitionSort(i, hi, keyAt, less, exchange);
+        hi = j;
+      }
+    } else if (left) {
+      hi = j;
+    } else if (right) {
+      lo = i;
+    } else {
+      return;
     }
-  } while (i <= j);
-  if (lo < j) PartitionSort(lo, j, keyAt, less, exchange);
-  if (i < hi) PartitionSort(i, hi, keyAt, less, exchange);
+  }
 }
 
 // A packed item: a signed 32-bit key in the upper half and what travels

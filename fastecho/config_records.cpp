@@ -68,7 +68,11 @@ void FastEchoFiles::ReadNodeRecordInto(std::uint16_t index, std::uint8_t* record
 }
 
 AreaBitmap FastEchoFiles::ReadNodeRecord(std::uint16_t index) {
-  ReadNodeRecordInto(index, nodeRecord_, areaBitmap_);
+  // The largest bitmap, so that one request serves any header.
+  if (areaBitmap_.count() == 0) {
+    ObtainOrFail(areaBitmap_, kMaxAreaBitmapSize, sites::kNodeBitmapMemory);
+  }
+  ReadNodeRecordInto(index, nodeRecord_, &areaBitmap_.at(1));
   return currentAreaBitmap();
 }
 
@@ -77,13 +81,17 @@ namespace {
 // A file from a position to its end, read in turn through one buffer of
 // 64 KiB that any record fits in, every byte of it. A read that fails or
 // brings fewer bytes than asked for ends the run at sites, as the one read
-// of an image does.
+// of an image does; without the memory for the buffer, the run ends with
+// error 203 at memorySite before anything is read.
 class RecordStream {
  public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
-  RecordStream(platform::FileHandle file, std::uint64_t start, std::uint64_t size, ReadSites sites)
+  RecordStream(platform::FileHandle file, std::uint64_t start, std::uint64_t size, ReadSites sites,
+               std::uint32_t memorySite)
       : file_(file), left_(size), readSite_(sites.read) {
+    ObtainUnfilledOrFail(bufferMemory_, kBufferSize, memorySite);
+    buffer_ = &bufferMemory_.at(1);
     FailOnError(platform::SeekFile(file, start), sites.seek);
   }
 
@@ -116,7 +124,8 @@ class RecordStream {
   std::uint32_t readSite_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
-  std::uint8_t buffer_[kBufferSize];
+  platform::WorkArray<std::uint8_t> bufferMemory_;
+  std::uint8_t* buffer_ = nullptr;
 };
 
 }  // namespace
@@ -132,12 +141,12 @@ void FastEchoFiles::CopyConfigRecords() {
   const ConfigHeader& header = configHeader_;
   // Zeroed by the system, which touches only the pages the tags reach.
   if (!configCopy_.Obtain(AreaRecordDigest::CopySize(header.areaCount))) return;
-  // 64 KiB on the stack while the records are read; the sorts and the reset
-  // later use the same pages.
+  linkCover_.Begin(BitmapSize());
+  // Released when the records are read: only the copy stays.
   RecordStream stream(configFile_, kConfigHeaderSize + header.extensionSize,
                       configSize_ - kConfigHeaderSize - header.extensionSize,
-                      {sites::kConfigImageSeek, sites::kConfigImageRead});
-  linkCover_.Begin(BitmapSize());
+                      {sites::kConfigImageSeek, sites::kConfigImageRead},
+                      sites::kConfigStreamMemory);
   for (int n = 0; n < header.nodeCount; ++n) {
     linkCover_.Add(stream.Take(header.nodeRecordSize) + kConfigNodeRecordSize);
   }
@@ -153,11 +162,14 @@ void FastEchoFiles::CopyConfigRecords() {
 void FastEchoFiles::CoverFromFile() {
   const std::size_t bitmapSize = BitmapSize();
   std::uint8_t record[kConfigNodeRecordSize];
-  std::uint8_t bitmap[kMaxAreaBitmapSize];
+  // Every byte is read before it is used: a bitmap read short ends the run.
+  platform::WorkArray<std::uint8_t> bitmap;
+  ObtainUnfilledOrFail(bitmap, bitmapSize, sites::kCoverBitmapMemory);
+  std::uint8_t* const bytes = bitmapSize == 0 ? nullptr : &bitmap.at(1);
   linkCover_.Begin(bitmapSize);
   for (int n = 1; n <= configHeader_.nodeCount; ++n) {
-    ReadNodeRecordInto(static_cast<std::uint16_t>(n), record, bitmap);
-    linkCover_.Add(bitmap);
+    ReadNodeRecordInto(static_cast<std::uint16_t>(n), record, bytes);
+    linkCover_.Add(bytes);
   }
   linkCover_.End();
 }

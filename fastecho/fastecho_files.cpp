@@ -79,10 +79,13 @@ FileFault FastEchoFiles::Open(std::string_view fastEchoDir) {
 
   configSize_ = FileSize(configFile_, sites::kConfigSize);
   if (configSize_ < kConfigHeaderSize) return FileFault::kCorruptedConfigFile;
-  std::uint8_t configBytes[kConfigHeaderSize];
-  SeekAndReadBytes(configFile_, 0, configBytes, sizeof configBytes, ShortRead::kEndWithError,
+  // Not on the stack, of which a run may be given as little as 128 KiB.
+  constexpr std::size_t kHeaderBytes = kConfigHeaderSize;
+  platform::WorkArray<std::uint8_t> configBytes;
+  ObtainUnfilledOrFail(configBytes, kHeaderBytes, sites::kConfigHeaderMemory);
+  SeekAndReadBytes(configFile_, 0, &configBytes.at(1), kHeaderBytes, ShortRead::kEndWithError,
                    {sites::kConfigHeaderSeek, sites::kConfigHeaderRead});
-  configHeader_ = DecodeConfigHeader(configBytes);
+  configHeader_ = DecodeConfigHeader(&configBytes.at(1));
   if (configSize_ != ExpectedConfigSize(configHeader_)) return FileFault::kWrongConfigContents;
   if (configHeader_.revision != kConfigRevision) return FileFault::kRevisionMismatch;
 

@@ -147,7 +147,11 @@ class FastEchoFiles {
   int CountLinksConnectedTo(std::uint16_t areaNumber);
 
   const ConfigAreaRecord& currentAreaRecord() const { return areaRecord_; }
-  AreaBitmap currentAreaBitmap() const { return AreaBitmap{areaBitmap_, BitmapSize()}; }
+  // Before the first ReadNodeRecord, a bitmap of no area.
+  AreaBitmap currentAreaBitmap() const {
+    if (areaBitmap_.count() == 0) return AreaBitmap{nullptr, 0};
+    return AreaBitmap{&areaBitmap_.at(1), BitmapSize()};
+  }
 
   // NodeStat i (from 1) into the caller's buffer. A short read ends the run
   // with error 100.
@@ -238,7 +242,10 @@ class FastEchoFiles {
 
   ConfigAreaRecord areaRecord_;
   std::uint8_t nodeRecord_[kConfigNodeRecordSize] = {};
-  std::uint8_t areaBitmap_[kMaxAreaBitmapSize] = {};
+  // Obtained by the first ReadNodeRecord, which a run makes none of: the
+  // dead-area test asks the link cover. The object lives on the run's
+  // stack, where 8 KiB would be too much.
+  platform::WorkArray<std::uint8_t> areaBitmap_;
   AreaStat areaStat_;
 };
 

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/failure.h"
+#include "base/failure_sites.h"
+
 namespace tavrin {
 
 void LinkCover::Build(const std::uint8_t* records, std::size_t size, int nodeCount,
@@ -17,8 +20,8 @@ void LinkCover::Build(const std::uint8_t* records, std::size_t size, int nodeCou
     } else {
       // Records of size 0: every link reads the same bitmap.
       const std::uint8_t* bitmap = records + kConfigNodeRecordSize;
-      std::memcpy(oneOrMore_, bitmap, bitmapSize);
-      if (nodeCount >= 2) std::memcpy(twoOrMore_, bitmap, bitmapSize);
+      std::memcpy(oneOrMore(), bitmap, bitmapSize);
+      if (nodeCount >= 2) std::memcpy(twoOrMore(), bitmap, bitmapSize);
     }
   }
   End();
@@ -27,14 +30,29 @@ void LinkCover::Build(const std::uint8_t* records, std::size_t size, int nodeCou
 void LinkCover::Begin(std::size_t bitmapSize) {
   built_ = false;
   bitmapSize_ = bitmapSize;
-  std::memset(oneOrMore_, 0, bitmapSize);
-  std::memset(twoOrMore_, 0, bitmapSize);
+  // Zeroed by the system: no area has a link yet.
+  ObtainOrFail(bits_, 2 * bitmapSize, sites::kLinkCoverMemory);
 }
 
+// Eight bytes at a time: the compiler cannot tell the bitmap from the
+// cover's own bytes, and would go byte by byte.
 void LinkCover::Add(const std::uint8_t* bitmap) {
-  for (std::size_t byte = 0; byte < bitmapSize_; ++byte) {
-    twoOrMore_[byte] |= oneOrMore_[byte] & bitmap[byte];
-    oneOrMore_[byte] |= bitmap[byte];
+  std::uint8_t* const coveredOnce = oneOrMore();
+  std::uint8_t* const coveredTwice = twoOrMore();
+  const std::size_t words = bitmapSize_ / 8;
+  for (std::size_t w = 0; w < words; ++w) {
+    std::uint64_t bits, one, two;
+    std::memcpy(&bits, bitmap + 8 * w, 8);
+    std::memcpy(&one, coveredOnce + 8 * w, 8);
+    std::memcpy(&two, coveredTwice + 8 * w, 8);
+    two |= one & bits;
+    one |= bits;
+    std::memcpy(coveredOnce + 8 * w, &one, 8);
+    std::memcpy(coveredTwice + 8 * w, &two, 8);
+  }
+  for (std::size_t byte = 8 * words; byte < bitmapSize_; ++byte) {
+    coveredTwice[byte] |= coveredOnce[byte] & bitmap[byte];
+    coveredOnce[byte] |= bitmap[byte];
   }
 }
 
@@ -42,32 +60,16 @@ int LinkCover::CountLinksConnectedTo(std::uint16_t areaNumber) const {
   const std::size_t byte = areaNumber / 8;
   if (byte >= bitmapSize_) return 0;
   const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (areaNumber % 8));
-  if ((twoOrMore_[byte] & mask) != 0) return 2;
-  return (oneOrMore_[byte] & mask) != 0 ? 1 : 0;
+  if ((twoOrMore()[byte] & mask) != 0) return 2;
+  return (oneOrMore()[byte] & mask) != 0 ? 1 : 0;
 }
 
-// Bitmaps that do not overlap: one pass over each, eight bytes at a time.
-// The work is no more than the bytes of the link records.
+// Bitmaps that do not overlap: one pass over each. The work is no more than
+// the bytes of the link records.
 void LinkCover::CoverSeparateBitmaps(const std::uint8_t* records, int nodeCount,
                                      std::size_t stride) {
-  const std::size_t words = bitmapSize_ / 8;
   for (int n = 0; n < nodeCount; ++n) {
-    const std::uint8_t* bitmap =
-        records + kConfigNodeRecordSize + static_cast<std::size_t>(n) * stride;
-    for (std::size_t w = 0; w < words; ++w) {
-      std::uint64_t bits, one, two;
-      std::memcpy(&bits, bitmap + 8 * w, 8);
-      std::memcpy(&one, oneOrMore_ + 8 * w, 8);
-      std::memcpy(&two, twoOrMore_ + 8 * w, 8);
-      two |= one & bits;
-      one |= bits;
-      std::memcpy(oneOrMore_ + 8 * w, &one, 8);
-      std::memcpy(twoOrMore_ + 8 * w, &two, 8);
-    }
-    for (std::size_t byte = 8 * words; byte < bitmapSize_; ++byte) {
-      twoOrMore_[byte] |= oneOrMore_[byte] & bitmap[byte];
-      oneOrMore_[byte] |= bitmap[byte];
-    }
+    Add(records + kConfigNodeRecordSize + static_cast<std::size_t>(n) * stride);
   }
 }
 
@@ -83,6 +85,8 @@ void LinkCover::CoverOverlappingBitmaps(const std::uint8_t* records, std::size_t
                                         int nodeCount, std::size_t stride) {
   constexpr std::size_t kNone = SIZE_MAX;
   const std::size_t window = static_cast<std::size_t>(nodeCount);
+  std::uint8_t* const coveredOnce = oneOrMore();
+  std::uint8_t* const coveredTwice = twoOrMore();
   for (std::size_t residue = 0; residue < stride && residue < size; ++residue) {
     std::size_t nearest[8];
     std::size_t second[8];
@@ -106,8 +110,8 @@ void LinkCover::CoverOverlappingBitmaps(const std::uint8_t* records, std::size_t
         if (nearest[bit] != kNone && nearest[bit] - i < window) one |= mask;
         if (second[bit] != kNone && second[bit] - i < window) two |= mask;
       }
-      oneOrMore_[j] = one;
-      twoOrMore_[j] = two;
+      coveredOnce[j] = one;
+      coveredTwice[j] = two;
     }
   }
 }

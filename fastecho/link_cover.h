@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "fastecho/config_records.h"
+#include "platform/memory.h"
 
 namespace tavrin {
 
@@ -30,7 +31,9 @@ class LinkCover {
              std::size_t bitmapSize);
 
   // The same cover from bitmaps of bitmapSize bytes handed over one link at
-  // a time: Begin, one Add per link, End.
+  // a time: Begin, one Add per link, End. Begin, which Build calls too,
+  // obtains the cover's memory, twice bitmapSize bytes; when it cannot be
+  // had, the run ends with error 203.
   void Begin(std::size_t bitmapSize);
   void Add(const std::uint8_t* bitmap);
   void End() { built_ = true; }
@@ -44,10 +47,16 @@ class LinkCover {
   void CoverOverlappingBitmaps(const std::uint8_t* records, std::size_t size, int nodeCount,
                                std::size_t stride);
 
+  std::uint8_t* oneOrMore() { return bits_.count() == 0 ? nullptr : &bits_.at(1); }
+  std::uint8_t* twoOrMore() { return oneOrMore() + bitmapSize_; }
+  const std::uint8_t* oneOrMore() const { return bits_.count() == 0 ? nullptr : &bits_.at(1); }
+  const std::uint8_t* twoOrMore() const { return oneOrMore() + bitmapSize_; }
+
   bool built_ = false;
   std::size_t bitmapSize_ = 0;
-  std::uint8_t oneOrMore_[kMaxAreaBitmapSize] = {};
-  std::uint8_t twoOrMore_[kMaxAreaBitmapSize] = {};
+  // The areas of one or more links, then those of two or more, each
+  // bitmapSize_ bytes.
+  platform::WorkArray<std::uint8_t> bits_;
 };
 
 }  // namespace tavrin

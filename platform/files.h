@@ -33,7 +33,8 @@ ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file);
 // it has opened, since the name may be a link to a file it must not lose.
 // regular tells whether it is a file on a disk, rather than a device or a
 // pipe, which has no bytes to keep and no identity to check. The open never
-// waits: a pipe without a reader fails at once.
+// waits: a pipe without a reader fails at once. A block device, a whole disk
+// or partition by its device name, is refused with kAccessDenied.
 ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regular);
 
 // Cuts an open file to zero bytes.

@@ -84,9 +84,11 @@ ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regula
   // for writing, must open here so that CompareFiles can tell, rather than
   // fail with a sharing violation. GetFileInformationByHandle, behind
   // CompareFiles, needs the right to read attributes, which GENERIC_WRITE
-  // does not grant.
-  const ErrorNumber error = OpenWith(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, file);
+  // does not grant. Deletion is shared as well, so that a program that
+  // removes or renames a report while it is written (a sync client, a
+  // viewer's cleanup) is not refused.
+  const ErrorNumber error =
+      OpenWith(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareEverything, OPEN_ALWAYS, file);
   // A device such as NUL, or a pipe, is no file on a disk.
   if (error == kSuccess) regular = GetFileType(ToHandle(file)) == FILE_TYPE_DISK;
   return error;

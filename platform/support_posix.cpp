@@ -111,6 +111,12 @@ ErrorNumber ErrorForName(int error, const std::string& name) {
   return ErrorFromErrno(error);
 }
 
+// What no output is written into: a directory, a file that grants nobody
+// write access, and a block device, a disk whose first bytes would be
+// overwritten (a file system or a partition table). A character device or
+// a pipe only takes what is written to it.
+bool RefusedAsOutput(mode_t mode) { return S_ISDIR(mode) || S_ISBLK(mode) || GrantsNoWrite(mode); }
+
 }  // namespace
 
 int OpenRetrying(const std::string& name, int flags, mode_t mode) {
@@ -205,9 +211,7 @@ ErrorNumber OpenOutputDescriptor(std::string_view path, int& descriptor, bool& r
   const std::string name = NativeName(path);
   struct stat status;
   if (stat(name.c_str(), &status) == 0) {
-    if (S_ISDIR(status.st_mode) || GrantsNoWrite(status.st_mode)) {
-      return kAccessDenied;
-    }
+    if (RefusedAsOutput(status.st_mode)) return kAccessDenied;
   } else if (errno == ENOENT && DirectoryRefusesNewNames(name)) {
     return kAccessDenied;
   }
@@ -220,6 +224,13 @@ ErrorNumber OpenOutputDescriptor(std::string_view path, int& descriptor, bool& r
     const int error = errno;
     close(opened);
     return ErrorFromErrno(error);
+  }
+  // Asked again of what was opened: the name may have been given to a
+  // disk between the look and the open. (A file just created may grant
+  // nothing under the user's umask, and is still written.)
+  if (S_ISBLK(status.st_mode)) {
+    close(opened);
+    return kAccessDenied;
   }
   regular = S_ISREG(status.st_mode);
   descriptor = opened;

@@ -57,10 +57,10 @@ ErrorNumber OpenExistingFile(std::string_view path, bool forWriting, int& descri
 
 // Opens a file for writing under its exact name, creating it when missing
 // and leaving an existing one's bytes alone; regular tells whether it is a
-// regular file. A read-only existing file, a directory, or a new name in a
-// directory that grants nobody write access is refused with kAccessDenied,
-// for root too. Opened without waiting (a FIFO without a reader fails with
-// ENXIO), then set back to blocking for the writes.
+// regular file. A read-only existing file, a directory, a block device, or a
+// new name in a directory that grants nobody write access is refused with
+// kAccessDenied, for root too. Opened without waiting (a FIFO without a
+// reader fails with ENXIO), then set back to blocking for the writes.
 ErrorNumber OpenOutputDescriptor(std::string_view path, int& descriptor, bool& regular);
 
 // The status of the file that OpenExistingFile would open by that name.

@@ -69,9 +69,7 @@ void SortLinkList(LinkList& list, std::uint16_t first, std::uint16_t last) {
   platform::WorkArray<NodeStat>& entries = list.entries;
   if (first > last) return;
   const std::size_t count = static_cast<std::size_t>(last - first + 1);
-  if (count > kMaxStatNodes) {
-    // Only a list past the limit a run ever sorts, which no check lets
-    // through: the same steps on the entries themselves.
+  if (count > list.sortItems.count()) {
     PartitionSort(
         first, last,
         [&](int p) -> const NodeStat& { return entries.at(static_cast<std::size_t>(p)); },
@@ -82,20 +80,14 @@ void SortLinkList(LinkList& list, std::uint16_t first, std::uint16_t last) {
         });
     return;
   }
-  // Sorted as packed addresses, whose unsigned order is the order of the
-  // parts, each with the position it came from; the entries are put in place
-  // afterwards. On the stack: 16 KiB while the sort runs.
-  struct Item {
-    std::uint64_t address;
-    std::size_t position;
-  };
-  Item items[kMaxStatNodes];
+  // Sorted as packed addresses, the entries put in place afterwards.
+  LinkSortItem* const items = &list.sortItems.at(1);
   const auto at = [first](std::size_t i) { return static_cast<std::size_t>(first) + i; };
   for (std::size_t i = 0; i < count; ++i) {
     const NodeStat& link = entries.at(at(i));
-    items[i] = Item{std::uint64_t{link.zone()} << 48 | std::uint64_t{link.net()} << 32 |
-                        std::uint64_t{link.node()} << 16 | link.point(),
-                    i};
+    items[i] = LinkSortItem{std::uint64_t{link.zone()} << 48 | std::uint64_t{link.net()} << 32 |
+                                std::uint64_t{link.node()} << 16 | link.point(),
+                            i};
   }
   PartitionSort(
       0, static_cast<int>(count) - 1, [&](int p) { return items[p].address; },
@@ -110,9 +102,9 @@ void SortLinkList(LinkList& list, std::uint16_t first, std::uint16_t last) {
 void BuildLinkList(FastEchoFiles& files, LinkList& list) {
   const std::int16_t count = files.statHeader().nodeCount;
   // FillLinkList writes every entry from a whole NodeStat read.
-  if (!list.entries.ObtainUnfilled(static_cast<std::size_t>(count))) {
-    FailWithRunTimeError(kOutOfMemory, sites::kLinkListMemory);
-  }
+  ObtainUnfilledOrFail(list.entries, static_cast<std::size_t>(count), sites::kLinkListMemory);
+  // Every item is written by the sort before it is read.
+  ObtainUnfilledOrFail(list.sortItems, static_cast<std::size_t>(count), sites::kLinkSortMemory);
   FillLinkList(files, list);
   if (count > 0) SortLinkList(list, 1, static_cast<std::uint16_t>(count));
 }
@@ -161,6 +153,9 @@ void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::stri
   table.Close();
 }
 
-void FreeLinkList(LinkList& list) { list.entries.Release(); }
+void FreeLinkList(LinkList& list) {
+  list.sortItems.Release();
+  list.entries.Release();
+}
 
 }  // namespace tavrin

@@ -1,6 +1,7 @@
 #ifndef TAVRIN_REPORT_LINK_REPORT_H_
 #define TAVRIN_REPORT_LINK_REPORT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -10,11 +11,20 @@
 
 namespace tavrin {
 
+// A link's address packed so that its unsigned order is the order of the
+// parts, and the position it came from: what the link sort moves.
+struct LinkSortItem {
+  std::uint64_t address;
+  std::size_t position;
+};
+
 // Every NodeStat of the statistics file, copied and sorted by address, for
-// nodes.fst. Its memory is obtained by BuildLinkList and released by
-// FreeLinkList, explicitly, in the run's order of platform calls.
+// nodes.fst. Its memory, the entries and then the sort's items, is
+// obtained by BuildLinkList and released by FreeLinkList, explicitly, in
+// the run's order of platform calls.
 struct LinkList {
   platform::WorkArray<NodeStat> entries;
+  platform::WorkArray<LinkSortItem> sortItems;
   std::uint8_t widestAddress = 0;
 };
 
@@ -32,7 +42,9 @@ std::uint8_t AddressLength(const NodeStat& link);
 // -1, 0 or +1: zone, net, node, point compared as unsigned numbers.
 int CompareAddresses(const NodeStat& a, const NodeStat& b);
 
-// Sorts the list's positions first to last (both included) by address.
+// Sorts the list's positions first to last (both included) by address:
+// through the sort items when there are enough of them, else by the same
+// steps on the entries themselves.
 void SortLinkList(LinkList& list, std::uint16_t first, std::uint16_t last);
 
 }  // namespace tavrin

@@ -7,6 +7,7 @@
 
 #include "base/failure.h"
 #include "base/failure_sites.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
 #include "run/console_output.h"
@@ -29,6 +30,10 @@ class SettingsFileReader {
  public:
   explicit SettingsFileReader(platform::FileHandle file)
       : file_(file), loneLineFeedEnds_(platform::LoneLineFeedEndsLine()) {}
+
+  // Whether the file began with the byte-order mark of UTF-8: Notepad's
+  // "UTF-8", whose names are then spelt in UTF-8.
+  bool sawByteOrderMark() const { return sawByteOrderMark_; }
 
   bool AtEnd() {
     if (!Fill()) return true;
@@ -67,6 +72,7 @@ class SettingsFileReader {
         std::string_view(reinterpret_cast<const char*>(buffer_), kByteOrderMark.size()) ==
             kByteOrderMark) {
       position_ = kByteOrderMark.size();
+      sawByteOrderMark_ = true;
     }
     atStart_ = false;
     if (done == 0) ended_ = true;
@@ -80,6 +86,7 @@ class SettingsFileReader {
   std::size_t size_ = 0;
   bool ended_ = false;
   bool atStart_ = true;
+  bool sawByteOrderMark_ = false;
 };
 
 // Whether text begins with upper, which has no lower-case letters, in any
@@ -177,6 +184,7 @@ void LoadSettings(Settings& settings) {
   platform::FileHandle file;
   const bool present = platform::OpenReadOnlyFile(kSettingsFileName, file) == platform::kSuccess;
   Text reportLetters = "IENZD";
+  bool utf8 = false;
   if (!present) {
     WriteStatus("TAVRIN.INI not found. ");
     ShowMessage(Message::kStartingWithDefaults);
@@ -184,6 +192,7 @@ void LoadSettings(Settings& settings) {
     WriteStatus("Reading TAVRIN.INI...");
     SettingsFileReader reader(file);
     const SettingsValues values = ReadMainSection(reader);
+    utf8 = reader.sawByteOrderMark();
     FailOnError(platform::CloseFileHandle(file), sites::kSettingsClose);
     settings.fastEchoDir = CutText(ValueOr(values[kFastEchoDir], settings.fastEchoDir));
     settings.fastEchoDir.resize(std::min(settings.fastEchoDir.size(), kMaxDirectoryLength));
@@ -201,6 +210,14 @@ void LoadSettings(Settings& settings) {
 
   AppendBackslash(settings.fastEchoDir);
   AppendBackslash(settings.reportDir);
+  // The names as the file gives them, cut and with their backslash, are
+  // then spelt as the system's own names; every key that names a path goes
+  // through here.
+  if (utf8) {
+    for (Text* path : {&settings.fastEchoDir, &settings.reportDir}) {
+      *path = platform::SystemNameFromUtf8(*path);
+    }
+  }
 
   settings.reportImport = HasLetter(reportLetters, 'I');
   settings.reportExport = HasLetter(reportLetters, 'E');

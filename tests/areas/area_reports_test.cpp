@@ -380,8 +380,9 @@ TEST(DeadAreasReport, ShortTagsPushTheHeaderRow) {
   EXPECT_NE(std::string::npos, report.find(" \xBA   1\xB3PT\xBA \xDB\r\n"));
 }
 
-// The first memory request of a run is the image of the configuration
-// records; without it every record is read from the file, to the same end.
+// The second memory request of a run, after the buffer of fastecho.cfg's
+// header, is the image of the configuration records; without it every
+// record is read from the file, to the same end.
 TEST(AreaReports, AreTheSameWithoutMemoryForTheConfigurationImage) {
   struct Case {
     const char* name;
@@ -410,7 +411,9 @@ TEST(AreaReports, AreTheSameWithoutMemoryForTheConfigurationImage) {
     InstallSettings(c.settings);
     RunToEnd();
     const std::vector<Operation> log = MemoryPlatform::OperationLog();
-    const auto first = std::find(log.begin(), log.end(), Operation::kObtainMemory);
+    const auto header = std::find(log.begin(), log.end(), Operation::kObtainMemory);
+    ASSERT_NE(log.end(), header);
+    const auto first = std::find(header + 1, log.end(), Operation::kObtainMemory);
     ASSERT_NE(log.end(), first);
 
     MemoryPlatform::Reset();
@@ -493,10 +496,12 @@ std::uint64_t NthObtain(const std::vector<Operation>& log, int n) {
   return 0;
 }
 
-// The first two memory requests are the images of fastecho.cfg, with the
-// digest of its area records, and of fastecho.dat. Whichever of them is
-// refused, every report and console byte stays as with both, where the
-// areas are looked up without a read: records too short for the digest
+// After the buffer of fastecho.cfg's header, the memory requests are the
+// image of fastecho.cfg, with the digest of its area records (or the copy
+// of what the reports need of them, with the link cover and the buffer the
+// records are read through), and the image of fastecho.dat. Whichever of
+// them is refused, every report and console byte stays as with both, where
+// the areas are looked up without a read: records too short for the digest
 // are read one by one in either case.
 TEST(AreaReports, AreTheSameWithTheImagesAndWithRecordsReadOneByOne) {
   for (const std::uint16_t recordSize : {190, 250, 100, 66, 65, 60}) {
@@ -521,8 +526,9 @@ TEST(AreaReports, AreTheSameWithTheImagesAndWithRecordsReadOneByOne) {
         EXPECT_TRUE(SameBytes(withImages.reports[r], run.reports[r])) << r;
       }
     };
-    const std::uint64_t configImage = NthObtain(withImages.log, 1);
-    const std::uint64_t statImage = NthObtain(withImages.log, 2);
+    const std::uint64_t configImage = NthObtain(withImages.log, 2);
+    const bool copied = recordSize >= kAreaFieldsEnd;
+    const std::uint64_t statImage = NthObtain(withImages.log, copied ? 5 : 3);
     {
       SCOPED_TRACE("statistics image refused");
       expectSame(RunRefusing(fixture, {statImage}));
@@ -532,7 +538,7 @@ TEST(AreaReports, AreTheSameWithTheImagesAndWithRecordsReadOneByOne) {
     expectSame(withoutConfigImage);
     // Without the image's reads, the later operations have moved up.
     SCOPED_TRACE("and the statistics image too");
-    expectSame(RunRefusing(fixture, {configImage, NthObtain(withoutConfigImage.log, 2)}));
+    expectSame(RunRefusing(fixture, {configImage, NthObtain(withoutConfigImage.log, 3)}));
   }
 }
 

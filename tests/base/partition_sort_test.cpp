@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,12 +31,17 @@ std::string Letters(const Order& order) {
   return letters;
 }
 
+// Which of its two paths a sort takes: through the items obtained for it,
+// or by the steps on the entries themselves, as without them.
+enum class Path { kItems, kEntries };
+
 // Entries with the given keys, sorted by the area sort; the keys must come
 // out in order.
-Order AreaSortOrder(const std::vector<std::int32_t>& keys) {
+Order AreaSortOrder(const std::vector<std::int32_t>& keys, Path path = Path::kItems) {
   auto tables = std::make_unique<AreaTables>();
   tables->statAreas.Obtain(keys.size());
   tables->sortKeys.Obtain(keys.size());
+  if (path == Path::kItems) tables->sortItems.Obtain(keys.size());
   for (std::size_t i = 1; i <= keys.size(); ++i) {
     tables->statAreas.at(i).statRecordNo = static_cast<std::uint16_t>(i);
     tables->sortKeys.at(i) = keys[i - 1];
@@ -53,9 +59,10 @@ Order AreaSortOrder(const std::vector<std::int32_t>& keys) {
 
 // The same through the link sort: each key is a link's zone, the entry's
 // first position its imported messages.
-Order LinkSortOrder(const std::vector<std::int32_t>& keys) {
+Order LinkSortOrder(const std::vector<std::int32_t>& keys, Path path = Path::kItems) {
   LinkList list;
   list.entries.Obtain(keys.size());
+  if (path == Path::kItems) list.sortItems.Obtain(keys.size());
   for (std::size_t i = 1; i <= keys.size(); ++i) {
     FastEchoFixture f;
     f.nodeStats = {NodeStatRecord{.zone = static_cast<std::uint16_t>(keys[i - 1]),
@@ -93,6 +100,12 @@ std::string AreaSortLetters(const std::vector<std::int32_t>& keys) {
 }
 std::string LinkSortLetters(const std::vector<std::int32_t>& keys) {
   return Letters(LinkSortOrder(keys));
+}
+std::string AreaEntriesSortLetters(const std::vector<std::int32_t>& keys) {
+  return Letters(AreaSortOrder(keys, Path::kEntries));
+}
+std::string LinkEntriesSortLetters(const std::vector<std::int32_t>& keys) {
+  return Letters(LinkSortOrder(keys, Path::kEntries));
 }
 std::string PackedSortLetters(const std::vector<std::int32_t>& keys) {
   return Letters(PackedSortOrder(keys));
@@ -190,12 +203,13 @@ using SortUnderTest = std::function<std::string(const std::vector<std::int32_t>&
 TEST(PartitionSort, OrdersEqualKeysExactlyAsItsStepsOnEverySmallTable) {
   EXPECT_TRUE(SortsEveryTableLikeTheTranscription(AreaSortLetters)) << "area sort";
   EXPECT_TRUE(SortsEveryTableLikeTheTranscription(LinkSortLetters)) << "link sort";
+  EXPECT_TRUE(SortsEveryTableLikeTheTranscription(AreaEntriesSortLetters)) << "area entries";
+  EXPECT_TRUE(SortsEveryTableLikeTheTranscription(LinkEntriesSortLetters)) << "link entries";
   EXPECT_TRUE(SortsEveryTableLikeTheTranscription(PackedSortLetters)) << "packed items";
 }
 
 // The largest tables a run sorts, keys repeating as traffic counts and link
-// zones do, and one entry more, which both sorts take through the steps on
-// the entries themselves.
+// zones do, and one entry more, through the items and on the entries.
 TEST(PartitionSort, OrdersTheLargestTablesAsItsSteps) {
   std::uint32_t state = 1;
   const auto next = [&state](std::uint32_t range) {
@@ -207,12 +221,82 @@ TEST(PartitionSort, OrdersTheLargestTablesAsItsSteps) {
     for (std::int32_t& key : keys) key = next(50) * (next(4) == 0 ? -1 : 1);
     const Order expected = TranscribedOrder(keys);
     EXPECT_TRUE(expected == AreaSortOrder(keys)) << "area sort of " << count;
+    EXPECT_TRUE(expected == AreaSortOrder(keys, Path::kEntries)) << "area entries of " << count;
     EXPECT_TRUE(expected == PackedSortOrder(keys)) << "packed items of " << count;
   }
   for (const std::size_t count : {std::size_t{kMaxStatNodes}, std::size_t{kMaxStatNodes} + 1}) {
     std::vector<std::int32_t> keys(count);
     for (std::int32_t& key : keys) key = next(2) == 0 ? next(6) : 65535 - next(6);
-    EXPECT_TRUE(TranscribedOrder(keys) == LinkSortOrder(keys)) << "link sort of " << count;
+    const Order expected = TranscribedOrder(keys);
+    EXPECT_TRUE(expected == LinkSortOrder(keys)) << "link sort of " << count;
+    EXPECT_TRUE(expected == LinkSortOrder(keys, Path::kEntries)) << "link entries of " << count;
+  }
+}
+
+// Keys that make the pivots as bad as the steps allow: the keys start
+// unknown and are fixed one by one only when two unknown ones meet in a
+// comparison, the one that stayed unknown longest first, each as the next
+// smallest (unknown keys then being larger than any known one) or the next
+// largest (smaller). Sorted again, the keys take the sort through the same
+// comparisons: every part it splits off is one or two entries, on the
+// right or the left.
+std::vector<std::int32_t> KeysAgainstThePivots(std::size_t count, bool largest) {
+  const std::int32_t unknown = largest ? INT32_MIN : INT32_MAX;
+  std::vector<std::int32_t> value(count, unknown);  // by entry
+  std::vector<int> entryAt(count);
+  for (std::size_t p = 0; p < count; ++p) entryAt[p] = static_cast<int>(p);
+  std::int32_t next = largest ? INT32_MAX - 1 : 0;
+  int candidate = 0;
+  const auto key = [&](int entry) -> std::int32_t& {
+    return value[static_cast<std::size_t>(entry)];
+  };
+  PartitionSort(
+      0, static_cast<int>(count) - 1, [&](int p) { return entryAt[static_cast<std::size_t>(p)]; },
+      [&](int a, int b) {
+        if (key(a) == unknown && key(b) == unknown) {
+          key(a == candidate ? a : b) = largest ? next-- : next++;
+        }
+        if (key(a) == unknown) {
+          candidate = a;
+        } else if (key(b) == unknown) {
+          candidate = b;
+        }
+        return key(a) < key(b);
+      },
+      [&](int p, int q) {
+        std::swap(entryAt[static_cast<std::size_t>(p)], entryAt[static_cast<std::size_t>(q)]);
+      });
+  return value;
+}
+
+// Bytes of stack that a sort of the keys takes below this function's frame.
+std::size_t StackOfSort(std::vector<std::int32_t> keys) {
+  const auto top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  std::uintptr_t lowest = top;
+  PartitionSort(
+      0, static_cast<int>(keys.size()) - 1,
+      [&](int p) {
+        lowest = std::min(lowest, reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+        return keys[static_cast<std::size_t>(p)];
+      },
+      [](std::int32_t a, std::int32_t b) { return a < b; },
+      [&](int p, int q) {
+        std::swap(keys[static_cast<std::size_t>(p)], keys[static_cast<std::size_t>(q)]);
+      });
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  return top - lowest;
+}
+
+// The recursion takes the smaller part only, so that even keys made against
+// the pivots need no more than a few frames per doubling of the table, on
+// either side: a run may have as little as 128 KiB of stack, and nesting a
+// call per entry takes hundreds.
+TEST(PartitionSort, KeysAgainstThePivotsNestNoDeeperThanTheTableDoubles) {
+  for (const bool largest : {false, true}) {
+    SCOPED_TRACE(largest ? "every pivot the largest" : "every pivot the smallest");
+    const std::vector<std::int32_t> keys = KeysAgainstThePivots(kMaxStatAreas, largest);
+    EXPECT_TRUE(TranscribedOrder(keys) == AreaSortOrder(keys));
+    EXPECT_LT(StackOfSort(keys), 16u * 1024) << "bytes of stack";
   }
 }
 

@@ -64,8 +64,8 @@ struct ChildFailure {
 const char* const kStageNames[] = {"chdir to the scratch folder", "open /dev/null",
                                    "create the output file",      "create the error file",
                                    "redirect a stream",           "exec",
-                                   "set the file-size limit"};
-constexpr int kStageCount = 7;
+                                   "set the file-size limit",     "set the stack limit"};
+constexpr int kStageCount = 8;
 
 extern "C" char** environ;
 
@@ -183,6 +183,10 @@ struct ChildPlan {
       limitFileSize = true;
       sizeLimit.rlim_cur = sizeLimit.rlim_max = static_cast<rlim_t>(*options.fileSizeLimit);
     }
+    if (options.stackLimit) {
+      limitStack = true;
+      stackLimit.rlim_cur = stackLimit.rlim_max = static_cast<rlim_t>(*options.stackLimit);
+    }
   }
   ChildPlan(const ChildPlan&) = delete;
   ChildPlan& operator=(const ChildPlan&) = delete;
@@ -198,6 +202,8 @@ struct ChildPlan {
   std::vector<char*> envp;
   bool limitFileSize = false;
   rlimit sizeLimit{};
+  bool limitStack = false;
+  rlimit stackLimit{};
 };
 
 // In the child: becomes the program, or reports through failureEnd why not.
@@ -218,6 +224,9 @@ struct ChildPlan {
   if (error > 2) close(error);
   if (plan.limitFileSize && setrlimit(RLIMIT_FSIZE, &plan.sizeLimit) != 0) {
     FailInChild(failureEnd, 6);
+  }
+  if (plan.limitStack && setrlimit(RLIMIT_STACK, &plan.stackLimit) != 0) {
+    FailInChild(failureEnd, 7);
   }
   // Last, so that the program starts with these numbers free.
   for (int descriptor : plan.closedDescriptors) close(descriptor);

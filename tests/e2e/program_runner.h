@@ -54,6 +54,9 @@ struct RunOptions {
   bool outputToTerminal = false;
   // RLIMIT_FSIZE in bytes.
   std::optional<std::uint64_t> fileSizeLimit;
+  // RLIMIT_STACK in bytes, set before the program is started, so that its
+  // main thread gets no more.
+  std::optional<std::uint64_t> stackLimit;
   // Changes to the environment: "NAME=value" sets, a bare "NAME" removes.
   std::vector<std::string> environment;
   // Words in front of the runner and the program (say, a command that runs

@@ -1,5 +1,6 @@
 // Settings files at the edges of their format, on both builds: lines that
-// end with LF alone, and a directory value of the full length.
+// end with LF alone, a directory value of the full length, and a file saved
+// as UTF-8 that names folders beyond ASCII.
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,49 @@ TEST(SettingsFile, AByteOrderMarkBeforeTheSectionIsSkipped) {
   scratch.WriteFastEchoFiles(f);
   scratch.WriteFile("tavrin.ini", "\xEF\xBB\xBF[main]\r\nMakeReport=N\r\nResetData=YES\r\n");
   ExpectLinkReportAndReset(f, scratch, scratch.Run());
+}
+
+// Saved by Notepad as UTF-8, with its mark, naming folders in UTF-8, as the
+// folders' names are on this Linux system. "Gruesse" spelt with u umlaut
+// and sharp s is in code page 1252, the ANSI code page of the Windows build
+// under wine: both builds find
+// the FastEcho files there and write the report into it. An Omega is not in
+// 1252: the Windows build finds no such folder, not even the look-alike
+// "Omega" beside it, where the POSIX build, whose names are UTF-8 bytes as
+// the file gives them, finds it.
+TEST(SettingsFile, AUtf8FileNamesFoldersBeyondAscii) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string gruesse =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e";
+  const std::string omega = "\xCE\xA9mega";
+  const FastEchoFixture f = LinkReportExample();
+  for (const std::string& folder : {gruesse, omega}) {
+    SCOPED_TRACE(folder);
+    ScratchFolder scratch;
+    scratch.WriteFastEchoFiles(f, folder);
+    scratch.WriteFastEchoFiles(f, "Omega");
+    scratch.WriteFile("tavrin.ini", bom + "[main]\r\nFastEchoDir=" + folder +
+                                        "\r\nReportDir=" + folder + "\r\nMakeReport=N\r\n");
+    const ProgramResult result = scratch.Run();
+    ASSERT_TRUE(RanToItsEnd(result));
+    EXPECT_EQ(0, result.exitCode) << result.standardError;
+    const FileTree after = scratch.Snapshot();
+    EXPECT_EQ(0u, after.count("Omega/nodes.fst"));
+    if (folder == omega && UnderWine()) {
+      EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() +
+                                  StatusLine("Checking free space...  OK. ") +
+                                  " \xFE Reading FastEcho configuration file..." +
+                                  "FastEcho config file not found.\r\n",
+                              result.standardOutput));
+      EXPECT_EQ(0u, after.count(folder + "/nodes.fst"));
+      continue;
+    }
+    EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
+                                StageLines("N") + StatusLine("Finished."),
+                            result.standardOutput));
+    EXPECT_EQ(1u, after.count(folder + "/nodes.fst"));
+  }
 }
 
 }  // namespace

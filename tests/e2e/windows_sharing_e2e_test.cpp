@@ -23,21 +23,23 @@ void ExpectAWholeRunWhileHeld(const std::string& holder, const std::string& held
   scratch.WriteFastEchoFiles(f);
   // Not the defaults: settings that could not be read would show.
   scratch.WriteSettings({"[main]", "MakeReport=N", "ResetData=YES"});
+  // A report is held as the earlier run left it.
+  if (held == "nodes.fst") scratch.WriteFile(held, "the earlier report\r\n");
   RunOptions options;
   options.starter = {holder, held};
   ExpectLinkReportAndReset(f, scratch, scratch.Run(options));
 }
 
-// Another program (a backup tool, an editor, FastEcho itself) holds a
-// FastEcho file or tavrin.ini open while tavrin runs, sharing everything
-// and asking for delete access, as a program that may rename or delete the
-// file does: tavrin still opens it, reads its settings and resets the
-// counters.
+// Another program (a backup tool, an editor, FastEcho itself, a sync
+// client on a report) holds a FastEcho file, tavrin.ini or a report open
+// while tavrin runs, sharing everything and asking for delete access, as a
+// program that may rename or delete the file does: tavrin still opens it,
+// reads its settings, replaces the report and resets the counters.
 TEST(WindowsSharing, AFileHeldWithDeleteAccessStillOpens) {
   const char* holder = std::getenv("TAVRIN_HOLD_AND_RUN");
   // Left out by the build everywhere else; a CMake before 3.22 cannot.
   if (holder == nullptr) GTEST_SKIP() << "the wine leg's TAVRIN_HOLD_AND_RUN is not set";
-  for (const char* held : {"fastecho.cfg", "fastecho.dat", "tavrin.ini"}) {
+  for (const char* held : {"fastecho.cfg", "fastecho.dat", "tavrin.ini", "nodes.fst"}) {
     ExpectAWholeRunWhileHeld(holder, held);
   }
 }

@@ -301,10 +301,9 @@ TEST_P(ConfigRecords, CountsLinksForRecordsOfAnySize) {
         MemoryPlatform::Reset();
         MemoryPlatform::SetFile("fastecho.cfg", config);
         MemoryPlatform::SetFile("fastecho.dat", f.StatBytes());
-        if (!GetParam()) MemoryPlatform::FailEvery(Operation::kObtainMemory, 0);
         files = std::make_unique<FastEchoFiles>();
         ASSERT_EQ(FileFault::kNone, files->Open(""));
-        files->LoadImages();
+        LoadImagesOrNot(*files, GetParam());
         for (std::uint16_t area = 0; area < maxAreas + 8; ++area) {
           int expected = 0;
           for (std::size_t n = 0; n < links && area / 8 < bitmapSize; ++n) {
@@ -413,8 +412,9 @@ TEST(ConfigCopy, GivesWhatReadingEachRecordGivesAcrossBufferEnds) {
       ASSERT_EQ(FileFault::kNone, reopened.Open(""));
       ASSERT_EQ(FileFault::kNone, reopened.CheckLimits());
       const std::vector<Operation> log = MemoryPlatform::OperationLog();
-      // The copy's memory, the seek, then the reads in turn.
-      MemoryPlatform::FailOperation(log.size() + 3 + k, error);
+      // The memory of the copy, the link cover and the buffer, the seek,
+      // then the reads in turn.
+      MemoryPlatform::FailOperation(log.size() + 5 + k, error);
       EXPECT_EQ(error == 0 ? "Runtime error 100 at 00020190 TID=1.\r\n"
                            : "Runtime error 23 at 00020190 TID=1.\r\n",
                 RunTimeErrorOf([&] { reopened.LoadImages(); }));

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/disk_space.h"
 #include "platform/error.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 
@@ -658,6 +659,17 @@ TEST_F(PlatformContract, EmptyWorkMemoryIsStillABlock) {
   EXPECT_EQ(0u, keys.at(3));
   keys.at(3) = 7;
   EXPECT_EQ(7u, keys.at(3));
+}
+
+// Linux names are bytes: a UTF-8 name is the file system's own, and the
+// memory platform keeps it so unless a test says otherwise.
+TEST_F(PlatformContract, Utf8NamesStayTheirBytes) {
+  for (const std::string name : {"", "fe\\",
+                                 "Gr\xC3\xBC\xC3\x9F"
+                                 "e\\",
+                                 "\xCE\xA9mega\\"}) {
+    EXPECT_EQ(name, SystemNameFromUtf8(name));
+  }
 }
 
 }  // namespace

@@ -311,9 +311,15 @@ const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
       // The area-number map is obtained zeroed from the platform, so that
       // only its pages in use are touched; its failure is the error of the
       // step that builds the tables, as before.
+      // So are the buffers that keep the stack small: fastecho.cfg's header,
+      // the one its records are read through into their copy, the bitmap of
+      // each link record read for the link cover, the cover itself, and the
+      // items of both sorts.
       {Operation::kObtainMemory,
        {kStatAreaTableMemory, kConfigAreaTableMemory, kAreaTablesBuildMemory, kSortKeysMemory,
-        kDeadAreaTableMemory, kLinkListMemory, kResetBufferMemory}},
+        kDeadAreaTableMemory, kLinkListMemory, kConfigHeaderMemory, kConfigStreamMemory,
+        kCoverBitmapMemory, kLinkCoverMemory, kSortItemsMemory, kLinkSortMemory,
+        kResetBufferMemory}},
   };
   return table;
 }
@@ -751,12 +757,27 @@ class FailureSweep {
           break;
       }
     }
-    // Each work array that the run obtains ends it with error 203 once.
+    // Each work array and buffer that the run obtains ends it with error 203
+    // once: the header's wherever fastecho.cfg's header is read. The copy of
+    // the configuration records comes with the link cover and the buffer
+    // they are read through; read one by one, the records give the cover
+    // only to a dead-area test, through a bitmap of its own.
     std::vector<std::uint32_t> tables;
+    if (scenario_.dataFile) tables.push_back(sites::kConfigHeaderMemory);
     if (clean_.snapshot.result.console.find("Finished.") != std::string::npos) {
-      tables = {sites::kStatAreaTableMemory,   sites::kConfigAreaTableMemory,
-                sites::kAreaTablesBuildMemory, sites::kSortKeysMemory,
-                sites::kLinkListMemory,        sites::kDeadAreaTableMemory};
+      tables.insert(tables.end(),
+                    {sites::kStatAreaTableMemory, sites::kConfigAreaTableMemory,
+                     sites::kAreaTablesBuildMemory, sites::kSortKeysMemory, sites::kSortItemsMemory,
+                     sites::kLinkListMemory, sites::kLinkSortMemory, sites::kDeadAreaTableMemory});
+      const std::vector<ConfigArea>& areas = scenario_.fixture.areas;
+      const bool passThrough = std::any_of(areas.begin(), areas.end(), [](const ConfigArea& a) {
+        return (a.flags & 0x0F) == kPassThrough;
+      });
+      if (!scenario_.withoutImages) {
+        tables.insert(tables.end(), {sites::kLinkCoverMemory, sites::kConfigStreamMemory});
+      } else if (passThrough) {
+        tables.insert(tables.end(), {sites::kLinkCoverMemory, sites::kCoverBitmapMemory});
+      }
       if (clean_.resetLock) tables.push_back(sites::kResetBufferMemory);
     }
     std::sort(tables.begin(), tables.end());

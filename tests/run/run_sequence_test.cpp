@@ -109,13 +109,15 @@ TEST_F(RunSequenceTest, LettersDecideEachStageLineInAFixedOrder) {
   }
 }
 
-// The operation number of the first memory request of a run on the current
-// world: the image of the configuration records. Refused, it is followed at
-// once by the request for the image of the statistics records.
+// The operation number of the second memory request of a run on the
+// current world, after the buffer of fastecho.cfg's header: the image of the
+// configuration records. Refused, it is followed at once by the request for
+// the image of the statistics records.
 std::uint64_t FirstImageRequest() {
   RunToEnd();
   const std::vector<Operation> log = MemoryPlatform::OperationLog();
-  return static_cast<std::uint64_t>(std::find(log.begin(), log.end(), Operation::kObtainMemory) -
+  const auto header = std::find(log.begin(), log.end(), Operation::kObtainMemory);
+  return static_cast<std::uint64_t>(std::find(header + 1, log.end(), Operation::kObtainMemory) -
                                     log.begin()) +
          1;
 }
@@ -425,8 +427,10 @@ TEST_F(RunSequenceTest, UnexpectedFailuresEndWithTheRunTimeErrorLine) {
       {"header read", Operation::kRead, 5, "Runtime error 5 at 00020030 TID=1.\r\n", 5},
       {"short header read", Operation::kRead, 0, "Runtime error 100 at 00020030 TID=1.\r\n", 100},
       {"size query", Operation::kQuerySize, 5, "Runtime error 5 at 00020010 TID=1.\r\n", 5},
-      {"table memory", Operation::kObtainMemory, 8, "Runtime error 203 at 00040010 TID=1.\r\n",
-       203},
+      // The first request that the run cannot do without: the buffer of
+      // fastecho.cfg's header.
+      {"every memory request", Operation::kObtainMemory, 8,
+       "Runtime error 203 at 000200D0 TID=1.\r\n", 203},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -245,5 +245,46 @@ TEST(SettingsFile, AByteOrderMarkAtTheStartIsSkipped) {
   EXPECT_EQ("IEZND", ReportLetters(LoadFrom(bom)));
 }
 
+// With the mark the file is UTF-8, and both directories are handed to the
+// system's conversion of UTF-8 names once they are complete: the line cut
+// at 255 characters, the value at 127, the backslash appended. Without it
+// the bytes are taken as they are; a key without a value gives the empty
+// default, which names the working directory either way.
+TEST(SettingsFile, AMarkMakesTheDirectoriesUtf8Names) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string gruesse =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e";
+  const std::string long150(150, 'd');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string fastEchoDir;
+    std::string reportDir;
+  };
+  const Case cases[] = {
+      {"mark", bom + "[main]\r\nFastEchoDir=" + gruesse + "\r\nReportDir=rep\\\r\n",
+       "<" + gruesse + "\\>", "<rep\\>"},
+      {"no mark", "[main]\r\nFastEchoDir=" + gruesse + "\r\nReportDir=rep\\\r\n", gruesse + "\\",
+       "rep\\"},
+      {"mark, values cut first",
+       bom + "[main]\r\nFastEchoDir=" + long150 + "\r\nReportDir=x" + std::string(300, 'r') +
+           "\r\n",
+       "<" + std::string(127, 'd') + "\\>", "<x" + std::string(126, 'r') + "\\>"},
+      {"mark, no directories", bom + "[main]\r\nResetData=YES\r\n", "<>", "<>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPlatform::Reset();
+    MemoryPlatform::SetFile("tavrin.ini", c.bytes);
+    MemoryPlatform::SetSystemNameFromUtf8(
+        [](std::string_view utf8) { return "<" + std::string(utf8) + ">"; });
+    Settings settings;
+    LoadSettings(settings);
+    EXPECT_EQ(c.fastEchoDir, settings.fastEchoDir);
+    EXPECT_EQ(c.reportDir, settings.reportDir);
+  }
+}
+
 }  // namespace
 }  // namespace tavrin

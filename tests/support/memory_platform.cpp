@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/disk_space.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/process.h"
@@ -75,6 +76,7 @@ struct World {
 
   platform::CalendarDate date = kDefaultDate;
   bool loneLineFeedEndsLine = false;
+  std::function<std::string(std::string_view)> systemNameFromUtf8;
   bool noFileNumbers = false;
   std::optional<int> fixedModes;
   std::optional<std::int64_t> freeSpace = kDefaultFreeSpace;
@@ -660,6 +662,12 @@ bool LoneLineFeedEndsLine() {
   return TheWorld().loneLineFeedEndsLine;
 }
 
+std::string SystemNameFromUtf8(std::string_view utf8) {
+  const OperatingSystemCall call;
+  const auto& convert = TheWorld().systemNameFromUtf8;
+  return convert ? convert(utf8) : std::string(utf8);
+}
+
 void* ObtainMemory(std::size_t bytes) {
   const OperatingSystemCall call;
   if (BeginOperation(Operation::kObtainMemory)) return nullptr;
@@ -760,6 +768,11 @@ void MemoryPlatform::SetFixedModes(int mode) { TheWorld().fixedModes = mode; }
 
 void MemoryPlatform::SetLoneLineFeedEndsLine(bool ends) { TheWorld().loneLineFeedEndsLine = ends; }
 
+void MemoryPlatform::SetSystemNameFromUtf8(
+    std::function<std::string(std::string_view)> conversion) {
+  TheWorld().systemNameFromUtf8 = std::move(conversion);
+}
+
 void MemoryPlatform::HoldResetLock(const std::string& path) {
   TheWorld().files.at(NormalName(path))->resetLockHolder = kOtherRun;
 }
@@ -785,6 +798,10 @@ void MemoryPlatform::FailOperation(std::uint64_t k, platform::ErrorNumber error)
 
 void MemoryPlatform::FailEvery(Operation operation, platform::ErrorNumber error) {
   TheWorld().failEvery[operation] = error;
+}
+
+void MemoryPlatform::StopFailingEvery(Operation operation) {
+  TheWorld().failEvery.erase(operation);
 }
 
 void MemoryPlatform::BeforeOperation(std::uint64_t k, std::function<void()> change) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
@@ -136,6 +137,10 @@ class MemoryPlatform {
   // true lets a lone LF end a line as on POSIX systems.
   static void SetLoneLineFeedEndsLine(bool ends);
 
+  // How a UTF-8 name becomes a name of this world; unchanged after Reset,
+  // as on POSIX systems. Not counted as an operation.
+  static void SetSystemNameFromUtf8(std::function<std::string(std::string_view)> conversion);
+
   // Another run holds the reset's lock on the file at path, until
   // ReleaseResetLock: every LockForReset of the program finds it held.
   static void HoldResetLock(const std::string& path);
@@ -158,6 +163,8 @@ class MemoryPlatform {
   static void FailOperation(std::uint64_t k, platform::ErrorNumber error);
   // Every call of this kind fails with error (0 as above), from now on.
   static void FailEvery(Operation operation, platform::ErrorNumber error);
+  // Calls of this kind go through again.
+  static void StopFailingEvery(Operation operation);
   // The k-th request for memory of the next run (counting from 1 every
   // request of the program, the standard library's included, but not the
   // platform's own) throws std::bad_alloc, and with alsoAfter every request

@@ -15,12 +15,17 @@ std::unique_ptr<FastEchoFiles> OpenFastEchoFixture(const FastEchoFixture& fixtur
                                                    bool imageMemory) {
   MemoryPlatform::Reset();
   InstallFastEchoFiles(fixture);
-  if (!imageMemory) MemoryPlatform::FailEvery(Operation::kObtainMemory, 0);
   auto files = std::make_unique<FastEchoFiles>();
   EXPECT_EQ(FileFault::kNone, files->Open(""));
   EXPECT_EQ(FileFault::kNone, files->CheckLimits());
-  files->LoadImages();
+  LoadImagesOrNot(*files, imageMemory);
   return files;
+}
+
+void LoadImagesOrNot(FastEchoFiles& files, bool imageMemory) {
+  if (!imageMemory) MemoryPlatform::FailEvery(Operation::kObtainMemory, 0);
+  files.LoadImages();
+  MemoryPlatform::StopFailingEvery(Operation::kObtainMemory);
 }
 
 void InstallSettings(std::initializer_list<std::string_view> lines) {

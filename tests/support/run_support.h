@@ -24,6 +24,11 @@ void InstallFastEchoFiles(const FastEchoFixture& fixture, const std::string& dir
 std::unique_ptr<FastEchoFiles> OpenFastEchoFixture(const FastEchoFixture& fixture,
                                                    bool imageMemory = true);
 
+// files.LoadImages(), where imageMemory is false with every memory request
+// failing while it runs: the images are not taken, and the requests after
+// it are met.
+void LoadImagesOrNot(FastEchoFiles& files, bool imageMemory);
+
 // tavrin.ini from lines, each ended with CR LF.
 void InstallSettings(std::initializer_list<std::string_view> lines);
 

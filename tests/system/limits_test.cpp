@@ -1,6 +1,6 @@
 // Runs of the built program at the edges of what the system gives it: an
-// address space too small for the run, and a configuration file larger than
-// any real one.
+// address space too small for the run, a small stack, and a configuration
+// file larger than any real one.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -140,6 +140,45 @@ TEST(AddressSpaceLimit, EndsTheRunWithError203OrNotAtAll) {
   }
   EXPECT_GT(outOfMemory, 0) << "no limit was tight enough to be felt";
   EXPECT_GT(completed, 0) << "no limit was wide enough for the run";
+}
+
+// The largest system tavrin accepts, every report and, in turn, the reset,
+// under a stack of 128 KiB, and of 48 KiB, less than one buffer of 64 KiB:
+// whatever the run keeps in memory comes from the memory requests, and it
+// ends as it does with the usual 8 MiB, never by a signal. A program built
+// with sanitizers keeps more on its stack by design, so that build has no
+// such test.
+TEST(StackLimit, EveryRunCompletesWithin128KiB) {
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "with the reset" : "without the reset");
+    FileTree unlimited;
+    std::string console;
+    for (const std::uint64_t kib : {0, 128, 48}) {
+      SCOPED_TRACE(kib == 0 ? "no limit" : "a stack of " + std::to_string(kib) + " KiB");
+      const bool limited = kib != 0;
+      ScratchFolder scratch;
+      const std::string command = std::string(TAVRIN_MAKE_SAMPLE) + " " + scratch.Work() +
+                                  " --areas 4096 --links 1024 >/dev/null";
+      ASSERT_EQ(0, std::system(command.c_str())) << command;
+      scratch.WriteSettings({"[main]", "MakeReport=IENZD", "DaysForDeadArea=0",
+                             reset ? "ResetData=YES" : "ResetData=NO"});
+      RunOptions options;
+      if (limited) options.stackLimit = kib * 1024;
+      const ProgramResult run = scratch.Run(options);
+      ASSERT_TRUE(run.started) << run.failure;
+      ASSERT_TRUE(run.finished) << "ended by a signal or killed: " << run.failure;
+      EXPECT_EQ(0, run.exitCode) << run.standardError;
+      EXPECT_EQ("", run.standardError);
+      if (!limited) {
+        unlimited = scratch.Snapshot();
+        console = run.standardOutput;
+        ASSERT_NE(std::string::npos, console.find("Finished."));
+        continue;
+      }
+      EXPECT_EQ(console, run.standardOutput);
+      ExpectSameTree(unlimited, scratch.Snapshot());
+    }
+  }
 }
 #endif
 
