@@ -39,26 +39,29 @@ char* Fill(char* out, int count, char ch) {
   return out + count;
 }
 
-// Whether file, opened under another name, is one of the inputs (a link to
-// it), or the file an input's name leads to now: FastEcho may have renamed
-// a new file over it since the run opened the old one, and a link by that
-// name then leads to the new file. Numbers the system cannot give count as
-// another file, or no report could ever be made on a drive without them; so
+// Whether file, opened under another name, is surely one of the inputs (a
+// link to it), or the file an input's name leads to now: FastEcho may have
+// renamed a new file over it since the run opened the old one, and a link
+// by that name then leads to the new file. What cannot be told counts as
+// another file, or no report could ever be made where nothing tells; so
 // does a name that no longer exists. Any other failed comparison ends the
 // run with the run-time error.
 bool IsInput(platform::FileHandle file, const ReportInputs& inputs) {
-  platform::Identity identity = platform::Identity::kUnknown;
-  for (const platform::FileHandle input : {inputs.configFile, inputs.statFile}) {
-    if (input.value == platform::FileHandle{}.value) continue;
-    FailOnError(platform::CompareFiles(file, input, identity), sites::kReportIdentity);
-    if (identity == platform::Identity::kSame) return true;
+  const struct {
+    platform::FileHandle handle;
+    std::string_view name;
+  } opened[] = {{inputs.configFile, inputs.configName}, {inputs.statFile, inputs.statName}};
+  bool same = false;
+  for (const auto& input : opened) {
+    if (input.handle.value == platform::FileHandle{}.value) continue;
+    FailOnError(platform::AreSurelyOneFile(file, input.handle, same), sites::kReportIdentity);
+    if (same) return true;
   }
-  for (const std::string_view name : {inputs.configName, inputs.statName}) {
-    if (name.empty()) continue;
-    const platform::ErrorNumber error = platform::CompareFileWithName(file, name, identity);
-    if (error == platform::kFileNotFound || error == platform::kPathNotFound) continue;
-    FailOnError(error, sites::kReportIdentity);
-    if (identity == platform::Identity::kSame) return true;
+  for (const auto& input : opened) {
+    if (input.name.empty()) continue;
+    FailOnError(platform::NameSurelyLeadsTo(file, input.name, input.handle, same),
+                sites::kReportIdentity);
+    if (same) return true;
   }
   return false;
 }

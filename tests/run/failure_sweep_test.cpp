@@ -252,8 +252,12 @@ const char* OperationName(Operation op) {
       return "Remove";
     case Operation::kObtainMemory:
       return "ObtainMemory";
-    case Operation::kLockForReset:
-      return "LockForReset";
+    case Operation::kTryLock:
+      return "TryLock";
+    case Operation::kUnlock:
+      return "Unlock";
+    case Operation::kQueryDeletion:
+      return "QueryDeletion";
     case Operation::kPause:
       return "Pause";
   }
@@ -275,9 +279,9 @@ const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
       {Operation::kSameFile, {kReportIdentity, kResetSameFile}},
       {Operation::kTruncate, {kReportTruncate}},
       // The reset reads the statistics header and size again before and
-      // after the backup, and the size before each chunk is written: the
-      // file may have changed its layout since, or been cut short.
-      {Operation::kQuerySize, {kConfigSize, kStatSize, kStatRecheckSize, kResetSizeCheck}},
+      // after the backup, and before each chunk is written: the file may
+      // have changed its layout since, or been cut short.
+      {Operation::kQuerySize, {kConfigSize, kStatSize, kStatRecheckSize}},
       {Operation::kSeek,
        {kConfigHeaderSeek, kStatHeaderSeek, kAreaRecordSeek, kNodeRecordSeek, kConfigImageSeek,
         kNodeStatSeek, kNodeStatWriteSeek, kAreaStatSeek, kAreaStatWriteSeek, kStatImageSeek,
@@ -351,8 +355,12 @@ struct CleanRun {
   Snapshot snapshot;
   std::optional<std::size_t> settingsOpen;  // index into the log
   std::vector<std::size_t> sharedOpens;     // fastecho.cfg, fastecho.dat
-  // The lock the reset takes before its checks.
-  std::optional<std::size_t> resetLock;
+  // The run's turn, taken once the files are validated, and its release
+  // right before fastecho.dat is closed.
+  std::optional<std::size_t> turn;
+  std::optional<std::size_t> turnRelease;
+  // The reset's first check, which compares the two FastEcho files.
+  std::optional<std::size_t> resetStart;
   // The backup: from the check of the statistics file's name that comes
   // right before it, to the rename that puts it in place.
   std::optional<std::size_t> backupFrom;
@@ -377,13 +385,24 @@ CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
       case Operation::kOpenShared:
         clean.sharedOpens.push_back(i);
         break;
-      case Operation::kLockForReset:
-        clean.resetLock = i;
+      case Operation::kTryLock:
+        clean.turn = i;
+        break;
+      case Operation::kUnlock:
+        clean.turnRelease = i;
+        break;
+      // The reports compare themselves with both FastEcho files right after
+      // each create; the reset's comparison comes after the last report.
+      case Operation::kSameFile:
+        if (!clean.resetStart && !clean.creates.empty() && log[i - 1] != Operation::kOpenOutput &&
+            log[i - 1] != Operation::kSameFile) {
+          clean.resetStart = i;
+        }
         break;
       // Each report compares itself with the file each FastEcho name leads
-      // to now, too; the reset's own checks come after its lock.
+      // to now, too; the reset's own checks come after its first.
       case Operation::kSameName:
-        if (clean.resetLock && !clean.backupFrom) clean.backupFrom = i;
+        if (clean.resetStart && !clean.backupFrom) clean.backupFrom = i;
         break;
       case Operation::kRename:
         clean.copy = i;
@@ -483,7 +502,8 @@ class FailureSweep {
   }
 
   // A validation message and exit code 0: only console writes and the
-  // closing of the FastEcho files follow the failure, and no file changes.
+  // closing of the FastEcho files (with the release of the run's turn, once
+  // it is taken) follow the failure, and no file changes.
   void ExpectMessage(const Snapshot& run, std::size_t failed, const std::string& console) const {
     EXPECT_EQ(console, run.result.console);
     EXPECT_EQ("", run.result.standardError);
@@ -491,7 +511,8 @@ class FailureSweep {
     EXPECT_EQ(0, run.openHandles);
     ExpectSameFiles(clean_.initialFiles, run.files);
     for (std::size_t i = failed + 1; i < run.log.size(); ++i) {
-      EXPECT_TRUE(run.log[i] == Operation::kWriteConsole || run.log[i] == Operation::kClose)
+      EXPECT_TRUE(run.log[i] == Operation::kWriteConsole || run.log[i] == Operation::kClose ||
+                  (clean_.turn && failed > *clean_.turn && run.log[i] == Operation::kUnlock))
           << "operation " << i + 1 << " after the failure: " << OperationName(run.log[i]);
     }
   }
@@ -512,11 +533,15 @@ class FailureSweep {
     EXPECT_EQ(0, run.openHandles);
     Files expected = c.files;
     if (!withBackup) expected.erase("fastecho.$$$");
-    expected[statPath()] = clean_.initialFiles.at(statPath());
+    // The chunks written before the check that failed stay reset.
+    const std::size_t writes = clean_.copy && *clean_.copy < failed
+                                   ? CountBetween(c.log, *clean_.copy, failed, Operation::kWrite)
+                                   : 0;
+    expected[statPath()] = StatBytesWithReset(scenario_.fixture, writes);
     ExpectSameFiles(expected, run.files);
     for (std::size_t i = failed + 1; i < run.log.size(); ++i) {
       EXPECT_TRUE(run.log[i] == Operation::kWriteConsole || run.log[i] == Operation::kClose ||
-                  run.log[i] == Operation::kSetForeground)
+                  run.log[i] == Operation::kUnlock || run.log[i] == Operation::kSetForeground)
           << "operation " << i + 1 << " after the failure: " << OperationName(run.log[i]);
     }
   }
@@ -639,23 +664,22 @@ class FailureSweep {
         case Operation::kSetBackground:
           ExpectSameAsClean(run);
           break;
-        // The lock by which two runs take turns at the reset: a file
-        // system that cannot lock leaves the reset to go on without it,
-        // exactly as a run with no other run beside it.
-        case Operation::kLockForReset:
+        // The lock by which runs take turns: a file system that cannot
+        // lock leaves the run to go on without it, exactly as a run with no
+        // other run beside it; the close releases what the release did not.
+        case Operation::kTryLock:
+        case Operation::kUnlock:
           ExpectSameAsClean(run);
           break;
         case Operation::kSameName:
           // A report's check of a FastEcho name, which may be a link to
           // FastEcho's live file since it renamed a new one over the old,
-          // fails as its comparison of handles does.
-          if (!clean_.resetLock || i < *clean_.resetLock) {
-            EXPECT_EQ(sites::kReportIdentity,
-                      ExpectRunTimeError(run, i, static_cast<int>(kInjectedError)));
-            break;
-          }
-          // The reset's, before the backup and after it.
-          ExpectResetRefused(run, i, i != *clean_.backupFrom);
+          // fails as its comparison of handles does; the reset's, before
+          // the backup, after it and before each chunk, at a site of its
+          // own. Only "not found" means that the name has changed.
+          EXPECT_EQ(clean_.resetStart && i > *clean_.resetStart ? sites::kResetNameCheck
+                                                                : sites::kReportIdentity,
+                    ExpectRunTimeError(run, i, static_cast<int>(kInjectedError)));
           break;
         case Operation::kQueryFreeSpace:
           ExpectMessage(run, i, ConsoleWithMessage(freeSpace, "Not enough drive space."));
@@ -848,12 +872,20 @@ TEST(FailureSweep, TheCompleteRunUsesEveryKindOfOperation) {
   // The settings file is opened and read once for all its keys.
   EXPECT_EQ(1, std::count(clean.log.begin(), clean.log.end(), Operation::kOpenReadOnly));
   for (const std::string& name : kReportNames) EXPECT_EQ(1u, clean.files.count("rep/" + name));
-  // The reset takes its turn once the reports are done and before any of
-  // its checks, so that what another run's reset left is what they see.
-  const auto lock = std::find(clean.log.begin(), clean.log.end(), Operation::kLockForReset);
-  ASSERT_NE(clean.log.end(), lock);
-  EXPECT_EQ(Operation::kClose, *(lock - 1));
-  EXPECT_EQ(Operation::kSameFile, *(lock + 1));
+  // The run takes its turn once both files are validated and before the
+  // images the reports read are taken, and gives it up right before
+  // fastecho.dat, the file it holds the turn on, is closed.
+  const auto turn = std::find(clean.log.begin(), clean.log.end(), Operation::kTryLock);
+  ASSERT_NE(clean.log.end(), turn);
+  EXPECT_EQ(1, std::count(clean.log.begin(), clean.log.end(), Operation::kTryLock));
+  EXPECT_EQ(Operation::kWriteConsole, *(turn - 1));
+  EXPECT_EQ(Operation::kObtainMemory, *(turn + 1));
+  ASSERT_EQ(1, std::count(clean.log.begin(), clean.log.end(), Operation::kUnlock));
+  const auto release = std::find(clean.log.begin(), clean.log.end(), Operation::kUnlock);
+  EXPECT_EQ(Operation::kClose, *(release - 1));
+  EXPECT_EQ(Operation::kClose, *(release + 1));
+  EXPECT_EQ("fe/fastecho.dat", MemoryPlatform::ClosedFiles().back());
+  EXPECT_TRUE(sweep.clean().resetStart.has_value());
   // The reports show the traffic and the reset cleared it.
   EXPECT_NE(SweepFixture().StatBytes(), clean.files.at("fe/fastecho.dat"));
   EXPECT_EQ(StatBytesAfterTheReset(SweepFixture()), clean.files.at("fe/fastecho.dat"));
@@ -894,20 +926,27 @@ TEST(FailureSweep, TheResetReadsAndWritesLinksFirstInChunks) {
       }
     }
     const FastEchoFixture& f = scenario.fixture;
+    // Each chunk read, then the file checked (the header read again),
+    // then the chunk written.
     std::vector<std::uint32_t> expectedSites = {sites::kStatHeaderRecheckRead};
     const std::string dat = "fe/fastecho.dat";
-    std::vector<FileRead> expectedReads = {{dat, 0, 64}};
+    const FileRead header{dat, 0, 64};
+    std::vector<FileRead> expectedReads = {header};
     for (std::size_t first = 0; first < f.nodeStats.size(); first += kResetChunk) {
-      expectedSites.push_back(sites::kNodeStatRead);
-      expectedSites.push_back(sites::kNodeStatWrite);
+      expectedSites.insert(
+          expectedSites.end(),
+          {sites::kNodeStatRead, sites::kStatHeaderRecheckRead, sites::kNodeStatWrite});
       const std::size_t count = std::min(kResetChunk, f.nodeStats.size() - first);
       expectedReads.push_back({dat, f.NodeStatOffset(first + 1), count * 36});
+      expectedReads.push_back(header);
     }
     for (std::size_t first = 0; first < f.areaStats.size(); first += kResetChunk) {
-      expectedSites.push_back(sites::kAreaStatRead);
-      expectedSites.push_back(sites::kAreaStatWrite);
+      expectedSites.insert(
+          expectedSites.end(),
+          {sites::kAreaStatRead, sites::kStatHeaderRecheckRead, sites::kAreaStatWrite});
       const std::size_t count = std::min(kResetChunk, f.areaStats.size() - first);
       expectedReads.push_back({dat, f.AreaStatOffset(first + 1), count * 26});
+      expectedReads.push_back(header);
     }
     EXPECT_EQ(expectedSites, transfers);
 
