@@ -85,7 +85,7 @@ MultiByteToWideChar ReadFile ReleaseSemaphore SetConsoleCursorPosition
 SetConsoleTextAttribute SetEndOfFile SetFilePointer SetLastError
 SetUnhandledExceptionFilter Sleep TlsAlloc TlsFree TlsGetValue TlsSetValue
 VirtualProtect VirtualQuery WaitForSingleObject WideCharToMultiByte WriteFile
-NtSetInformationFile RtlNtStatusToDosError
+NtQueryInformationFile NtSetInformationFile RtlNtStatusToDosError UnlockFileEx
 '
 # msvcrt's functions are those of XP's msvcrt.dll, which mingw-w64 targets.
 imports=$(i686-w64-mingw32-objdump -p "$win32_build/tavrin.exe" | awk '
