@@ -63,9 +63,9 @@ class MappedDrive {
 // Runs the identity check under wine with the words given; its exit code,
 // and what it printed in output.
 int RunCheck(const std::string& check, const std::string& argument, const std::string& output) {
-  const std::string command =
-      "wine '" + check + "' " + (argument.empty() ? "" : "'" + argument + "'") + " >'" + output +
-      "' 2>&1";
+  const std::string command = "wine '" + check + "' " +
+                              (argument.empty() ? "" : "'" + argument + "'") + " >'" + output +
+                              "' 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

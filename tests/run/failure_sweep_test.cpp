@@ -150,6 +150,9 @@ struct Scenario {
   // are read from the files one by one. Only without a settings file, whose
   // reads would shift the operation numbers between a run and its reference.
   bool withoutImages = false;
+  // A file system that numbers no file: every comparison of two files is
+  // then asked of the files themselves, by locks.
+  bool noFileNumbers = false;
 };
 
 std::string SettingsText() {
@@ -169,6 +172,7 @@ constexpr platform::ErrorNumber kNotEnoughMemory = 8;
 void Install(const Scenario& s, const Setup& setup = {},
              const std::vector<std::size_t>& failingObtains = {}) {
   MemoryPlatform::Reset();
+  MemoryPlatform::SetNoFileNumbers(s.noFileNumbers);
   for (std::size_t at : failingObtains) MemoryPlatform::FailOperation(at + 1, kNotEnoughMemory);
   MemoryPlatform::AddDirectory("fe");
   MemoryPlatform::AddDirectory("rep");
@@ -379,8 +383,9 @@ CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
   const std::vector<Operation>& log = clean.snapshot.log;
   for (std::size_t i = 0; i < log.size(); ++i) {
     switch (log[i]) {
+      // The first: the settings file; any later one, the probe of a name.
       case Operation::kOpenReadOnly:
-        clean.settingsOpen = i;
+        if (!clean.settingsOpen) clean.settingsOpen = i;
         break;
       case Operation::kOpenShared:
         clean.sharedOpens.push_back(i);
@@ -388,21 +393,9 @@ CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
       case Operation::kTryLock:
         clean.turn = i;
         break;
+      // The last: the turn's; any other, a probe's.
       case Operation::kUnlock:
         clean.turnRelease = i;
-        break;
-      // The reports compare themselves with both FastEcho files right after
-      // each create; the reset's comparison comes after the last report.
-      case Operation::kSameFile:
-        if (!clean.resetStart && !clean.creates.empty() && log[i - 1] != Operation::kOpenOutput &&
-            log[i - 1] != Operation::kSameFile) {
-          clean.resetStart = i;
-        }
-        break;
-      // Each report compares itself with the file each FastEcho name leads
-      // to now, too; the reset's own checks come after its first.
-      case Operation::kSameName:
-        if (clean.resetStart && !clean.backupFrom) clean.backupFrom = i;
         break;
       case Operation::kRename:
         clean.copy = i;
@@ -412,6 +405,21 @@ CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
         break;
       default:
         break;
+    }
+  }
+  // The reports compare themselves with both FastEcho files right after
+  // each create; the reset's comparison is the first after the last
+  // report's close. The backup begins once the check before it, the first
+  // of the name with its probe, is done: with the seek of its read.
+  if (!clean.creates.empty()) {
+    auto at = std::find(log.begin() + static_cast<std::ptrdiff_t>(clean.creates.back()), log.end(),
+                        Operation::kClose);
+    at = std::find(at, log.end(), Operation::kSameFile);
+    if (at != log.end()) clean.resetStart = static_cast<std::size_t>(at - log.begin());
+    at = std::find(at, log.end(), Operation::kSameName);
+    at = std::find(at, log.end(), Operation::kSeek);
+    if (clean.resetStart && clean.copy && at != log.end()) {
+      clean.backupFrom = static_cast<std::size_t>(at - log.begin()) - 1;
     }
   }
   return clean;
@@ -590,8 +598,11 @@ class FailureSweep {
       const std::size_t create = clean_.creates[r];
       if (create >= failed) break;
       const std::string name = scenario_.reportDir + kReportNames[r];
-      const auto closed = std::find(c.log.begin() + static_cast<std::ptrdiff_t>(create),
-                                    c.log.end(), Operation::kClose);
+      // Its close comes after its emptying: a probe of its name before that
+      // closes a handle of its own.
+      const auto emptied = std::find(c.log.begin() + static_cast<std::ptrdiff_t>(create),
+                                     c.log.end(), Operation::kTruncate);
+      const auto closed = std::find(emptied, c.log.end(), Operation::kClose);
       const bool complete = closed - c.log.begin() < static_cast<std::ptrdiff_t>(failed);
       const auto made = run.files.find(name);
       if (complete) {
@@ -692,7 +703,26 @@ class FailureSweep {
           break;
         }
         case Operation::kOpenReadOnly:
-          ExpectSameAs(Reference({.settingsFile = false}), run);
+          if (i == clean_.settingsOpen) {
+            ExpectSameAs(Reference({.settingsFile = false}), run);
+            break;
+          }
+          // The probe's open of a FastEcho name fails as the look at the
+          // name does.
+          EXPECT_EQ(clean_.resetStart && i > *clean_.resetStart ? sites::kResetNameCheck
+                                                                : sites::kReportIdentity,
+                    ExpectRunTimeError(run, i, static_cast<int>(kInjectedError)));
+          break;
+        case Operation::kClose:
+          // The probe's handle of a name, which only read, has nothing to
+          // lose at its close.
+          if (log[i - 1] == Operation::kUnlock && i - 1 != clean_.turnRelease) {
+            ExpectSameAsClean(run);
+            break;
+          }
+          if (auto site = ExpectRunTimeError(run, i, static_cast<int>(kInjectedError))) {
+            sites[i] = *site;
+          }
           break;
         case Operation::kObtainMemory:
           // A work array the run cannot do without, or memory that only
@@ -856,8 +886,11 @@ std::vector<Scenario> AllScenarios() {
                        "",
                        "",
                        /*withoutImages=*/true};
-  std::vector<Scenario> all = {CompleteRun(), noSettings,     noData,
-                               limits,        recordByRecord, oneBusyArea};
+  Scenario noNumbers = CompleteRun();
+  noNumbers.name = "complete run, no file numbers";
+  noNumbers.noFileNumbers = true;
+  std::vector<Scenario> all = {CompleteRun(),  noSettings,  noData,   limits,
+                               recordByRecord, oneBusyArea, noNumbers};
   for (Scenario& chunked : ChunkedScenarios()) all.push_back(std::move(chunked));
   return all;
 }
@@ -889,6 +922,22 @@ TEST(FailureSweep, TheCompleteRunUsesEveryKindOfOperation) {
   // The reports show the traffic and the reset cleared it.
   EXPECT_NE(SweepFixture().StatBytes(), clean.files.at("fe/fastecho.dat"));
   EXPECT_EQ(StatBytesAfterTheReset(SweepFixture()), clean.files.at("fe/fastecho.dat"));
+}
+
+// Where no file has numbers, every comparison is asked of the files by a
+// lock, and the run ends as where the numbers tell.
+TEST(FailureSweep, WithoutFileNumbersLocksTellTheSame) {
+  Scenario noNumbers = CompleteRun();
+  noNumbers.noFileNumbers = true;
+  const Snapshot numbered = FailureSweep(CompleteRun()).clean().snapshot;
+  const Snapshot probed = FailureSweep(noNumbers).clean().snapshot;
+  EXPECT_EQ(numbered.result.console, probed.result.console);
+  ExpectSameFiles(numbered.files, probed.files);
+  const auto count = [&](Operation op) {
+    return std::count(probed.log.begin(), probed.log.end(), op);
+  };
+  EXPECT_GT(count(Operation::kTryLock), 1);
+  EXPECT_GT(count(Operation::kOpenReadOnly), 1);
 }
 
 // The sweep tells the calls apart by the sites they report.
