@@ -55,11 +55,11 @@ ErrorNumber IdentifyFiles(FileHandle first, FileHandle second, Identity& identit
 // Whether name, found as OpenSharedFile finds it, leads now to file (open
 // for writing), answered as IdentifyFiles answers; the probe opens the name
 // for reading, and a name another program holds without sharing reading
-// cannot tell. opened is the handle the run opened by that name, file or
-// another: on Windows a file deleted while a handle holds it open keeps its
-// name, refusing every open, until the last handle is closed, and a name
-// whose file is deleted so is missing. A missing name is the error
-// kFileNotFound or kPathNotFound.
+// cannot tell. A missing name is the error kFileNotFound or kPathNotFound.
+// opened is the handle the run opened by that name (file, or another): on
+// Windows a file deleted while a handle holds it open keeps its name until
+// the last handle is closed, refusing every open of it with kAccessDenied
+// meanwhile, and when opened's file is such a file, the name is missing.
 ErrorNumber IdentifyFileByName(FileHandle file, std::string_view name, FileHandle opened,
                                Identity& identity);
 
