@@ -184,8 +184,8 @@ ErrorNumber TryLockFileByte(FileHandle file, std::uint64_t offset, LockKind kind
   }
   // A lock of the open file description, not of the process: a classic
   // fcntl lock would not keep two handles of one process apart, and closing
-  // any other descriptor of the file in the process (fastecho.cfg's, when
-  // it is a link to the same file) would drop it.
+  // any other descriptor of the file in the process (one opened by another
+  // name of it, a link) would drop it.
   struct flock lock = {};
   lock.l_type = kind == LockKind::kExclusive ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;

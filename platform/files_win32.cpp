@@ -32,9 +32,9 @@ ErrorNumber OpenWith(std::string_view path, DWORD access, DWORD share, DWORD dis
   return kSuccess;
 }
 
-// Everything shared, deletion and renaming too: while tavrin runs, FastEcho
-// may replace its files, and a program that opens them asking for delete
-// access must not make tavrin's own open fail.
+// Everything shared, deletion and renaming too: while tavrin runs, another
+// program may replace the files it holds open, and a program that opens
+// them asking for delete access must not make tavrin's own open fail.
 constexpr DWORD kShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 }  // namespace
@@ -52,8 +52,8 @@ ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file) {
 ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regular) {
   regular = false;
   // OPEN_ALWAYS keeps an existing file's bytes until TruncateFile. Writing
-  // is shared too: a name that is a link to a FastEcho file, which is open
-  // for writing, must open here so that CompareFiles can tell, rather than
+  // is shared too: a name that is a link to a file the caller holds open
+  // for writing must open here so that CompareFiles can tell, rather than
   // fail with a sharing violation. GetFileInformationByHandle, behind
   // CompareFiles, needs the right to read attributes, which GENERIC_WRITE
   // does not grant.
