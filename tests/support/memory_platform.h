@@ -142,9 +142,9 @@ class MemoryPlatform {
   static void ReleaseLock(const std::string& path, std::uint64_t offset);
   // The locks of the file at path, of every holder, in the order taken.
   static std::vector<ByteLock> LocksOf(const std::string& path);
-  // Deletes the file at path as Windows deletes a file that a handle holds
-  // open: see MemoryFile::deletionPending. A file no handle holds goes at
-  // once.
+  // Deletes the file at path, of this one name, as Windows deletes a file
+  // that a handle holds open: see MemoryFile::deletionPending. A file no
+  // handle holds goes at once.
   static void DeleteWhileOpen(const std::string& path);
   // The time the program's pauses asked for since the last Reset. Nothing
   // waits: the clock of the pauses is this world's.
