@@ -8,7 +8,6 @@
 #include "base/failure_sites.h"
 #include "fastecho/config_records.h"
 #include "fastecho/fastecho_files.h"
-#include "report/report_inputs.h"
 #include "report/report_table.h"
 
 namespace tavrin {
@@ -38,7 +37,7 @@ AreaSelection CountDeadAreas(FastEchoFiles& files, const ConfigAreaTable& deadAr
 
 void WriteDeadAreasTable(FastEchoFiles& files, const ConfigAreaTable& deadAreaTable,
                          const AreaSelection& selection, std::string_view reportDir) {
-  ReportTable table(ReportInputsOf(files));
+  ReportTable table(files.inputs());
   if (!table.OpenWithRows(Concat(reportDir, "dead.fst"), selection.count, 25,
                           " Dead areas not found ")) {
     return;

@@ -6,7 +6,6 @@
 #include "base/text_helpers.h"
 #include "fastecho/config_records.h"
 #include "fastecho/fastecho_files.h"
-#include "report/report_inputs.h"
 #include "report/report_table.h"
 
 namespace tavrin {
@@ -76,7 +75,7 @@ std::int64_t Percent(std::int64_t part, std::int64_t whole) {
 
 void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables, std::string_view reportDir,
                         const RankingLayout& layout) {
-  ReportTable table(ReportInputsOf(files));
+  ReportTable table(files.inputs());
   if (!table.OpenWithRows(Concat(reportDir, layout.fileName), layout.areaCount, 72,
                           layout.notFoundTitle)) {
     return;

@@ -8,7 +8,6 @@
 #include "fastecho/fastecho_files.h"
 #include "fastecho/stat_records.h"
 #include "platform/clock.h"
-#include "report/report_inputs.h"
 #include "report/report_table.h"
 
 namespace tavrin {
@@ -83,7 +82,7 @@ void WriteZeroTrafficReport(FastEchoFiles& files, const PairedAreas& paired,
                              DayNumber(date.day, date.month, date.year), daysForDeadArea};
   const AreaSelection selection = CountZeroTrafficAreas(test);
 
-  ReportTable table(ReportInputsOf(files));
+  ReportTable table(files.inputs());
   if (!table.OpenWithRows(Concat(reportDir, "empty.fst"), selection.count, 36,
                           " Areas with no traffic not found ")) {
     return;

@@ -67,9 +67,12 @@ inline constexpr std::uint32_t kStatImageRead = 0x000202A0;
 inline constexpr std::uint32_t kResetMemory = 0x000202B0;
 // fastecho.dat is fastecho.cfg: the reset is refused.
 inline constexpr std::uint32_t kResetSameFile = 0x000202C0;
-inline constexpr std::uint32_t kResetSizeCheck = 0x000202D0;
+// 0x000202D0 was the reset's own size check, now part of its layout check.
 // The reset's buffers: the backup's copy of the file and the chunk.
 inline constexpr std::uint32_t kResetBufferMemory = 0x000202E0;
+// The reset's look at the name fastecho.dat, failing otherwise than with
+// "not found".
+inline constexpr std::uint32_t kResetNameCheck = 0x000202F0;
 
 // Report files.
 inline constexpr std::uint32_t kReportCreate = 0x00030010;

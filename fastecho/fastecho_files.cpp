@@ -7,6 +7,7 @@
 #include "base/failure_sites.h"
 #include "base/text_helpers.h"
 #include "fastecho/little_endian.h"
+#include "platform/clock.h"
 #include "platform/disk_space.h"
 #include "platform/files.h"
 
@@ -14,6 +15,13 @@ namespace tavrin {
 namespace {
 
 bool IsOpen(platform::FileHandle file) { return file.value != -1; }
+
+// How long a run waits for its turn: a run takes well under a second, even
+// on the largest files of a slow drive, so ten seconds are only ever used
+// up by a run that hangs, or by a lock that a system keeps after its run has
+// ended; then nobody waits for ever.
+constexpr std::uint32_t kTurnPollMilliseconds = 50;
+constexpr int kTurnAttempts = 200;
 
 std::uint64_t FileSize(platform::FileHandle file, std::uint32_t site) {
   std::uint64_t size = 0;
@@ -157,26 +165,43 @@ bool FastEchoFiles::StatLayoutUnchanged() {
          StatSizeMatches(size, statHeader_);
 }
 
-bool FastEchoFiles::StatSizeUnchanged() {
-  return FileSize(statFile_, sites::kResetSizeCheck) == statSize_;
-}
-
 bool FastEchoFiles::StatNameLeadsToOpenFile() const {
-  platform::Identity identity = platform::Identity::kUnknown;
-  if (platform::CompareFileWithName(statFile_, statName_, identity) != platform::kSuccess) {
-    return false;
-  }
-  return identity != platform::Identity::kOther;
+  bool elsewhere = false;
+  FailOnError(platform::NameSurelyLeadsElsewhere(statFile_, statName_, elsewhere),
+              sites::kResetNameCheck);
+  return !elsewhere;
 }
 
 bool FastEchoFiles::ConfigIsStatFile(std::uint32_t site) const {
-  platform::Identity identity = platform::Identity::kUnknown;
-  FailOnError(platform::CompareFiles(configFile_, statFile_, identity), site);
-  return identity == platform::Identity::kSame;
+  bool one = false;
+  FailOnError(platform::AreSurelyOneFile(configFile_, statFile_, one), site);
+  return one;
+}
+
+void FastEchoFiles::TakeTurn(bool resetting) {
+  const platform::LockKind kind =
+      resetting ? platform::LockKind::kExclusive : platform::LockKind::kShared;
+  for (int attempt = 1;; ++attempt) {
+    bool held = false;
+    if (platform::TryLockFileByte(statFile_, kTurnLockOffset, kind, held) != platform::kSuccess) {
+      return;
+    }
+    if (held) {
+      turnHeld_ = true;
+      return;
+    }
+    if (attempt == kTurnAttempts) return;
+    platform::PauseMilliseconds(kTurnPollMilliseconds);
+  }
 }
 
 void FastEchoFiles::Close() {
   if (IsOpen(configFile_)) CloseAndForget(configFile_, sites::kConfigClose);
+  if (turnHeld_) {
+    turnHeld_ = false;
+    // The close would release it as well; a failed release costs nothing.
+    (void)platform::UnlockFileByte(statFile_, kTurnLockOffset);
+  }
   if (IsOpen(statFile_)) CloseAndForget(statFile_, sites::kStatClose);
 }
 

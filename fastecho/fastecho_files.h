@@ -11,6 +11,7 @@
 #include "fastecho/file_reads.h"
 #include "fastecho/headers.h"
 #include "fastecho/image_lookups.h"
+#include "fastecho/input_files.h"
 #include "fastecho/link_cover.h"
 #include "fastecho/stat_records.h"
 #include "platform/files.h"
@@ -30,6 +31,15 @@ enum class FileFault {
   kCountsMismatch,
   kOutOfRange,
 };
+
+// The byte of fastecho.dat whose lock tavrin runs take turns by: far beyond
+// the end of any fastecho.dat (143,424 bytes at most), so that no read or
+// write of the file's real bytes ever meets it, even on Windows, where a
+// locked byte refuses every other handle's reads and writes; below 2 GiB,
+// so that file systems and lock calls with 32-bit signed offsets take it
+// too. Only tavrin runs ask for it: FastEcho's reads and writes go on.
+inline constexpr std::uint64_t kTurnLockOffset = 0x7FFFFFF0;
+static_assert(kTurnLockOffset != platform::kIdentityProbeOffset);
 
 // Free bytes on the working directory's drive; -1 when it cannot be told.
 std::int64_t FreeDiskSpace();
@@ -86,26 +96,29 @@ class FastEchoFiles {
   // has moved.
   bool StatLayoutUnchanged();
 
-  // Whether the file's size is still the validated one: another writer may
-  // have cut it short, and a record written at its old place would then
-  // grow the file.
-  bool StatSizeUnchanged();
-
   // Whether the name fastecho.dat still leads to the open file: FastEcho, or
-  // an editor, may have renamed a new file over it, and the open one is then
-  // a file nobody reads. Numbers the system cannot give count as the same
-  // file; a name that is missing or cannot be examined as another.
+  // an editor, may have renamed a new file over it, or deleted it, and the
+  // open one is then a file nobody reads. Only a name that surely leads to
+  // another file, or to none, counts as changed; any other failure to
+  // examine it ends the run with the run-time error.
   bool StatNameLeadsToOpenFile() const;
 
-  // Whether fastecho.cfg and fastecho.dat are one file, through a link;
-  // numbers the system cannot give count as two files. A failed comparison
-  // ends the run with the run-time error at site.
+  // Whether fastecho.cfg and fastecho.dat are surely one file, through a
+  // link. A failed comparison ends the run with the run-time error at site.
   bool ConfigIsStatFile(std::uint32_t site) const;
+
+  // Waits for this run's turn beside other tavrin runs on the same
+  // fastecho.dat (a few seconds at most), then holds it until Close: a
+  // shared turn for a run that only reads, the sole one for a run that
+  // resets. A turn still held by another after the wait, or a file system
+  // that cannot lock, lets the run go on without one.
+  void TakeTurn(bool resetting);
 
   // The validated size of fastecho.dat.
   std::uint64_t statSize() const { return statSize_; }
 
-  // Closes fastecho.cfg, then fastecho.dat; a file that is not open is left.
+  // Closes fastecho.cfg, then fastecho.dat, releasing the turn right before;
+  // a file that is not open is left.
   void Close();
 
   const ConfigHeader& configHeader() const { return configHeader_; }
@@ -115,6 +128,8 @@ class FastEchoFiles {
   // The full names the two files were opened by.
   const Text& configName() const { return configName_; }
   const Text& statName() const { return statName_; }
+  // Both files as no output may be.
+  InputFiles inputs() const { return {configFile_, statFile_, configName_, statName_}; }
 
   // Where record i (from 1) starts. 64-bit, so no damaged header wraps around.
   std::uint64_t NodeRecordPosition(std::uint16_t index) const;
@@ -216,6 +231,8 @@ class FastEchoFiles {
   StatHeader statHeader_;
   std::uint64_t configSize_ = 0;
   std::uint64_t statSize_ = 0;
+  // Whether statFile_ holds the turn's lock.
+  bool turnHeld_ = false;
 
   // The records of fastecho.cfg, taken once the file is validated. Nothing
   // writes the configuration file while tavrin runs, so a read served from

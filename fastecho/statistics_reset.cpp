@@ -9,7 +9,6 @@
 #include "base/failure_sites.h"
 #include "fastecho/little_endian.h"
 #include "fastecho/stat_records.h"
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/process.h"
@@ -35,29 +34,6 @@ constexpr std::size_t kBackupBufferSize = kMaxStatFileSize + 1;
 constexpr std::size_t kChunkBufferSize = kChunkRecords * kNodeStatSize;
 static_assert(kChunkRecords * kAreaStatSize <= kChunkBufferSize);
 
-// How long a run waits for another tavrin run's reset of the same file:
-// a reset takes milliseconds, even of the largest file on a slow drive, so
-// ten seconds are only ever used up by a run that hangs, or by a lock that
-// a system keeps after its run has ended; then nobody waits for ever.
-constexpr std::uint32_t kLockPollMilliseconds = 50;
-constexpr int kLockAttempts = 200;
-
-// Two tavrin runs resetting one file at once take turns: otherwise one
-// run's backup could read the file while the other's chunk write is half
-// done, since a read is not atomic against another process's write. The
-// lock is kept until fastecho.dat is closed at the end of the run, which
-// releases it, so no unlock is needed. A lock still held after the wait, or
-// a file system that cannot lock, leaves the reset to go on without it, as
-// it would without any other run.
-void TakeTurnAtTheReset(const FastEchoFiles& files) {
-  for (int attempt = 1;; ++attempt) {
-    bool held = false;
-    if (platform::LockForReset(files.statFile(), held) != platform::kSuccess || held) return;
-    if (attempt == kLockAttempts) return;
-    platform::PauseMilliseconds(kLockPollMilliseconds);
-  }
-}
-
 // The whole validated file in one read, so that a change made between two
 // reads cannot leave a copy half before and half after it. A write at the
 // very instant of the read can still be seen half done, since a read is not
@@ -79,7 +55,7 @@ bool ReadWholeStatFile(const FastEchoFiles& files, std::uint8_t* bytes) {
 }
 
 // Both layout checks: the file's counts and size, and the file its name
-// leads to.
+// leads to. Before the backup, after it and before every chunk's write.
 bool StatFileUnchanged(FastEchoFiles& files) {
   return files.StatLayoutUnchanged() && files.StatNameLeadsToOpenFile();
 }
@@ -95,33 +71,22 @@ struct StatRecordKind {
 };
 
 // Reads, clears and writes back all records of one kind in chunks of
-// kChunkRecords, in increasing order, checking the file's size right before
-// each write. False, with the chunk unwritten, when the size has changed.
+// kChunkRecords, in increasing order, checking the file right before each
+// write: another writer may have cut it short, and a record written at its
+// old place would then grow it, or renamed a new file over it, and what is
+// written would go into the old one, which nobody reads. False, with the
+// chunk unwritten, when the file has changed.
 bool ResetInChunks(FastEchoFiles& files, const StatRecordKind& kind, std::uint8_t* chunk) {
   for (int first = 1; first <= kind.total; first += static_cast<int>(kChunkRecords)) {
     const std::size_t count =
         std::min<std::size_t>(kChunkRecords, static_cast<std::size_t>(kind.total - first + 1));
     const auto index = static_cast<std::uint16_t>(first);
     (files.*kind.read)(index, count, chunk);
-    if (!files.StatSizeUnchanged()) return false;
+    if (!StatFileUnchanged(files)) return false;
     for (std::size_t r = 0; r < count; ++r) kind.clear(chunk + r * kind.size);
     (files.*kind.write)(index, count, chunk);
   }
   return true;
-}
-
-// Whether the file open as file is surely one of the two FastEcho files,
-// which the backup must never write. Files that cannot be told apart are
-// taken for two.
-bool IsAnInputFile(const FastEchoFiles& files, platform::FileHandle file) {
-  for (const platform::FileHandle input : {files.configFile(), files.statFile()}) {
-    platform::Identity identity = platform::Identity::kUnknown;
-    if (platform::CompareFiles(file, input, identity) == platform::kSuccess &&
-        identity == platform::Identity::kSame) {
-      return true;
-    }
-  }
-  return false;
 }
 
 // Creates the run's own temporary file under the first free name. One left
@@ -180,7 +145,10 @@ bool BackUpThroughTemporaryFile(const FastEchoFiles& files, const std::uint8_t* 
 void BackUpInPlace(const FastEchoFiles& files, const std::uint8_t* bytes, std::size_t size) {
   platform::FileHandle file;
   if (platform::OpenFileInPlace(kBackupName, file) != platform::kSuccess) return;
-  if (IsAnInputFile(files, file)) {
+  // Never one of the FastEcho files, through a link; a failure to tell
+  // leaves it unwritten too.
+  bool input = false;
+  if (IsSurelyAnInput(file, files.inputs(), input) != platform::kSuccess || input) {
     (void)platform::CloseFileHandle(file);
     return;
   }
@@ -222,9 +190,6 @@ void BackupStatistics(const FastEchoFiles& files, std::uint8_t* bytes) {
 }
 
 FileFault ResetStatistics(FastEchoFiles& files) {
-  // Before every check: what another run changed while this one waited is
-  // then seen by them.
-  TakeTurnAtTheReset(files);
   // The configuration file is never written, not even through a link.
   if (files.ConfigIsStatFile(sites::kResetSameFile)) {
     FailWithRunTimeError(platform::kAccessDenied, sites::kResetSameFile);

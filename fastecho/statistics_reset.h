@@ -25,19 +25,19 @@ Text TemporaryBackupName(std::uint32_t processId, int attempt);
 // reported: the reset goes on without it.
 void BackupStatistics(const FastEchoFiles& files, std::uint8_t* bytes);
 
-// Waits its turn after any other tavrin run resetting the same file (for a
-// few seconds at most; the turn lasts until the files are closed), backs the
-// statistics up, then clears the counters of every link and area in place:
-// links before areas, in chunks of up to 1024 records of one kind, each
-// chunk read, its file's size checked, cleared and written back before the
-// next is read. A failed read or write ends the run with the chunks
-// before it reset and the others as they were; so does a fastecho.dat that
-// is fastecho.cfg, with error 5, before anything is written.
+// Backs the statistics up, then clears the counters of every link and area
+// in place: links before areas, in chunks of up to 1024 records of one kind,
+// each chunk read, the file checked, cleared and written back before the
+// next is read. The run holds the sole turn on the file (see
+// FastEchoFiles::TakeTurn) when it can. A failed read or write ends the run
+// with the chunks before it reset and the others as they were; so does a
+// fastecho.dat that is fastecho.cfg, with error 5, before anything is
+// written.
 //
 // Returns kCountsMismatch when the file's counts or size are no longer the
-// ones it was opened with, or the name fastecho.dat leads to another file:
-// checked before the backup, after it, and (the size) before every chunk is
-// written. What is written stays written; the caller shows the message.
+// ones it was opened with, or the name fastecho.dat leads to another file
+// or to none: checked before the backup, after it, and before every chunk
+// is written. What is written stays written; the caller shows the message.
 FileFault ResetStatistics(FastEchoFiles& files);
 
 }  // namespace tavrin

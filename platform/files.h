@@ -6,14 +6,10 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/file_handle.h"
 #include "platform/file_identity.h"
 
 namespace tavrin::platform {
-
-// Opaque: only the platform knows what stands behind it.
-struct FileHandle {
-  std::intptr_t value = -1;
-};
 
 // File names are given as the program builds them, Windows style, with
 // backslashes between directories.
@@ -41,13 +37,14 @@ ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regula
 ErrorNumber TruncateFile(FileHandle file);
 
 // Whether two open handles stand for one file, under whatever names they
-// were opened (links included). Numbers the system cannot give make the
-// answer kUnknown, not an error.
+// were opened (links included), by the numbers the system gives the files.
+// Numbers the system cannot give make the answer kUnknown, not an error;
+// the helpers of file_identity.h then ask the files themselves.
 ErrorNumber CompareFiles(FileHandle first, FileHandle second, Identity& identity);
 
-// Whether path, found as OpenSharedFile finds it, names the open file now:
-// another program may have renamed a new file over it. An error when the
-// name is missing or cannot be examined.
+// Whether path, found as OpenSharedFile finds it, names the open file now
+// (another program may have renamed a new file over it), by the numbers as
+// CompareFiles. An error when the name is missing or cannot be examined.
 ErrorNumber CompareFileWithName(FileHandle file, std::string_view path, Identity& identity);
 
 // Creates a new file for writing, under its exact name, readable by its
@@ -115,21 +112,26 @@ ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer, std::siz
 
 ErrorNumber QueryFileSize(FileHandle file, std::uint64_t& size);
 
-// The one byte that the reset's lock covers: far beyond the end of any
-// fastecho.dat (143,424 bytes at most), so that no read or write of the
-// file's real bytes ever meets it, even on Windows, where a locked range
-// refuses every other handle's reads and writes. Below 2 GiB, so that file
-// systems and lock calls with 32-bit signed offsets take it too.
-inline constexpr std::uint64_t kResetLockOffset = 0x7FFFFFF0;
+// Takes, without waiting, a lock of the one byte at offset through file;
+// held tells whether the handle has it now, false when a lock that another
+// handle (of this process or another) holds on the same file conflicts
+// with it. A shared lock needs a handle open for reading, an exclusive one
+// a handle open for writing. The lock goes with the handle: closing it
+// releases it, closing other handles of the same file does not. Advisory
+// on POSIX; mandatory on Windows, where a locked byte refuses other
+// handles' reads and writes, so callers lock bytes beyond any real end of
+// the file. A byte the handle holds already is not asked for again. An
+// error when the file system cannot lock.
+ErrorNumber TryLockFileByte(FileHandle file, std::uint64_t offset, LockKind kind, bool& held);
 
-// Takes, without waiting, the lock by which tavrin runs take turns at
-// resetting an open file; held tells whether this handle has it now, false
-// when another handle, of this process or another, holds it. Only tavrin
-// runs ask for it: every other program's reads and writes of the file go on
-// as before. The lock goes with the handle, and closing the handle is what
-// releases it; closing other handles of the same file does not. An error
-// when the file system cannot lock at all.
-ErrorNumber LockForReset(FileHandle file, bool& held);
+// Releases the lock that file holds on the byte at offset.
+ErrorNumber UnlockFileByte(FileHandle file, std::uint64_t offset);
+
+// Whether the file behind an open handle is deleted and only waits for
+// its last handle to be closed. Windows keeps the name of such a file
+// until then and refuses every open of it with kAccessDenied; POSIX takes
+// the name away at once, so there the answer is always false.
+ErrorNumber QueryDeletionPending(FileHandle file, bool& pending);
 
 ErrorNumber CloseFileHandle(FileHandle file);
 

@@ -287,19 +287,21 @@ ErrorNumber QueryFileSize(FileHandle file, std::uint64_t& size) {
   return kSuccess;
 }
 
-ErrorNumber LockForReset(FileHandle file, bool& held) {
+ErrorNumber TryLockFileByte(FileHandle file, std::uint64_t offset, LockKind kind, bool& held) {
   held = false;
   int descriptor;
   if (!posix::DescriptorOf(file, descriptor)) return posix::ErrorFromErrno(EBADF);
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return posix::ErrorFromErrno(EINVAL);
+  }
   // A lock of the open file description, not of the process: a classic
   // fcntl lock would not keep two handles of one process apart, and closing
-  // any other descriptor of the file in the process (fastecho.cfg's, when
-  // it is a link to the same file) would drop it. Advisory, so FastEcho's
-  // own reads and writes go on.
+  // any other descriptor of the file in the process (one opened by another
+  // name of it, a link) would drop it.
   struct flock lock = {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = kind == LockKind::kExclusive ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;
-  lock.l_start = static_cast<off_t>(kResetLockOffset);
+  lock.l_start = static_cast<off_t>(offset);
   lock.l_len = 1;
   if (posix::RetryOnEintr([&] { return fcntl(descriptor, F_OFD_SETLK, &lock); }) == 0) {
     held = true;
@@ -307,6 +309,30 @@ ErrorNumber LockForReset(FileHandle file, bool& held) {
   }
   if (errno == EAGAIN || errno == EACCES) return kSuccess;
   return posix::ErrorFromErrno(errno);
+}
+
+ErrorNumber UnlockFileByte(FileHandle file, std::uint64_t offset) {
+  int descriptor;
+  if (!posix::DescriptorOf(file, descriptor)) return posix::ErrorFromErrno(EBADF);
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return posix::ErrorFromErrno(EINVAL);
+  }
+  struct flock lock = {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = 1;
+  if (posix::RetryOnEintr([&] { return fcntl(descriptor, F_OFD_SETLK, &lock); }) != 0) {
+    return posix::ErrorFromErrno(errno);
+  }
+  return kSuccess;
+}
+
+ErrorNumber QueryDeletionPending(FileHandle file, bool& pending) {
+  pending = false;
+  int descriptor;
+  if (!posix::DescriptorOf(file, descriptor)) return posix::ErrorFromErrno(EBADF);
+  return kSuccess;
 }
 
 ErrorNumber CloseFileHandle(FileHandle file) {

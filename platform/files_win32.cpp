@@ -34,9 +34,9 @@ ErrorNumber OpenWith(std::string_view path, DWORD access, DWORD share, DWORD dis
   return kSuccess;
 }
 
-// Everything shared, deletion and renaming too: while tavrin runs, FastEcho
-// may replace its files, and a program that opens them asking for delete
-// access must not make tavrin's own open fail.
+// Everything shared, deletion and renaming too: while tavrin runs, another
+// program may replace the files it holds open, and a program that opens
+// them asking for delete access must not make tavrin's own open fail.
 constexpr DWORD kShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 ErrorNumber ErrorOfStatus(NTSTATUS status) {
@@ -80,8 +80,8 @@ ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file) {
 ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regular) {
   regular = false;
   // OPEN_ALWAYS keeps an existing file's bytes until TruncateFile. Writing
-  // is shared too: a name that is a link to a FastEcho file, which is open
-  // for writing, must open here so that CompareFiles can tell, rather than
+  // is shared too: a name that is a link to a file the caller holds open
+  // for writing must open here so that CompareFiles can tell, rather than
   // fail with a sharing violation. GetFileInformationByHandle, behind
   // CompareFiles, needs the right to read attributes, which GENERIC_WRITE
   // does not grant. Deletion is shared as well, so that a program that
@@ -300,22 +300,53 @@ ErrorNumber QueryFileSize(FileHandle file, std::uint64_t& size) {
   return kSuccess;
 }
 
-ErrorNumber LockForReset(FileHandle file, bool& held) {
-  held = false;
-  // Byte-range locks are mandatory on Windows, which is why the byte lies
-  // beyond any real end. The lock belongs to the handle; closing it
-  // releases it.
+namespace {
+
+OVERLAPPED AtOffset(std::uint64_t offset) {
   OVERLAPPED where = {};
-  where.Offset = static_cast<DWORD>(kResetLockOffset & 0xFFFFFFFFu);
-  where.OffsetHigh = static_cast<DWORD>(kResetLockOffset >> 32);
-  if (LockFileEx(ToHandle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                 &where)) {
+  where.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return where;
+}
+
+}  // namespace
+
+ErrorNumber TryLockFileByte(FileHandle file, std::uint64_t offset, LockKind kind, bool& held) {
+  held = false;
+  // The lock belongs to the handle, and another handle of this process
+  // meets it as one of another process would.
+  OVERLAPPED where = AtOffset(offset);
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY |
+                      (kind == LockKind::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : DWORD{0});
+  if (LockFileEx(ToHandle(file), flags, 0, 1, 0, &where)) {
     held = true;
     return kSuccess;
   }
   const DWORD error = GetLastError();
   if (error == ERROR_LOCK_VIOLATION) return kSuccess;
   return win32::ErrorNumberOf(error);
+}
+
+ErrorNumber UnlockFileByte(FileHandle file, std::uint64_t offset) {
+  // Closing the handle would release the lock too, but only when the
+  // system gets to it; Windows asks for every lock to be released by the
+  // program itself.
+  OVERLAPPED where = AtOffset(offset);
+  if (!UnlockFileEx(ToHandle(file), 0, 1, 0, &where)) return win32::LastErrorNumber();
+  return kSuccess;
+}
+
+ErrorNumber QueryDeletionPending(FileHandle file, bool& pending) {
+  pending = false;
+  // By the native call, present since NT, so that the program still runs on
+  // Windows XP.
+  FILE_STANDARD_INFORMATION standard = {};
+  IO_STATUS_BLOCK status;
+  const NTSTATUS result = NtQueryInformationFile(ToHandle(file), &status, &standard,
+                                                 sizeof standard, FileStandardInformation);
+  if (result < 0) return win32::ErrorNumberOf(RtlNtStatusToDosError(result));
+  pending = standard.DeletePending != FALSE;
+  return kSuccess;
 }
 
 ErrorNumber CloseFileHandle(FileHandle file) {

@@ -8,7 +8,6 @@
 #include "base/text_helpers.h"
 #include "fastecho/headers.h"
 #include "platform/memory.h"
-#include "report/report_inputs.h"
 #include "report/report_table.h"
 
 namespace tavrin {
@@ -110,7 +109,7 @@ void BuildLinkList(FastEchoFiles& files, LinkList& list) {
 }
 
 void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::string_view reportDir) {
-  ReportTable table(ReportInputsOf(files));
+  ReportTable table(files.inputs());
   table.Open(Concat(reportDir, "nodes.fst"));
   table.TitleBox(static_cast<std::uint8_t>(list.widestAddress + 48), " Links");
   table.SetColumns({12, 23, 23});

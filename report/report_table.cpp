@@ -39,30 +39,6 @@ char* Fill(char* out, int count, char ch) {
   return out + count;
 }
 
-// Whether file, opened under another name, is one of the inputs (a link to
-// it), or the file an input's name leads to now: FastEcho may have renamed
-// a new file over it since the run opened the old one, and a link by that
-// name then leads to the new file. Numbers the system cannot give count as
-// another file, or no report could ever be made on a drive without them; so
-// does a name that no longer exists. Any other failed comparison ends the
-// run with the run-time error.
-bool IsInput(platform::FileHandle file, const ReportInputs& inputs) {
-  platform::Identity identity = platform::Identity::kUnknown;
-  for (const platform::FileHandle input : {inputs.configFile, inputs.statFile}) {
-    if (input.value == platform::FileHandle{}.value) continue;
-    FailOnError(platform::CompareFiles(file, input, identity), sites::kReportIdentity);
-    if (identity == platform::Identity::kSame) return true;
-  }
-  for (const std::string_view name : {inputs.configName, inputs.statName}) {
-    if (name.empty()) continue;
-    const platform::ErrorNumber error = platform::CompareFileWithName(file, name, identity);
-    if (error == platform::kFileNotFound || error == platform::kPathNotFound) continue;
-    FailOnError(error, sites::kReportIdentity);
-    if (identity == platform::Identity::kSame) return true;
-  }
-  return false;
-}
-
 char* PutNumber(char* out, std::int64_t value) { return out + FormatNumber(value, out); }
 
 // The value's digits filled on the left with "0" to width; the zeros go
@@ -84,7 +60,9 @@ void ReportTable::Open(std::string_view fileName) {
   if (regular) {
     // A report name that is a link to fastecho.cfg or fastecho.dat must not
     // empty it: refused as a file that cannot be replaced.
-    if (IsInput(file_, inputs_)) {
+    bool input = false;
+    FailOnError(IsSurelyAnInput(file_, inputs_, input), sites::kReportIdentity);
+    if (input) {
       FailWithRunTimeError(platform::kAccessDenied, sites::kReportCreate);
     }
     FailOnError(platform::TruncateFile(file_), sites::kReportTruncate);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/text_helpers.h"
+#include "fastecho/input_files.h"
 #include "platform/files.h"
 
 namespace tavrin {
@@ -26,18 +27,6 @@ inline constexpr LineChars kMiddleChars = {'\xCC', '\xCD', '\xD8', '\xB9'};
 inline constexpr LineChars kBottomChars = {'\xC8', '\xCD', '\xCF', '\xBC'};
 inline constexpr LineChars kThinChars = {'\xC7', '\xC4', '\xC5', '\xB6'};
 
-// The FastEcho files a report is made from, open while it is written, which
-// no report may overwrite: the open handles, and the full names they were
-// opened by, since another program may rename a new file over a name while
-// the run goes on. A handle that is not open, or an empty name, stands for
-// no file. The names are the run's own, which outlive every report.
-struct ReportInputs {
-  platform::FileHandle configFile;
-  platform::FileHandle statFile;
-  std::string_view configName;
-  std::string_view statName;
-};
-
 // Writes one report file: a title box and a framed table under it, both with
 // a drop shadow. The table keeps the column layout, the alignment and the
 // position in the current row, so a report hands over cell contents only.
@@ -50,7 +39,7 @@ class ReportTable {
   // past its end is overwritten by what comes next, or never written out.
   static constexpr std::size_t kShortFill = 16;
 
-  explicit ReportTable(const ReportInputs& inputs) : inputs_(inputs) {}
+  explicit ReportTable(const InputFiles& inputs) : inputs_(inputs) {}
   ReportTable(const ReportTable&) = delete;
   ReportTable& operator=(const ReportTable&) = delete;
 
@@ -118,7 +107,7 @@ class ReportTable {
     return widths_[cellIndex_];
   }
 
-  const ReportInputs inputs_;
+  const InputFiles inputs_;
   platform::FileHandle file_;
   std::int16_t columnCount_ = 1;
   std::int16_t widths_[kMaxColumns] = {};

@@ -74,9 +74,9 @@ Message MessageFor(FileFault fault) {
 }
 
 // Checks the free space, then opens and validates both files, writing the
-// two status lines. Returns only with both files open, headers and images
-// loaded.
-void OpenFastEchoFiles(FastEchoFiles& files, std::string_view fastEchoDir) {
+// two status lines, and takes the run's turn. Returns only with both files
+// open, headers and images loaded.
+void OpenFastEchoFiles(FastEchoFiles& files, const Settings& settings) {
   WriteStatus("Checking free space... ");
   if (!HasEnoughFreeSpace()) {
     ShowMessage(Message::kNotEnoughDriveSpace);
@@ -85,13 +85,18 @@ void OpenFastEchoFiles(FastEchoFiles& files, std::string_view fastEchoDir) {
   WriteLine(" OK. ");
 
   WriteStatus("Reading FastEcho configuration file...");
-  if (const FileFault fault = files.Open(fastEchoDir); fault != FileFault::kNone) {
+  if (const FileFault fault = files.Open(settings.fastEchoDir); fault != FileFault::kNone) {
     EndWithMessage(fault, files);
   }
   WriteLine(" OK.");
   if (const FileFault fault = files.CheckLimits(); fault != FileFault::kNone) {
     EndWithMessage(fault, files);
   }
+  // Runs take turns for all they read and write, so that no report shows
+  // another run's reset half done, nor two states of the file. Once the
+  // files are validated, so that a damaged file is shown at once rather
+  // than after a wait; before the images, which hold what the reports read.
+  files.TakeTurn(settings.resetData);
   files.LoadImages();
 }
 
@@ -153,7 +158,7 @@ void RunSequence(int argc, const char* const* argv) {
     ShowTitle(stamp);
   });
   RunStep<sites::kSettingsMemory>([&] { LoadSettings(settings); });
-  RunStep<sites::kOpenFilesMemory>([&] { OpenFastEchoFiles(files, settings.fastEchoDir); });
+  RunStep<sites::kOpenFilesMemory>([&] { OpenFastEchoFiles(files, settings); });
 
   PairedAreas paired =
       RunStep<sites::kAreaTablesBuildMemory>([&] { return BuildAreaTables(files, tables); });

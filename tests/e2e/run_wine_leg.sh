@@ -86,8 +86,8 @@ MultiByteToWideChar ReadFile ReleaseSemaphore SetConsoleCursorPosition
 SetConsoleTextAttribute SetEndOfFile SetFilePointer SetLastError
 SetUnhandledExceptionFilter Sleep TlsAlloc TlsFree TlsGetValue TlsSetValue
 VirtualProtect VirtualQuery WaitForSingleObject WideCharToMultiByte WriteFile
-NtSetInformationFile RtlNtStatusToDosError FlushFileBuffers GetFileTime SetFileTime
-GetFullPathNameA
+NtQueryInformationFile NtSetInformationFile RtlNtStatusToDosError UnlockFileEx
+FlushFileBuffers GetFileTime SetFileTime GetFullPathNameA
 '
 # msvcrt's functions are those of XP's msvcrt.dll, which mingw-w64 targets.
 imports=$(i686-w64-mingw32-objdump -p "$win32_build/tavrin.exe" | awk '

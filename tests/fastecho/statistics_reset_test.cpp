@@ -318,17 +318,21 @@ TEST(StatisticsReset, WritesNothingWhenTheFileChangedItsLayout) {
 }
 
 // Operation number (from 1) of the n-th operation of kind op (from 1) that
-// comes after the first operation of kind after once the reset holds its
-// lock (the reports compare names too), in a clean run of the installed
-// world; the world is installed again by install.
+// comes after the first operation of kind after once the reset has begun
+// (the reports compare files and names too, before they empty their file),
+// in a clean run of the installed world; the world is installed again by
+// install.
 std::uint64_t OperationAfter(const std::function<void()>& install, Operation after, Operation op,
                              int n) {
   install();
   const RunResult clean = RunToEnd();
   EXPECT_EQ(0, clean.exitCode);
   const std::vector<Operation> log = MemoryPlatform::OperationLog();
-  auto at = std::find(log.begin(), log.end(), Operation::kLockForReset);
-  EXPECT_NE(log.end(), at);
+  auto at = log.begin();
+  if (auto report = std::find(log.rbegin(), log.rend(), Operation::kTruncate);
+      report != log.rend()) {
+    at = report.base();
+  }
   at = std::find(at, log.end(), after);
   EXPECT_NE(log.end(), at);
   for (; at != log.end(); ++at) {
@@ -410,7 +414,8 @@ TEST(StatisticsReset, AFailedStepOfTheTemporaryFileIsMadeGoodInPlace) {
 
 // The rename refused (another user's fastecho.$$$ in a sticky directory):
 // each step of the write in place failing on its own. Before anything is
-// written the earlier backup stays; once a write has begun, a failure
+// written, a failure (of the look at whether it is a FastEcho file too)
+// leaves the earlier backup as it was; once a write has begun, a failure
 // leaves fastecho.$$$ empty, so that no mix of two copies is ever taken for
 // a backup; what only copies the time, or closes, costs nothing.
 TEST(StatisticsReset, AFailedStepInPlaceNeverLeavesAMixOfTwoCopies) {
@@ -423,8 +428,9 @@ TEST(StatisticsReset, AFailedStepInPlaceNeverLeavesAMixOfTwoCopies) {
   };
   const Case cases[] = {
       {"the open", Operation::kOpenInPlace, 1, 5, "older"},
-      {"the comparison with fastecho.cfg", Operation::kSameFile, 1, 31, "copy"},
-      {"the comparison with fastecho.dat", Operation::kSameFile, 2, 31, "copy"},
+      {"the comparison with fastecho.cfg", Operation::kSameFile, 1, 31, "older"},
+      {"the comparison with fastecho.dat", Operation::kSameFile, 2, 31, "older"},
+      {"the look at the name fastecho.dat", Operation::kSameName, 2, 31, "older"},
       {"the write, part-way", Operation::kWrite, 1, platform::kDiskFull, "empty"},
       {"a short write", Operation::kWrite, 1, 0, "empty"},
       {"the cut to the copy's size", Operation::kSetLength, 1, 5, "empty"},
@@ -605,8 +611,9 @@ TEST(StatisticsReset, APermissionCopyTheFileSystemCannotMakeCostsNoBackup) {
 // fastecho.dat and the earlier backup keep their bytes.
 TEST(StatisticsReset, WithoutMemoryForItsBuffersNothingIsWritten) {
   const FastEchoFixture f = Traffic();
-  const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); },
-                                         Operation::kLockForReset, Operation::kObtainMemory, 1);
+  // After the reset's look at whether fastecho.dat is fastecho.cfg.
+  const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, Operation::kSameFile,
+                                         Operation::kObtainMemory, 1);
   MemoryPlatform::FailOperation(k, 8);
   const RunResult result = RunToEnd();
   EXPECT_EQ(203, result.exitCode);
@@ -709,6 +716,96 @@ TEST(StatisticsReset, AFileRenamedOverFastEchoDatIsNotReset) {
   EXPECT_EQ(kOlderBackup, MemoryPlatform::FileBytes("fastecho.$$$"));
 }
 
+// FastEcho renames a new fastecho.dat over the open one while the reset is
+// at work: the name is checked before each chunk is written as it is before
+// the backup, so no further chunk goes into the old file, which nobody
+// reads, and the new one is not touched. Links first, in one chunk, then
+// the areas in two.
+TEST(StatisticsReset, AFileRenamedOverFastEchoDatBetweenTwoChunksStopsTheReset) {
+  FastEchoFixture f = Traffic();
+  f.areaStats.resize(1500, f.areaStats[0]);
+  FastEchoFixture newer = f;
+  newer.areaStats[0].importCount = 99;
+  FastEchoFixture linksReset = f;
+  linksReset.nodeStats = AfterReset(f).nodeStats;
+  FastEchoFixture firstAreasReset = AfterReset(f);
+  std::copy(f.areaStats.begin() + 1024, f.areaStats.end(),
+            firstAreasReset.areaStats.begin() + 1024);
+  struct Case {
+    const char* name;
+    int check;                 // the n-th check of the name, the backup's two first
+    std::string oldFileAfter;  // what the reset left in the old file
+  };
+  const Case cases[] = {
+      {"before the links are written", 3, f.StatBytes()},
+      {"before the first areas are written", 4, linksReset.StatBytes()},
+      {"before the last areas are written", 5, firstAreasReset.StatBytes()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, Operation::kSameName,
+                                           Operation::kSameName, c.check);
+    MemoryPlatform::BeforeOperation(k, [&] {
+      // A name of its own keeps the old file in sight.
+      MemoryPlatform::LinkFile("fastecho.dat", "old.dat");
+      MemoryPlatform::ReplaceWithNewFile("fastecho.dat", newer.StatBytes());
+    });
+    ExpectCountsMessageAtTheEnd(RunToEnd());
+    EXPECT_EQ(newer.StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_EQ(c.oldFileAfter, MemoryPlatform::FileBytes("old.dat"));
+    EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+  }
+}
+
+// Only "not found" means that the name fastecho.dat has changed. Any other
+// error in looking at it ends the run with the run-time error at the name
+// check's own site, before anything more is written; a file deleted as
+// Windows deletes a file that is held open, whose name refuses every open
+// with error 5 until then, counts as not found.
+TEST(StatisticsReset, OnlyANameNotFoundCountsAsChanged) {
+  const FastEchoFixture f = Traffic();
+  struct Case {
+    const char* name;
+    int check;  // the n-th check of the name: before the backup, after it, before a chunk
+    platform::ErrorNumber error;  // of the check; 0: the file is deleted before it
+    bool changed;                 // else the run-time error
+  };
+  const Case cases[] = {
+      {"access denied before the backup", 1, platform::kAccessDenied, false},
+      {"a general failure after the backup", 2, 31, false},
+      {"an I/O error before the areas are written", 4, 1117, false},
+      {"file not found before the backup", 1, platform::kFileNotFound, true},
+      {"path not found before the links are written", 3, platform::kPathNotFound, true},
+      {"deleted while held open, before the areas are written", 4, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, Operation::kSameName,
+                                           Operation::kSameName, c.check);
+    if (c.error != 0) {
+      MemoryPlatform::FailOperation(k, c.error);
+    } else {
+      MemoryPlatform::BeforeOperation(k, [] { MemoryPlatform::DeleteWhileOpen("fastecho.dat"); });
+    }
+    // What the file holds when the check is made: the links reset before
+    // the areas' check.
+    FastEchoFixture before = f;
+    if (c.check == 4) before.nodeStats = AfterReset(f).nodeStats;
+    const RunResult result = RunToEnd();
+    if (c.changed) {
+      ExpectCountsMessageAtTheEnd(result);
+    } else {
+      EXPECT_EQ(static_cast<int>(c.error), result.exitCode);
+      EXPECT_EQ("Runtime error " + std::to_string(c.error) + " at 000202F0 TID=1.\r\n",
+                result.standardError);
+      EXPECT_EQ(std::string::npos, result.console.find("Finished."));
+      EXPECT_EQ(before.StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+    }
+    EXPECT_EQ(c.check == 1 ? kOlderBackup : f.StatBytes(),
+              MemoryPlatform::FileBytes("fastecho.$$$"));
+  }
+}
+
 // Another writer cuts fastecho.dat short, or makes it longer, between the
 // read of a chunk and its write: nothing more is written, so the file never
 // grows and no record of another layout is cleared; the chunks written
@@ -721,8 +818,8 @@ TEST(StatisticsReset, AFileCutOrGrownBeforeAChunkIsWrittenNoFurther) {
     for (const int chunk : {1, 2}) {
       SCOPED_TRACE(std::string(changed == &cut ? "cut " : "grown ") +
                    (chunk == 1 ? "before the links are written" : "before the areas are written"));
-      // After the last check of the name: the layout check's size, then one
-      // size check per chunk.
+      // After the rename: the size of the check after the backup, then
+      // that of the check before each chunk.
       const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, Operation::kRename,
                                              Operation::kQuerySize, chunk + 1);
       MemoryPlatform::BeforeOperation(k,
@@ -775,42 +872,83 @@ TEST(StatisticsReset, AFileCutOrGrownAroundTheBackupKeepsItsMessage) {
   }
 }
 
-// Two tavrin runs resetting one file take turns. While another run holds
-// the turn, this one asks for it again after each pause and does nothing
-// else: no check, no backup, no write. When the other is done, this one
-// checks, backs up and clears what the other left.
-TEST(StatisticsReset, WaitsItsTurnWhileAnotherRunResets) {
+// Runs take turns on fastecho.dat from the validation of both files to
+// their close: shared for a run that only reads, sole for one that resets.
+// While another run holds a turn that excludes this one's, this run asks
+// again after each pause and does nothing else: no image, no report, no
+// backup, no write. When the other is done, this one reads what it left.
+TEST(StatisticsReset, RunsTakeTurnsOnTheStatisticsFile) {
+  struct Case {
+    const char* name;
+    bool resetting;       // this run
+    bool otherExclusive;  // the turn another run holds
+    bool waits;
+  };
+  const Case cases[] = {
+      {"a reader while another run resets", false, true, true},
+      {"a reader beside another reader", false, false, false},
+      {"a reset while another run reads", true, false, true},
+      {"a reset while another run resets", true, true, true},
+  };
   const FastEchoFixture f = Traffic();
   FastEchoFixture leftByOther = AfterReset(f);
   leftByOther.areaStats[0].importCount = 3;  // FastEcho's traffic since
-  const std::uint64_t first = OperationAfter([&] { InstallWithOlderBackup(f); },
-                                             Operation::kLockForReset, Operation::kLockForReset, 1);
-  MemoryPlatform::HoldResetLock("fastecho.dat");
-  // Before the third request: two were refused, each followed by a pause.
-  MemoryPlatform::BeforeOperation(first + 4, [&] {
+  leftByOther.nodeStats[0].importedMessages = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto install = [&] {
+      MemoryPlatform::Reset();
+      InstallFastEchoFiles(f);
+      InstallSettings({"[main]", "MakeReport=N", c.resetting ? "ResetData=YES" : "ResetData=NO"});
+    };
+    install();
+    const RunResult alone = RunToEnd();
     const std::vector<Operation> log = MemoryPlatform::OperationLog();
-    EXPECT_EQ(
-        (std::vector<Operation>{Operation::kLockForReset, Operation::kPause,
-                                Operation::kLockForReset, Operation::kPause,
-                                Operation::kLockForReset}),
-        std::vector<Operation>(log.begin() + static_cast<std::ptrdiff_t>(first) - 1, log.end()));
-    EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
-    EXPECT_EQ(kOlderBackup, MemoryPlatform::FileBytes("fastecho.$$$"));
-    EXPECT_FALSE(MemoryPlatform::HasFile(kTemporary));
-    // The other run ends.
-    MemoryPlatform::SetFile("fastecho.$$$", f.StatBytes());
-    MemoryPlatform::SetFile("fastecho.dat", leftByOther.StatBytes());
-    MemoryPlatform::ReleaseResetLock("fastecho.dat");
-  });
-  const RunResult result = RunToEnd();
-  EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
-  EXPECT_EQ(leftByOther.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
-  EXPECT_EQ(AfterReset(leftByOther).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
-  EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
+    const auto turn = std::find(log.begin(), log.end(), Operation::kTryLock);
+    ASSERT_NE(log.end(), turn);
+    const auto first = static_cast<std::uint64_t>(turn - log.begin()) + 1;
+
+    install();
+    MemoryPlatform::HoldLock("fastecho.dat", kTurnLockOffset, c.otherExclusive);
+    // Before the third request: two were refused, each followed by a pause.
+    MemoryPlatform::BeforeOperation(first + 4, [&] {
+      const std::vector<Operation> now = MemoryPlatform::OperationLog();
+      const std::vector<Operation> waited = {Operation::kTryLock, Operation::kPause,
+                                             Operation::kTryLock, Operation::kPause,
+                                             Operation::kTryLock};
+      const std::vector<Operation> since(now.begin() + static_cast<std::ptrdiff_t>(first) - 1,
+                                         now.end());
+      EXPECT_EQ(c.waits, waited == since);
+      if (!c.waits) return;
+      EXPECT_FALSE(MemoryPlatform::HasFile("nodes.fst"));
+      EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+      // The other run ends.
+      MemoryPlatform::SetFile("fastecho.dat", leftByOther.StatBytes());
+      MemoryPlatform::ReleaseLock("fastecho.dat", kTurnLockOffset);
+    });
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(alone.console, result.console);
+    EXPECT_EQ(c.waits ? 2u * 50 : 0u, MemoryPlatform::PausedMilliseconds());
+    // The other run's turn, where it has not ended: this run's is released.
+    EXPECT_EQ(c.waits ? 0u : 1u, MemoryPlatform::LocksOf("fastecho.dat").size());
+    const std::string report = MemoryPlatform::FileBytes("nodes.fst");
+    const std::string statistics = MemoryPlatform::FileBytes("fastecho.dat");
+    const std::string backup = MemoryPlatform::FileBytes("fastecho.$$$");
+
+    // Everything as a run alone makes it from the file as this one found
+    // it when its turn came.
+    const FastEchoFixture& found = c.waits ? leftByOther : f;
+    install();
+    MemoryPlatform::SetFile("fastecho.dat", found.StatBytes());
+    RunToEnd();
+    EXPECT_EQ(MemoryPlatform::FileBytes("nodes.fst"), report);
+    EXPECT_EQ(c.resetting ? AfterReset(found).StatBytes() : found.StatBytes(), statistics);
+    EXPECT_EQ(c.resetting ? found.StatBytes() : "", backup);
+  }
 }
 
 // A turn that is never given up (a run that hangs) costs a wait of a few
-// seconds, and a file system that cannot lock none; either way the reset
+// seconds, and a file system that cannot lock none; either way the run
 // then goes on, silently, as if no other run were there.
 TEST(StatisticsReset, GoesOnWithoutItsTurnAfterAWaitOrWithoutLocks) {
   struct Case {
@@ -828,8 +966,8 @@ TEST(StatisticsReset, GoesOnWithoutItsTurnAfterAWaitOrWithoutLocks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     InstallWithOlderBackup(f);
-    if (c.heldForEver) MemoryPlatform::HoldResetLock("fastecho.dat");
-    if (c.lockError != 0) MemoryPlatform::FailEvery(Operation::kLockForReset, c.lockError);
+    if (c.heldForEver) MemoryPlatform::HoldLock("fastecho.dat", kTurnLockOffset, false);
+    if (c.lockError != 0) MemoryPlatform::FailEvery(Operation::kTryLock, c.lockError);
     const RunResult result = RunToEnd();
     EXPECT_EQ(0, result.exitCode);
     EXPECT_EQ("", result.standardError);
@@ -845,44 +983,53 @@ TEST(StatisticsReset, GoesOnWithoutItsTurnAfterAWaitOrWithoutLocks) {
 // to it: the reports are made, then the reset is refused with error 5 before
 // any backup or write.
 TEST(StatisticsReset, IsRefusedWhenFastEchoDatIsFastEchoCfg) {
-  MemoryPlatform::Reset();
-  const std::string both = ValidAsConfigAndStatistics();
-  EXPECT_EQ(64u + 180u * 26u, both.size());
-  MemoryPlatform::SetFile("fastecho.cfg", both);
-  MemoryPlatform::LinkFile("fastecho.cfg", "fastecho.dat");
-  InstallSettings({"[main]", "MakeReport=N", "ResetData=YES"});
-  const RunResult result = RunToEnd();
-  EXPECT_EQ(5, result.exitCode);
-  EXPECT_EQ("Runtime error 5 at 000202C0 TID=1.\r\n", result.standardError);
-  EXPECT_NE(std::string::npos, result.console.find(StatusLine("Making link systems report.")));
-  EXPECT_TRUE(MemoryPlatform::HasFile("nodes.fst"));
-  EXPECT_EQ(both, MemoryPlatform::FileBytes("fastecho.cfg"));
-  EXPECT_FALSE(MemoryPlatform::HasFile("fastecho.$$$"));
-  EXPECT_FALSE(MemoryPlatform::HasFile(kTemporary));
+  for (const bool numbers : {true, false}) {
+    SCOPED_TRACE(numbers ? "numbered files" : "no file numbers: a lock tells");
+    MemoryPlatform::Reset();
+    MemoryPlatform::SetNoFileNumbers(!numbers);
+    const std::string both = ValidAsConfigAndStatistics();
+    EXPECT_EQ(64u + 180u * 26u, both.size());
+    MemoryPlatform::SetFile("fastecho.cfg", both);
+    MemoryPlatform::LinkFile("fastecho.cfg", "fastecho.dat");
+    InstallSettings({"[main]", "MakeReport=N", "ResetData=YES"});
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(5, result.exitCode);
+    EXPECT_EQ("Runtime error 5 at 000202C0 TID=1.\r\n", result.standardError);
+    EXPECT_NE(std::string::npos, result.console.find(StatusLine("Making link systems report.")));
+    EXPECT_TRUE(MemoryPlatform::HasFile("nodes.fst"));
+    EXPECT_EQ(both, MemoryPlatform::FileBytes("fastecho.cfg"));
+    EXPECT_FALSE(MemoryPlatform::HasFile("fastecho.$$$"));
+    EXPECT_FALSE(MemoryPlatform::HasFile(kTemporary));
 
-  // Without the reset the same files make a complete run.
-  InstallSettings({"[main]", "MakeReport=N"});
-  const RunResult reportsOnly = RunToEnd();
-  EXPECT_EQ(0, reportsOnly.exitCode);
-  EXPECT_NE(std::string::npos, reportsOnly.console.find(StatusLine("Finished.")));
+    // Without the reset the same files make a complete run.
+    InstallSettings({"[main]", "MakeReport=N"});
+    const RunResult reportsOnly = RunToEnd();
+    EXPECT_EQ(0, reportsOnly.exitCode);
+    EXPECT_NE(std::string::npos, reportsOnly.console.find(StatusLine("Finished.")));
+  }
 }
 
-// Where the file system numbers no file, two files cannot be told apart:
-// that is no reason to refuse the reset, nor to take fastecho.dat for the
-// configuration file or a report for an input.
+// Where the file system numbers no file, and not even a lock can tell two
+// files apart, that is no reason to refuse the reset, nor to take
+// fastecho.dat for the configuration file or a report for an input; where a
+// lock can, it tells them apart.
 TEST(StatisticsReset, GoesOnWhereFilesHaveNoNumbers) {
   const FastEchoFixture f = Traffic();
-  MemoryPlatform::Reset();
-  MemoryPlatform::SetNoFileNumbers(true);
-  InstallFastEchoFiles(f);
-  InstallSettings({"[main]", "MakeReport=N", "ResetData=YES"});
-  const RunResult result = RunToEnd();
-  EXPECT_EQ(0, result.exitCode);
-  EXPECT_EQ("", result.standardError);
-  EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
-  EXPECT_TRUE(MemoryPlatform::HasFile("nodes.fst"));
-  EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
-  EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+  for (const bool locks : {true, false}) {
+    SCOPED_TRACE(locks ? "a lock tells" : "nothing tells");
+    MemoryPlatform::Reset();
+    MemoryPlatform::SetNoFileNumbers(true);
+    if (!locks) MemoryPlatform::FailEvery(Operation::kTryLock, 31);
+    InstallFastEchoFiles(f);
+    InstallSettings({"[main]", "MakeReport=N", "ResetData=YES"});
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ("", result.standardError);
+    EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
+    EXPECT_TRUE(MemoryPlatform::HasFile("nodes.fst"));
+    EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+  }
 }
 
 }  // namespace

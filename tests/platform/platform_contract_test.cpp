@@ -557,36 +557,112 @@ TEST_F(PlatformContract, SharedHandlesSeeEachOthersWrites) {
   EXPECT_EQ("00ab000000zz", BytesOf("fastecho.dat"));
 }
 
-// Two runs take turns at the reset by a lock that belongs to one handle at
-// a time, also against a second handle of the same process; closing some
-// other handle of the file keeps it, and closing its own releases it. It
-// never keeps another handle from the file's bytes, nor grows the file.
-TEST_F(PlatformContract, TheResetLockBelongsToOneHandleUntilItIsClosed) {
+// A lock of a byte belongs to one handle at a time: another handle of the
+// same file, also one of this process, meets it; a handle of another file,
+// or of another byte, does not. Shared locks meet only exclusive ones.
+// Closing some other handle of the file keeps a lock, closing its own, or
+// releasing it, gives it up. It never keeps another handle from the file's
+// bytes, nor grows the file.
+TEST_F(PlatformContract, ByteLocksMeetOnlyOnOneFile) {
+  constexpr std::uint64_t kByte = 0x7FFFFF00;
   MakeFile("fastecho.dat", "counters");
+  MakeFile("other.dat", "other");
+  MakeHardLink("fastecho.dat", "linked.dat");
   FileHandle first;
   FileHandle second;
+  FileHandle linked;
+  FileHandle reader;
+  FileHandle other;
   ASSERT_EQ(kSuccess, OpenSharedFile("fastecho.dat", first));
   ASSERT_EQ(kSuccess, OpenSharedFile("fastecho.dat", second));
+  ASSERT_EQ(kSuccess, OpenSharedFile("linked.dat", linked));
+  ASSERT_EQ(kSuccess, OpenReadOnlyFile("fastecho.dat", reader));
+  ASSERT_EQ(kSuccess, OpenSharedFile("other.dat", other));
+
+  const auto granted = [](FileHandle file, std::uint64_t offset, LockKind kind) {
+    bool held = false;
+    EXPECT_EQ(kSuccess, TryLockFileByte(file, offset, kind, held));
+    if (held) {
+      EXPECT_EQ(kSuccess, UnlockFileByte(file, offset));
+    }
+    return held;
+  };
   bool held = false;
-  ASSERT_EQ(kSuccess, LockForReset(first, held));
-  EXPECT_TRUE(held);
-  ASSERT_EQ(kSuccess, LockForReset(second, held));
-  EXPECT_FALSE(held);
+  ASSERT_EQ(kSuccess, TryLockFileByte(first, kByte, LockKind::kExclusive, held));
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(granted(second, kByte, LockKind::kExclusive)) << "another handle, same process";
+  EXPECT_FALSE(granted(linked, kByte, LockKind::kExclusive)) << "a link";
+  EXPECT_FALSE(granted(reader, kByte, LockKind::kShared)) << "shared against exclusive";
+  EXPECT_TRUE(granted(other, kByte, LockKind::kExclusive)) << "another file";
+  EXPECT_TRUE(granted(second, kByte + 1, LockKind::kExclusive)) << "another byte";
 
   Write(second, "COUNTERS");
-  EXPECT_EQ("COUNTERS", WholeFile(second));
-  FileHandle reader;
-  ASSERT_EQ(kSuccess, OpenReadOnlyFile("fastecho.dat", reader));
-  EXPECT_EQ(kSuccess, CloseFileHandle(reader));
-  ASSERT_EQ(kSuccess, LockForReset(second, held));
-  EXPECT_FALSE(held) << "closing another handle of the file released the lock";
+  EXPECT_EQ("COUNTERS", WholeFile(reader)) << "reads and writes go on";
+  FileHandle closed;
+  ASSERT_EQ(kSuccess, OpenReadOnlyFile("fastecho.dat", closed));
+  EXPECT_EQ(kSuccess, CloseFileHandle(closed));
+  EXPECT_FALSE(granted(second, kByte, LockKind::kExclusive))
+      << "closing another handle of the file released the lock";
+  EXPECT_EQ(kSuccess, UnlockFileByte(first, kByte));
+  EXPECT_TRUE(granted(second, kByte, LockKind::kExclusive)) << "released";
 
+  // Shared locks stand side by side and keep an exclusive one out.
+  ASSERT_EQ(kSuccess, TryLockFileByte(first, kByte, LockKind::kShared, held));
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(granted(reader, kByte, LockKind::kShared));
+  EXPECT_FALSE(granted(second, kByte, LockKind::kExclusive));
   EXPECT_EQ(kSuccess, CloseFileHandle(first));
-  ASSERT_EQ(kSuccess, LockForReset(second, held));
-  EXPECT_TRUE(held);
+  EXPECT_TRUE(granted(second, kByte, LockKind::kExclusive)) << "closing released it";
+
   EXPECT_EQ(8u, SizeOf(second));
-  EXPECT_EQ(kSuccess, CloseFileHandle(second));
+  for (FileHandle file : {second, linked, reader, other})
+    EXPECT_EQ(kSuccess, CloseFileHandle(file));
   EXPECT_EQ("COUNTERS", BytesOf("fastecho.dat"));
+}
+
+// Where the numbers cannot tell, a lock does: through a link of either
+// kind it meets the same file, and a handle that only reads tries a shared
+// lock. Each probe lock is gone again afterwards.
+TEST_F(PlatformContract, TheLockProbeTellsALinkFromAnotherFile) {
+  MakeDirectory("fe");
+  MakeFile("fe/fastecho.dat", "statistics");
+  MakeFile("other.fst", "other");
+  MakeSymbolicLink("fe/fastecho.dat", "symbolic.fst");
+  MakeHardLink("fe/fastecho.dat", "hard.fst");
+  FileHandle statistics;
+  ASSERT_EQ(kSuccess, OpenSharedFile("fe\\fastecho.dat", statistics));
+  struct Case {
+    const char* name;
+    bool readOnly;
+    Identity expected;
+  };
+  const Case cases[] = {
+      {"symbolic.fst", false, Identity::kSame}, {"hard.fst", false, Identity::kSame},
+      {"other.fst", false, Identity::kOther},   {"hard.fst", true, Identity::kSame},
+      {"other.fst", true, Identity::kOther},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.readOnly ? ", read only" : ""));
+    FileHandle file;
+    ASSERT_EQ(kSuccess, c.readOnly ? OpenReadOnlyFile(c.name, file) : OpenSharedFile(c.name, file));
+    EXPECT_EQ(c.expected, IdentifyByLock(statistics, file,
+                                         c.readOnly ? LockKind::kShared : LockKind::kExclusive));
+    bool held = false;
+    EXPECT_EQ(kSuccess, TryLockFileByte(file, kIdentityProbeOffset, LockKind::kShared, held));
+    EXPECT_TRUE(held) << "a probe lock was left behind";
+    EXPECT_EQ(kSuccess, CloseFileHandle(file));
+  }
+  // Another program's lock on the byte leaves nothing to tell by.
+  FileHandle holder;
+  FileHandle file;
+  ASSERT_EQ(kSuccess, OpenSharedFile("hard.fst", holder));
+  ASSERT_EQ(kSuccess, OpenSharedFile("other.fst", file));
+  bool held = false;
+  ASSERT_EQ(kSuccess, TryLockFileByte(holder, kIdentityProbeOffset, LockKind::kShared, held));
+  ASSERT_TRUE(held);
+  EXPECT_EQ(Identity::kUnknown, IdentifyByLock(statistics, file, LockKind::kExclusive));
+  EXPECT_EQ(Identity::kUnknown, IdentifyByLock(file, statistics, LockKind::kExclusive));
+  for (FileHandle open : {holder, file, statistics}) EXPECT_EQ(kSuccess, CloseFileHandle(open));
 }
 
 TEST_F(PlatformContract, HandlesOnlyTransferTheWayTheyWereOpened) {
@@ -620,8 +696,9 @@ TEST_F(PlatformContract, UnopenedHandleIsInvalid) {
   EXPECT_EQ(kInvalidHandle, WriteFileBytes(none, &byte, 1, done));
   EXPECT_EQ(kInvalidHandle, QueryFileSize(none, size));
   bool held = true;
-  EXPECT_EQ(kInvalidHandle, LockForReset(none, held));
+  EXPECT_EQ(kInvalidHandle, TryLockFileByte(none, 0x7FFFFF00, LockKind::kShared, held));
   EXPECT_FALSE(held);
+  EXPECT_EQ(kInvalidHandle, UnlockFileByte(none, 0x7FFFFF00));
   EXPECT_EQ(kInvalidHandle, CloseFileHandle(none));
 }
 

@@ -21,7 +21,7 @@ using testing::ReadGoldenFile;
 using testing::SameBytes;
 
 // A table written outside a run: no FastEcho file is open to keep.
-const ReportInputs kNoInputs;
+const InputFiles kNoInputs;
 
 class ReportTableTest : public ::testing::Test {
  protected:

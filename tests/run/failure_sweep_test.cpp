@@ -154,6 +154,9 @@ struct Scenario {
   // first way that fails in every run, so that the second way is swept.
   std::optional<std::string> earlierBackup = std::nullopt;
   std::optional<Operation> failingEvery = std::nullopt;
+  // A file system that numbers no file: every comparison of two files is
+  // then asked of the files themselves, by locks.
+  bool noFileNumbers = false;
 };
 
 std::string SettingsText() {
@@ -173,6 +176,7 @@ constexpr platform::ErrorNumber kNotEnoughMemory = 8;
 void Install(const Scenario& s, const Setup& setup = {},
              const std::vector<std::size_t>& failingObtains = {}) {
   MemoryPlatform::Reset();
+  MemoryPlatform::SetNoFileNumbers(s.noFileNumbers);
   for (std::size_t at : failingObtains) MemoryPlatform::FailOperation(at + 1, kNotEnoughMemory);
   MemoryPlatform::AddDirectory("fe");
   MemoryPlatform::AddDirectory("rep");
@@ -258,8 +262,12 @@ const char* OperationName(Operation op) {
       return "Remove";
     case Operation::kObtainMemory:
       return "ObtainMemory";
-    case Operation::kLockForReset:
-      return "LockForReset";
+    case Operation::kTryLock:
+      return "TryLock";
+    case Operation::kUnlock:
+      return "Unlock";
+    case Operation::kQueryDeletion:
+      return "QueryDeletion";
     case Operation::kPause:
       return "Pause";
     case Operation::kCopyOwner:
@@ -293,9 +301,9 @@ const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
       {Operation::kSameFile, {kReportIdentity, kResetSameFile}},
       {Operation::kTruncate, {kReportTruncate}},
       // The reset reads the statistics header and size again before and
-      // after the backup, and the size before each chunk is written: the
-      // file may have changed its layout since, or been cut short.
-      {Operation::kQuerySize, {kConfigSize, kStatSize, kStatRecheckSize, kResetSizeCheck}},
+      // after the backup, and before each chunk is written: the file may
+      // have changed its layout since, or been cut short.
+      {Operation::kQuerySize, {kConfigSize, kStatSize, kStatRecheckSize}},
       {Operation::kSeek,
        {kConfigHeaderSeek, kStatHeaderSeek, kAreaRecordSeek, kNodeRecordSeek, kConfigImageSeek,
         kNodeStatSeek, kNodeStatWriteSeek, kAreaStatSeek, kAreaStatWriteSeek, kStatImageSeek,
@@ -375,8 +383,12 @@ struct CleanRun {
   Snapshot snapshot;
   std::optional<std::size_t> settingsOpen;  // index into the log
   std::vector<std::size_t> sharedOpens;     // fastecho.cfg, fastecho.dat
-  // The lock the reset takes before its checks.
-  std::optional<std::size_t> resetLock;
+  // The run's turn, taken once the files are validated, and its release
+  // right before fastecho.dat is closed.
+  std::optional<std::size_t> turn;
+  std::optional<std::size_t> turnRelease;
+  // The reset's first check, which compares the two FastEcho files.
+  std::optional<std::size_t> resetStart;
   // The backup: from the check of the statistics file's name that comes
   // right before it, to the close of the file that it flushed last.
   std::optional<std::size_t> backupFrom;
@@ -397,19 +409,19 @@ CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
   const std::vector<Operation>& log = clean.snapshot.log;
   for (std::size_t i = 0; i < log.size(); ++i) {
     switch (log[i]) {
+      // The first: the settings file; any later one, the probe of a name.
       case Operation::kOpenReadOnly:
-        clean.settingsOpen = i;
+        if (!clean.settingsOpen) clean.settingsOpen = i;
         break;
       case Operation::kOpenShared:
         clean.sharedOpens.push_back(i);
         break;
-      case Operation::kLockForReset:
-        clean.resetLock = i;
+      case Operation::kTryLock:
+        clean.turn = i;
         break;
-      // Each report compares itself with the file each FastEcho name leads
-      // to now, too; the reset's own checks come after its lock.
-      case Operation::kSameName:
-        if (clean.resetLock && !clean.backupFrom) clean.backupFrom = i;
+      // The last: the turn's; any other, a probe's.
+      case Operation::kUnlock:
+        clean.turnRelease = i;
         break;
       case Operation::kOpenInPlace:
         clean.inPlace = i;
@@ -421,10 +433,26 @@ CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
         break;
     }
   }
-  // The backup ends with the close before the next check of the name.
+  // The reports compare themselves with both FastEcho files right after
+  // each create; the reset's comparison is the first after the last
+  // report's close. The backup begins once the check before it, the first
+  // of the name with its probe, is done: with the seek of its read.
+  if (!clean.creates.empty()) {
+    auto at = std::find(log.begin() + static_cast<std::ptrdiff_t>(clean.creates.back()), log.end(),
+                        Operation::kClose);
+    at = std::find(at, log.end(), Operation::kSameFile);
+    if (at != log.end()) clean.resetStart = static_cast<std::size_t>(at - log.begin());
+    at = std::find(at, log.end(), Operation::kSameName);
+    at = std::find(at, log.end(), Operation::kSeek);
+    if (clean.resetStart && std::find(at, log.end(), Operation::kCreateNew) != log.end()) {
+      clean.backupFrom = static_cast<std::size_t>(at - log.begin()) - 1;
+    }
+  }
+  // The backup ends with the close before the check after it, which seeks
+  // to the header again; the backup's own seek, of its read, comes first.
   if (clean.backupFrom) {
-    for (std::size_t i = *clean.backupFrom + 1; i < log.size(); ++i) {
-      if (log[i] == Operation::kSameName) break;
+    for (std::size_t i = *clean.backupFrom + 2; i < log.size(); ++i) {
+      if (log[i] == Operation::kSeek) break;
       if (log[i] == Operation::kClose) clean.copy = i;
     }
   }
@@ -523,7 +551,8 @@ class FailureSweep {
   }
 
   // A validation message and exit code 0: only console writes and the
-  // closing of the FastEcho files follow the failure, and no file changes.
+  // closing of the FastEcho files (with the release of the run's turn, once
+  // it is taken) follow the failure, and no file changes.
   void ExpectMessage(const Snapshot& run, std::size_t failed, const std::string& console) const {
     EXPECT_EQ(console, run.result.console);
     EXPECT_EQ("", run.result.standardError);
@@ -531,7 +560,8 @@ class FailureSweep {
     EXPECT_EQ(0, run.openHandles);
     ExpectSameFiles(clean_.initialFiles, run.files);
     for (std::size_t i = failed + 1; i < run.log.size(); ++i) {
-      EXPECT_TRUE(run.log[i] == Operation::kWriteConsole || run.log[i] == Operation::kClose)
+      EXPECT_TRUE(run.log[i] == Operation::kWriteConsole || run.log[i] == Operation::kClose ||
+                  (clean_.turn && failed > *clean_.turn && run.log[i] == Operation::kUnlock))
           << "operation " << i + 1 << " after the failure: " << OperationName(run.log[i]);
     }
   }
@@ -552,11 +582,15 @@ class FailureSweep {
     EXPECT_EQ(0, run.openHandles);
     Files expected = c.files;
     if (!withBackup) KeepEarlierBackup(expected);
-    expected[statPath()] = clean_.initialFiles.at(statPath());
+    // The chunks written before the check that failed stay reset.
+    const std::size_t writes = clean_.copy && *clean_.copy < failed
+                                   ? CountBetween(c.log, *clean_.copy, failed, Operation::kWrite)
+                                   : 0;
+    expected[statPath()] = StatBytesWithReset(scenario_.fixture, writes);
     ExpectSameFiles(expected, run.files);
     for (std::size_t i = failed + 1; i < run.log.size(); ++i) {
       EXPECT_TRUE(run.log[i] == Operation::kWriteConsole || run.log[i] == Operation::kClose ||
-                  run.log[i] == Operation::kSetForeground)
+                  run.log[i] == Operation::kUnlock || run.log[i] == Operation::kSetForeground)
           << "operation " << i + 1 << " after the failure: " << OperationName(run.log[i]);
     }
   }
@@ -570,10 +604,10 @@ class FailureSweep {
   // A step of the backup failed: the reset went on as in the clean run, and
   // fastecho.$$$ holds what that step leaves. A failed read of fastecho.dat
   // leaves the earlier backup, or none; a failed step of the temporary
-  // file's way is made good in place; in place, a failed open leaves the
-  // earlier backup, a failed write, cut or flush an empty file,
-  // and the rest costs nothing. Only a failed removal leaves the temporary
-  // file behind.
+  // file's way is made good in place; in place, a failed open or look at
+  // whether it is a FastEcho file leaves the earlier backup (or the empty
+  // file the open made), a failed write, cut or flush an empty
+  // file, and the rest costs nothing. Only a failed removal leaves the temporary file behind.
   void ExpectBackupStepFailed(const Snapshot& run, std::size_t i) const {
     const Snapshot& c = clean_.snapshot;
     EXPECT_EQ(c.result.console, run.result.console);
@@ -588,6 +622,10 @@ class FailureSweep {
     const bool inPlace = clean_.inPlace && i >= *clean_.inPlace;
     if (readingTheFile || (inPlace && op == Operation::kOpenInPlace)) {
       KeepEarlierBackup(expected);
+    } else if (inPlace && (op == Operation::kSameFile || op == Operation::kSameName)) {
+      // Opened, and created where it was missing, but never written.
+      KeepEarlierBackup(expected);
+      expected.try_emplace("fastecho.$$$", "");
     } else if (inPlace && (op == Operation::kWrite || op == Operation::kSetLength ||
                            op == Operation::kFlush)) {
       expected["fastecho.$$$"] = "";
@@ -639,8 +677,11 @@ class FailureSweep {
       const std::size_t create = clean_.creates[r];
       if (create >= failed) break;
       const std::string name = scenario_.reportDir + kReportNames[r];
-      const auto closed = std::find(c.log.begin() + static_cast<std::ptrdiff_t>(create),
-                                    c.log.end(), Operation::kClose);
+      // Its close comes after its emptying: a probe of its name before that
+      // closes a handle of its own.
+      const auto emptied = std::find(c.log.begin() + static_cast<std::ptrdiff_t>(create),
+                                     c.log.end(), Operation::kTruncate);
+      const auto closed = std::find(emptied, c.log.end(), Operation::kClose);
       const bool complete = closed - c.log.begin() < static_cast<std::ptrdiff_t>(failed);
       const auto made = run.files.find(name);
       if (complete) {
@@ -710,23 +751,22 @@ class FailureSweep {
         case Operation::kSetBackground:
           ExpectSameAsClean(run);
           break;
-        // The lock by which two runs take turns at the reset: a file
-        // system that cannot lock leaves the reset to go on without it,
-        // exactly as a run with no other run beside it.
-        case Operation::kLockForReset:
+        // The lock by which runs take turns: a file system that cannot
+        // lock leaves the run to go on without it, exactly as a run with no
+        // other run beside it; the close releases what the release did not.
+        case Operation::kTryLock:
+        case Operation::kUnlock:
           ExpectSameAsClean(run);
           break;
         case Operation::kSameName:
           // A report's check of a FastEcho name, which may be a link to
           // FastEcho's live file since it renamed a new one over the old,
-          // fails as its comparison of handles does.
-          if (!clean_.resetLock || i < *clean_.resetLock) {
-            EXPECT_EQ(sites::kReportIdentity,
-                      ExpectRunTimeError(run, i, static_cast<int>(kInjectedError)));
-            break;
-          }
-          // The reset's, before the backup and after it.
-          ExpectResetRefused(run, i, i != *clean_.backupFrom);
+          // fails as its comparison of handles does; the reset's, before
+          // the backup, after it and before each chunk, at a site of its
+          // own. Only "not found" means that the name has changed.
+          EXPECT_EQ(clean_.resetStart && i > *clean_.resetStart ? sites::kResetNameCheck
+                                                                : sites::kReportIdentity,
+                    ExpectRunTimeError(run, i, static_cast<int>(kInjectedError)));
           break;
         case Operation::kQueryFreeSpace:
           ExpectMessage(run, i, ConsoleWithMessage(freeSpace, "Not enough drive space."));
@@ -739,7 +779,26 @@ class FailureSweep {
           break;
         }
         case Operation::kOpenReadOnly:
-          ExpectSameAs(Reference({.settingsFile = false}), run);
+          if (i == clean_.settingsOpen) {
+            ExpectSameAs(Reference({.settingsFile = false}), run);
+            break;
+          }
+          // The probe's open of a FastEcho name fails as the look at the
+          // name does.
+          EXPECT_EQ(clean_.resetStart && i > *clean_.resetStart ? sites::kResetNameCheck
+                                                                : sites::kReportIdentity,
+                    ExpectRunTimeError(run, i, static_cast<int>(kInjectedError)));
+          break;
+        case Operation::kClose:
+          // The probe's handle of a name, which only read, has nothing to
+          // lose at its close.
+          if (log[i - 1] == Operation::kUnlock && i - 1 != clean_.turnRelease) {
+            ExpectSameAsClean(run);
+            break;
+          }
+          if (auto site = ExpectRunTimeError(run, i, static_cast<int>(kInjectedError))) {
+            sites[i] = *site;
+          }
           break;
         case Operation::kObtainMemory:
           // A work array the run cannot do without, or memory that only
@@ -778,7 +837,7 @@ class FailureSweep {
       } else if (passThrough) {
         tables.insert(tables.end(), {sites::kLinkCoverMemory, sites::kCoverBitmapMemory});
       }
-      if (clean_.resetLock) tables.push_back(sites::kResetBufferMemory);
+      if (clean_.resetStart) tables.push_back(sites::kResetBufferMemory);
     }
     std::sort(tables.begin(), tables.end());
     std::sort(memorySites.begin(), memorySites.end());
@@ -929,8 +988,11 @@ std::vector<Scenario> AllScenarios() {
   Scenario ownerRefused = CompleteRun();
   ownerRefused.name = "backup in place, the owner refused, no earlier backup";
   ownerRefused.failingEvery = Operation::kCopyOwner;
-  std::vector<Scenario> all = {CompleteRun(),  noSettings,  noData,        limits,
-                               recordByRecord, oneBusyArea, renameRefused, ownerRefused};
+  Scenario noNumbers = CompleteRun();
+  noNumbers.name = "complete run, no file numbers";
+  noNumbers.noFileNumbers = true;
+  std::vector<Scenario> all = {CompleteRun(), noSettings,    noData,       limits,   recordByRecord,
+                               oneBusyArea,   renameRefused, ownerRefused, noNumbers};
   for (Scenario& chunked : ChunkedScenarios()) all.push_back(std::move(chunked));
   return all;
 }
@@ -945,15 +1007,39 @@ TEST(FailureSweep, TheCompleteRunUsesEveryKindOfOperation) {
   // The settings file is opened and read once for all its keys.
   EXPECT_EQ(1, std::count(clean.log.begin(), clean.log.end(), Operation::kOpenReadOnly));
   for (const std::string& name : kReportNames) EXPECT_EQ(1u, clean.files.count("rep/" + name));
-  // The reset takes its turn once the reports are done and before any of
-  // its checks, so that what another run's reset left is what they see.
-  const auto lock = std::find(clean.log.begin(), clean.log.end(), Operation::kLockForReset);
-  ASSERT_NE(clean.log.end(), lock);
-  EXPECT_EQ(Operation::kClose, *(lock - 1));
-  EXPECT_EQ(Operation::kSameFile, *(lock + 1));
+  // The run takes its turn once both files are validated and before the
+  // images the reports read are taken, and gives it up right before
+  // fastecho.dat, the file it holds the turn on, is closed.
+  const auto turn = std::find(clean.log.begin(), clean.log.end(), Operation::kTryLock);
+  ASSERT_NE(clean.log.end(), turn);
+  EXPECT_EQ(1, std::count(clean.log.begin(), clean.log.end(), Operation::kTryLock));
+  EXPECT_EQ(Operation::kWriteConsole, *(turn - 1));
+  EXPECT_EQ(Operation::kObtainMemory, *(turn + 1));
+  ASSERT_EQ(1, std::count(clean.log.begin(), clean.log.end(), Operation::kUnlock));
+  const auto release = std::find(clean.log.begin(), clean.log.end(), Operation::kUnlock);
+  EXPECT_EQ(Operation::kClose, *(release - 1));
+  EXPECT_EQ(Operation::kClose, *(release + 1));
+  EXPECT_EQ("fe/fastecho.dat", MemoryPlatform::ClosedFiles().back());
+  EXPECT_TRUE(sweep.clean().resetStart.has_value());
   // The reports show the traffic and the reset cleared it.
   EXPECT_NE(SweepFixture().StatBytes(), clean.files.at("fe/fastecho.dat"));
   EXPECT_EQ(StatBytesAfterTheReset(SweepFixture()), clean.files.at("fe/fastecho.dat"));
+}
+
+// Where no file has numbers, every comparison is asked of the files by a
+// lock, and the run ends as where the numbers tell.
+TEST(FailureSweep, WithoutFileNumbersLocksTellTheSame) {
+  Scenario noNumbers = CompleteRun();
+  noNumbers.noFileNumbers = true;
+  const Snapshot numbered = FailureSweep(CompleteRun()).clean().snapshot;
+  const Snapshot probed = FailureSweep(noNumbers).clean().snapshot;
+  EXPECT_EQ(numbered.result.console, probed.result.console);
+  ExpectSameFiles(numbered.files, probed.files);
+  const auto count = [&](Operation op) {
+    return std::count(probed.log.begin(), probed.log.end(), op);
+  };
+  EXPECT_GT(count(Operation::kTryLock), 1);
+  EXPECT_GT(count(Operation::kOpenReadOnly), 1);
 }
 
 // The sweep tells the calls apart by the sites they report.
@@ -993,20 +1079,27 @@ TEST(FailureSweep, TheResetReadsAndWritesLinksFirstInChunks) {
       }
     }
     const FastEchoFixture& f = scenario.fixture;
+    // Each chunk read, then the file checked (the header read again),
+    // then the chunk written.
     std::vector<std::uint32_t> expectedSites = {sites::kStatHeaderRecheckRead};
     const std::string dat = "fe/fastecho.dat";
-    std::vector<FileRead> expectedReads = {{dat, 0, 64}};
+    const FileRead header{dat, 0, 64};
+    std::vector<FileRead> expectedReads = {header};
     for (std::size_t first = 0; first < f.nodeStats.size(); first += kResetChunk) {
-      expectedSites.push_back(sites::kNodeStatRead);
-      expectedSites.push_back(sites::kNodeStatWrite);
+      expectedSites.insert(
+          expectedSites.end(),
+          {sites::kNodeStatRead, sites::kStatHeaderRecheckRead, sites::kNodeStatWrite});
       const std::size_t count = std::min(kResetChunk, f.nodeStats.size() - first);
       expectedReads.push_back({dat, f.NodeStatOffset(first + 1), count * 36});
+      expectedReads.push_back(header);
     }
     for (std::size_t first = 0; first < f.areaStats.size(); first += kResetChunk) {
-      expectedSites.push_back(sites::kAreaStatRead);
-      expectedSites.push_back(sites::kAreaStatWrite);
+      expectedSites.insert(
+          expectedSites.end(),
+          {sites::kAreaStatRead, sites::kStatHeaderRecheckRead, sites::kAreaStatWrite});
       const std::size_t count = std::min(kResetChunk, f.areaStats.size() - first);
       expectedReads.push_back({dat, f.AreaStatOffset(first + 1), count * 26});
+      expectedReads.push_back(header);
     }
     EXPECT_EQ(expectedSites, transfers);
 

@@ -469,31 +469,37 @@ TEST_F(RunSequenceTest, StartThatCannotSecureTheStandardStreamsOpensNothing) {
 }
 
 // A report whose name is a link to a FastEcho file ends the run with access
-// denied before it empties anything; the reports before it are made.
+// denied before it empties anything; the reports before it are made. Where
+// the file system numbers no file, a lock tells the link.
 TEST_F(RunSequenceTest, ReportLinkedToAFastEchoFileIsRefusedUntouched) {
   const FastEchoFixture f = SmallFixture();
-  for (const char* target : {"fe/fastecho.cfg", "fe/fastecho.dat"}) {
-    SCOPED_TRACE(target);
-    MemoryPlatform::Reset();
-    InstallFastEchoFiles(f, "fe/");
-    InstallSettings({"[main]", "FastEchoDir=fe", "ReportDir=rep"});
-    MemoryPlatform::AddDirectory("rep");
-    MemoryPlatform::LinkFile(target, "rep/Import.fst");
-    const RunResult result = RunToEnd();
-    EXPECT_EQ("Runtime error 5 at 00030010 TID=1.\r\n", result.standardError);
-    EXPECT_EQ(5, result.exitCode);
-    EXPECT_TRUE(MemoryPlatform::HasFile("rep/empty.fst"));
-    EXPECT_FALSE(MemoryPlatform::HasFile("rep/export.fst"));
-    EXPECT_EQ(f.ConfigBytes(), MemoryPlatform::FileBytes("fe/fastecho.cfg"));
-    EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fe/fastecho.dat"));
+  for (const bool numbers : {true, false}) {
+    for (const char* target : {"fe/fastecho.cfg", "fe/fastecho.dat"}) {
+      SCOPED_TRACE(std::string(target) + (numbers ? "" : ", no file numbers"));
+      MemoryPlatform::Reset();
+      MemoryPlatform::SetNoFileNumbers(!numbers);
+      InstallFastEchoFiles(f, "fe/");
+      InstallSettings({"[main]", "FastEchoDir=fe", "ReportDir=rep"});
+      MemoryPlatform::AddDirectory("rep");
+      MemoryPlatform::LinkFile(target, "rep/Import.fst");
+      const RunResult result = RunToEnd();
+      EXPECT_EQ("Runtime error 5 at 00030010 TID=1.\r\n", result.standardError);
+      EXPECT_EQ(5, result.exitCode);
+      EXPECT_TRUE(MemoryPlatform::HasFile("rep/empty.fst"));
+      EXPECT_FALSE(MemoryPlatform::HasFile("rep/export.fst"));
+      EXPECT_EQ(f.ConfigBytes(), MemoryPlatform::FileBytes("fe/fastecho.cfg"));
+      EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fe/fastecho.dat"));
+    }
   }
 }
 
 // FastEcho renames a new file over fastecho.cfg or fastecho.dat after the
 // run opened the old one, and a report name is a link that now leads to
 // the new file, which the run has not open: it is refused as a link to an
-// open one is, and the new file keeps every byte. A name that leads
-// elsewhere, or no longer exists, does not stop the report.
+// open one is, and the new file keeps every byte, also where only a lock
+// can tell. A name that leads elsewhere, or no longer exists (on Windows,
+// of a file deleted while the run holds it open, which refuses every open
+// until then), does not stop the report.
 TEST_F(RunSequenceTest, ReportLinkedToAFileRenamedOverAFastEchoNameIsRefused) {
   const FastEchoFixture f = SmallFixture();
   const std::string renamed = "a new file that FastEcho renamed over the old one";
@@ -522,6 +528,10 @@ TEST_F(RunSequenceTest, ReportLinkedToAFileRenamedOverAFastEchoNameIsRefused) {
        },
        false},
       {"fastecho.dat removed", [] { MemoryPlatform::RemoveFile("fe/fastecho.dat"); }, false},
+      {"fastecho.dat deleted as Windows deletes an open file",
+       [] { MemoryPlatform::DeleteWhileOpen("fe/fastecho.dat"); }, false},
+      {"fastecho.cfg deleted as Windows deletes an open file",
+       [] { MemoryPlatform::DeleteWhileOpen("fe/fastecho.cfg"); }, false},
   };
   const auto install = [&] {
     MemoryPlatform::Reset();
@@ -535,23 +545,26 @@ TEST_F(RunSequenceTest, ReportLinkedToAFileRenamedOverAFastEchoNameIsRefused) {
   const std::vector<Operation> log = MemoryPlatform::OperationLog();
   const auto open = std::find(log.begin(), log.end(), Operation::kOpenOutput);
   ASSERT_NE(log.end(), open);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    install();
-    MemoryPlatform::BeforeOperation(static_cast<std::uint64_t>(open - log.begin()) + 1, c.change);
-    const RunResult result = RunToEnd();
-    if (c.refused) {
-      EXPECT_EQ("Runtime error 5 at 00030010 TID=1.\r\n", result.standardError);
-      EXPECT_EQ(5, result.exitCode);
-      EXPECT_EQ(renamed, MemoryPlatform::FileBytes("rep/empty.fst"));
-      EXPECT_FALSE(MemoryPlatform::HasFile("rep/Import.fst"));
-    } else {
-      EXPECT_EQ("", result.standardError);
-      EXPECT_EQ(0, result.exitCode);
-      EXPECT_NE(std::string::npos, result.console.find("Finished."));
-      const std::string report = MemoryPlatform::FileBytes("rep/empty.fst");
-      EXPECT_FALSE(report.empty());
-      EXPECT_NE(renamed, report);
+  for (const bool numbers : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (numbers ? "" : ", no file numbers"));
+      install();
+      MemoryPlatform::SetNoFileNumbers(!numbers);
+      MemoryPlatform::BeforeOperation(static_cast<std::uint64_t>(open - log.begin()) + 1, c.change);
+      const RunResult result = RunToEnd();
+      if (c.refused) {
+        EXPECT_EQ("Runtime error 5 at 00030010 TID=1.\r\n", result.standardError);
+        EXPECT_EQ(5, result.exitCode);
+        EXPECT_EQ(renamed, MemoryPlatform::FileBytes("rep/empty.fst"));
+        EXPECT_FALSE(MemoryPlatform::HasFile("rep/Import.fst"));
+      } else {
+        EXPECT_EQ("", result.standardError);
+        EXPECT_EQ(0, result.exitCode);
+        EXPECT_NE(std::string::npos, result.console.find("Finished."));
+        const std::string report = MemoryPlatform::FileBytes("rep/empty.fst");
+        EXPECT_FALSE(report.empty());
+        EXPECT_NE(renamed, report);
+      }
     }
   }
 }

@@ -29,6 +29,7 @@ namespace {
 
 using platform::ErrorNumber;
 using platform::FileHandle;
+using testing::ByteLock;
 using testing::ConsoleColourChange;
 using testing::FileRead;
 using testing::MemoryFile;
@@ -52,9 +53,13 @@ constexpr std::uint32_t kProcessId = 4242;
 // Values of fresh handles. Never reused, so a closed handle stays invalid.
 constexpr std::intptr_t kFirstHandle = 100;
 
-// The holder of a reset lock taken by another run, which no handle of the
+// The holder of a lock taken by another process, which no handle of the
 // program is.
-constexpr std::intptr_t kOtherRun = -2;
+constexpr std::intptr_t kOtherProcess = 0;
+
+// Windows' ERROR_NOT_LOCKED, for a release of a lock the handle does not
+// hold.
+constexpr ErrorNumber kNotLocked = 158;
 
 struct OpenFile {
   std::shared_ptr<MemoryFile> file;  // outlives RemoveFile, as on POSIX
@@ -239,6 +244,7 @@ ErrorNumber FindExisting(std::string_view path, std::shared_ptr<MemoryFile>& fou
   const World& world = TheWorld();
   const std::string name = NormalName(path);
   if (auto exact = world.files.find(name); exact != world.files.end()) {
+    if (exact->second->deletionPending) return platform::kAccessDenied;
     found = exact->second;
     return platform::kSuccess;
   }
@@ -252,6 +258,7 @@ ErrorNumber FindExisting(std::string_view path, std::shared_ptr<MemoryFile>& fou
     const std::string match = directory.empty() ? entry : directory + "/" + entry;
     auto file = world.files.find(match);
     if (file == world.files.end()) return platform::kAccessDenied;  // directory
+    if (file->second->deletionPending) return platform::kAccessDenied;
     found = file->second;
     return platform::kSuccess;
   }
@@ -278,7 +285,9 @@ ErrorNumber CreateOrOpen(std::string_view path, std::shared_ptr<MemoryFile>& cre
   World& world = TheWorld();
   const std::string name = NormalName(path);
   if (auto existing = world.files.find(name); existing != world.files.end()) {
-    if (existing->second->readOnly) return platform::kAccessDenied;
+    if (existing->second->readOnly || existing->second->deletionPending) {
+      return platform::kAccessDenied;
+    }
     if (ErrorNumber error = CheckSharing(existing->second, true, true)) return error;
     created = existing->second;
     return platform::kSuccess;
@@ -308,6 +317,18 @@ FileHandle AddHandle(std::shared_ptr<MemoryFile> file, std::string_view path, bo
 OpenFile* FindHandle(FileHandle file) {
   auto open = TheWorld().handles.find(file.value);
   return open == TheWorld().handles.end() ? nullptr : &open->second;
+}
+
+bool IsOpenAnywhere(const std::shared_ptr<MemoryFile>& file) {
+  for (const auto& [value, open] : TheWorld().handles) {
+    if (open.file == file) return true;
+  }
+  return false;
+}
+
+// Every name of file goes, as when its deletion completes.
+void ForgetNames(const std::shared_ptr<MemoryFile>& file) {
+  std::erase_if(TheWorld().files, [&](const auto& entry) { return entry.second == file; });
 }
 
 ErrorNumber OpenExisting(Operation operation, std::string_view path, bool forWriting,
@@ -435,6 +456,10 @@ ErrorNumber CreateNewFile(std::string_view path, FileHandle& file) {
   file = FileHandle{};
   if (auto error = PlannedError(Operation::kCreateNew)) return *error;
   const std::string name = NormalName(path);
+  if (auto existing = TheWorld().files.find(name);
+      existing != TheWorld().files.end() && existing->second->deletionPending) {
+    return kAccessDenied;
+  }
   if (TheWorld().files.count(name) != 0 || IsDirectory(name)) return kFileExists;
   std::shared_ptr<MemoryFile> created;
   const ErrorNumber error = CreateOrOpen(path, created);
@@ -608,15 +633,50 @@ ErrorNumber QueryFileSize(FileHandle file, std::uint64_t& size) {
   return kSuccess;
 }
 
-ErrorNumber LockForReset(FileHandle file, bool& held) {
+ErrorNumber TryLockFileByte(FileHandle file, std::uint64_t offset, LockKind kind, bool& held) {
   const OperatingSystemCall call;
   held = false;
-  if (auto error = PlannedError(Operation::kLockForReset)) return *error;
+  if (auto error = PlannedError(Operation::kTryLock)) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr) return kInvalidHandle;
-  std::intptr_t& holder = open->file->resetLockHolder;
-  if (holder == 0) holder = file.value;
-  held = holder == file.value;
+  const bool exclusive = kind == LockKind::kExclusive;
+  // As fcntl asks: reading for a shared lock, writing for an exclusive one.
+  if (exclusive ? !open->canWrite : !open->canRead) return kInvalidHandle;
+  std::vector<ByteLock>& locks = open->file->locks;
+  for (const ByteLock& lock : locks) {
+    if (lock.offset != offset) continue;
+    // What a second lock of a byte through one handle does differs between
+    // the systems; the program never asks for one.
+    if (lock.holder == file.value) return kInvalidArgument;
+    if (exclusive || lock.exclusive) return kSuccess;
+  }
+  locks.push_back(ByteLock{offset, file.value, exclusive});
+  held = true;
+  return kSuccess;
+}
+
+ErrorNumber UnlockFileByte(FileHandle file, std::uint64_t offset) {
+  const OperatingSystemCall call;
+  if (auto error = PlannedError(Operation::kUnlock)) return *error;
+  OpenFile* open = FindHandle(file);
+  if (open == nullptr) return kInvalidHandle;
+  std::vector<ByteLock>& locks = open->file->locks;
+  for (auto lock = locks.begin(); lock != locks.end(); ++lock) {
+    if (lock->offset == offset && lock->holder == file.value) {
+      locks.erase(lock);
+      return kSuccess;
+    }
+  }
+  return kNotLocked;
+}
+
+ErrorNumber QueryDeletionPending(FileHandle file, bool& pending) {
+  const OperatingSystemCall call;
+  pending = false;
+  if (auto error = PlannedError(Operation::kQueryDeletion)) return *error;
+  const OpenFile* open = FindHandle(file);
+  if (open == nullptr) return kInvalidHandle;
+  pending = open->file->deletionPending;
   return kSuccess;
 }
 
@@ -626,12 +686,14 @@ ErrorNumber CloseFileHandle(FileHandle file) {
   World& world = TheWorld();
   const OpenFile* open = FindHandle(file);
   world.closes.push_back(open != nullptr ? open->name : std::string());
-  // Closing the handle releases its lock, and only its own.
-  if (open != nullptr && open->file->resetLockHolder == file.value) {
-    open->file->resetLockHolder = 0;
+  std::shared_ptr<MemoryFile> closing = open != nullptr ? open->file : nullptr;
+  // Closing the handle releases its locks, and only its own.
+  if (closing) {
+    std::erase_if(closing->locks, [&](const ByteLock& lock) { return lock.holder == file.value; });
   }
   // Even a failing close releases the handle, as close(2) does.
   const bool known = world.handles.erase(file.value) != 0;
+  if (closing && closing->deletionPending && !IsOpenAnywhere(closing)) ForgetNames(closing);
   if (error) return *error;
   return known ? kSuccess : kInvalidHandle;
 }
@@ -773,13 +835,30 @@ void MemoryPlatform::SetSystemNameFromUtf8(
   TheWorld().systemNameFromUtf8 = std::move(conversion);
 }
 
-void MemoryPlatform::HoldResetLock(const std::string& path) {
-  TheWorld().files.at(NormalName(path))->resetLockHolder = kOtherRun;
+void MemoryPlatform::HoldLock(const std::string& path, std::uint64_t offset, bool exclusive) {
+  TheWorld()
+      .files.at(NormalName(path))
+      ->locks.push_back(ByteLock{offset, kOtherProcess, exclusive});
 }
 
-void MemoryPlatform::ReleaseResetLock(const std::string& path) {
-  std::intptr_t& holder = TheWorld().files.at(NormalName(path))->resetLockHolder;
-  if (holder == kOtherRun) holder = 0;
+void MemoryPlatform::ReleaseLock(const std::string& path, std::uint64_t offset) {
+  std::vector<ByteLock>& locks = TheWorld().files.at(NormalName(path))->locks;
+  std::erase_if(locks, [&](const ByteLock& lock) {
+    return lock.holder == kOtherProcess && lock.offset == offset;
+  });
+}
+
+std::vector<ByteLock> MemoryPlatform::LocksOf(const std::string& path) {
+  return TheWorld().files.at(NormalName(path))->locks;
+}
+
+void MemoryPlatform::DeleteWhileOpen(const std::string& path) {
+  const std::shared_ptr<MemoryFile> file = TheWorld().files.at(NormalName(path));
+  if (IsOpenAnywhere(file)) {
+    file->deletionPending = true;
+  } else {
+    TheWorld().files.erase(NormalName(path));
+  }
 }
 
 std::uint64_t MemoryPlatform::PausedMilliseconds() { return TheWorld().pausedMilliseconds; }

@@ -50,7 +50,9 @@ enum class Operation {
   kRename,
   kRemove,
   kObtainMemory,
-  kLockForReset,
+  kTryLock,
+  kUnlock,
+  kQueryDeletion,
   kPause,
   kCopyOwner,
   kCopyTime,
@@ -60,11 +62,21 @@ enum class Operation {
   kFlushDirectory,
 };
 
+// A lock of one byte of a file, and who holds it: a handle of the program,
+// or (0) another process.
+struct ByteLock {
+  std::uint64_t offset;
+  std::intptr_t holder;
+  bool exclusive;
+};
+
 struct MemoryFile {
   std::string bytes;
   bool readOnly = false;
-  // The handle that holds the reset's lock; 0 when none does.
-  std::intptr_t resetLockHolder = 0;
+  std::vector<ByteLock> locks;
+  // Deleted while open, as Windows keeps it: the name stays, refusing every
+  // open with kAccessDenied, until its last handle is closed.
+  bool deletionPending = false;
   // The permission bits, as the POSIX layer copies them.
   int mode = 0644;
 };
@@ -141,15 +153,24 @@ class MemoryPlatform {
   // as on POSIX systems. Not counted as an operation.
   static void SetSystemNameFromUtf8(std::function<std::string(std::string_view)> conversion);
 
-  // Another run holds the reset's lock on the file at path, until
-  // ReleaseResetLock: every LockForReset of the program finds it held.
-  static void HoldResetLock(const std::string& path);
-  static void ReleaseResetLock(const std::string& path);
+  // Another process holds a lock of the byte at offset of the file at path,
+  // until ReleaseLock, and the program's locks meet it as they meet each
+  // other: an exclusive lock conflicts with every other, shared ones only
+  // with an exclusive one.
+  static void HoldLock(const std::string& path, std::uint64_t offset, bool exclusive);
+  static void ReleaseLock(const std::string& path, std::uint64_t offset);
+  // The locks of the file at path, of every holder, in the order taken.
+  static std::vector<ByteLock> LocksOf(const std::string& path);
+  // Deletes the file at path, of this one name, as Windows deletes a file
+  // that a handle holds open: see MemoryFile::deletionPending. A file no
+  // handle holds goes at once.
+  static void DeleteWhileOpen(const std::string& path);
   // The time the program's pauses asked for since the last Reset. Nothing
   // waits: the clock of the pauses is this world's.
   static std::uint64_t PausedMilliseconds();
   // A file system that numbers no file (network or virtual-machine drives):
-  // every comparison of two files answers that they cannot be told apart.
+  // every comparison of two files by their numbers answers that they cannot
+  // be told apart; locks still can.
   static void SetNoFileNumbers(bool none);
 
   static void SetDate(platform::CalendarDate date);

@@ -176,5 +176,38 @@ TEST_F(MemoryPlatformTest, WindowsSharingRefusesAnOpenThatDeniesAWriter) {
   EXPECT_EQ(kSuccess, MemoryPlatform::OpenAsCopySource("fastecho.dat"));
 }
 
+// As Windows deletes a file that a handle holds open: the name stays and
+// refuses every open, and the handles tell the deletion, until the last of
+// them is closed; then the name is gone.
+TEST_F(MemoryPlatformTest, AFileDeletedWhileOpenKeepsItsNameUntilItsLastClose) {
+  MemoryPlatform::SetFile("fastecho.dat", "statistics");
+  MemoryPlatform::SetFile("idle.dat", "idle");
+  FileHandle first;
+  FileHandle second;
+  ASSERT_EQ(kSuccess, platform::OpenSharedFile("fastecho.dat", first));
+  ASSERT_EQ(kSuccess, platform::OpenReadOnlyFile("fastecho.dat", second));
+  bool pending = true;
+  EXPECT_EQ(kSuccess, platform::QueryDeletionPending(first, pending));
+  EXPECT_FALSE(pending);
+
+  MemoryPlatform::DeleteWhileOpen("fastecho.dat");
+  EXPECT_TRUE(MemoryPlatform::HasFile("fastecho.dat"));
+  FileHandle refused;
+  EXPECT_EQ(platform::kAccessDenied, platform::OpenReadOnlyFile("fastecho.dat", refused));
+  platform::Identity identity = platform::Identity::kUnknown;
+  EXPECT_EQ(platform::kAccessDenied,
+            platform::CompareFileWithName(first, "fastecho.dat", identity));
+  EXPECT_EQ(kSuccess, platform::QueryDeletionPending(second, pending));
+  EXPECT_TRUE(pending);
+
+  EXPECT_EQ(kSuccess, platform::CloseFileHandle(first));
+  EXPECT_TRUE(MemoryPlatform::HasFile("fastecho.dat"));
+  EXPECT_EQ(kSuccess, platform::CloseFileHandle(second));
+  EXPECT_FALSE(MemoryPlatform::HasFile("fastecho.dat"));
+
+  MemoryPlatform::DeleteWhileOpen("idle.dat");
+  EXPECT_FALSE(MemoryPlatform::HasFile("idle.dat")) << "no handle held it";
+}
+
 }  // namespace
 }  // namespace tavrin::testing

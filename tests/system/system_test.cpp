@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "fastecho/fastecho_files.h"
 #include "fixture/fastecho_fixture.h"
 #include "fixture/worked_examples.h"
-#include "platform/files.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace tavrin::testing {
@@ -580,48 +580,75 @@ TEST(Backup, TwoRunsAtOnceLeaveOneWholeCopy) {
   }
 }
 
-// Another process holding the reset's lock on fastecho.dat (here this one,
-// through an open file description of its own) holds the reset back: the
-// run makes its reports, then waits, leaving the file and the earlier backup
-// alone, and resets as soon as the lock is released.
-TEST(Backup, WaitsWhileAnotherProcessHoldsTheResetLock) {
-  ScratchFolder scratch;
-  const FastEchoFixture f = Sample();
-  scratch.WriteFastEchoFiles(f);
-  scratch.WriteSettings({"[main]", "MakeReport=N", "ResetData=YES"});
-  scratch.WriteFile("fastecho.$$$", kEarlierBackup);
-  const int holder = open(scratch.InWork("fastecho.dat").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_LE(0, holder);
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = static_cast<off_t>(platform::kResetLockOffset);
-  lock.l_len = 1;
-  ASSERT_EQ(0, fcntl(holder, F_OFD_SETLK, &lock));
+// Another process holding a turn on fastecho.dat (here this one, through
+// an open file description of its own), a shared one as a run that only
+// reads takes it or the sole one of a reset, holds back a run whose turn it
+// excludes: the run makes no report and leaves the file and the earlier
+// backup alone, and goes on as soon as the turn is released. Two runs that
+// only read go on side by side.
+TEST(Turns, ARunWaitsWhileAnotherProcessHoldsATurnThatExcludesIt) {
+  struct Case {
+    const char* name;
+    bool holderExclusive;
+    bool resetting;
+    bool waits;
+  };
+  const Case cases[] = {
+      {"a reader while another process resets", true, false, true},
+      {"a reset while another process reads", false, true, true},
+      {"a reader beside another reader", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    const FastEchoFixture f = Sample();
+    scratch.WriteFastEchoFiles(f);
+    scratch.WriteSettings(
+        {"[main]", "MakeReport=N", c.resetting ? "ResetData=YES" : "ResetData=NO"});
+    scratch.WriteFile("fastecho.$$$", kEarlierBackup);
+    const int holder = open(scratch.InWork("fastecho.dat").c_str(),
+                            (c.holderExclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    ASSERT_LE(0, holder);
+    struct flock lock = {};
+    lock.l_type = c.holderExclusive ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(kTurnLockOffset);
+    lock.l_len = 1;
+    ASSERT_EQ(0, fcntl(holder, F_OFD_SETLK, &lock));
 
-  std::atomic<bool> ended{false};
-  ProgramResult result;
-  std::thread run([&] {
-    result = scratch.Run();
-    ended = true;
-  });
-  const std::string report = scratch.InWork("nodes.fst");
-  for (int i = 0; i < 500 && !(fs::exists(report) && fs::file_size(report) > 0); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::atomic<bool> ended{false};
+    ProgramResult result;
+    const auto started = std::chrono::steady_clock::now();
+    std::thread run([&] {
+      result = scratch.Run();
+      ended = true;
+    });
+    const std::string report = scratch.InWork("nodes.fst");
+    if (c.waits) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      EXPECT_FALSE(ended) << "the run did not wait for its turn";
+      EXPECT_FALSE(fs::exists(report)) << "a report was made before the run's turn";
+      EXPECT_EQ(f.StatBytes(), ReadFileBytes(scratch.InWork("fastecho.dat")));
+      EXPECT_EQ(kEarlierBackup, ReadFileBytes(scratch.InWork("fastecho.$$$")));
+      close(holder);
+      run.join();
+    } else {
+      run.join();
+      close(holder);
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5))
+          << "the run waited for a turn it shares";
+    }
+
+    ASSERT_TRUE(RanToItsEnd(result));
+    EXPECT_EQ(0, result.exitCode) << result.standardError;
+    EXPECT_NE(std::string::npos, result.standardOutput.find("Finished."));
+    EXPECT_TRUE(fs::exists(report));
+    EXPECT_EQ(c.resetting ? f.StatBytes() : kEarlierBackup,
+              ReadFileBytes(scratch.InWork("fastecho.$$$")));
+    EXPECT_EQ(c.resetting ? ResetStatBytes(f) : f.StatBytes(),
+              ReadFileBytes(scratch.InWork("fastecho.dat")));
+    ExpectNoTemporaryFile(scratch.Work());
   }
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  EXPECT_FALSE(ended) << "the run did not wait for the lock";
-  EXPECT_EQ(f.StatBytes(), ReadFileBytes(scratch.InWork("fastecho.dat")));
-  EXPECT_EQ(kEarlierBackup, ReadFileBytes(scratch.InWork("fastecho.$$$")));
-  close(holder);
-  run.join();
-
-  ASSERT_TRUE(RanToItsEnd(result));
-  EXPECT_EQ(0, result.exitCode) << result.standardError;
-  EXPECT_NE(std::string::npos, result.standardOutput.find("Finished."));
-  EXPECT_EQ(f.StatBytes(), ReadFileBytes(scratch.InWork("fastecho.$$$")));
-  EXPECT_EQ(ResetStatBytes(f), ReadFileBytes(scratch.InWork("fastecho.dat")));
-  ExpectNoTemporaryFile(scratch.Work());
 }
 
 // In a process-id namespace of its own, as in a container, tavrin is always

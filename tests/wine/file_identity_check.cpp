@@ -2,11 +2,20 @@
 // table the POSIX layer's tests run, and the file numbers the Win32 layer
 // takes from BY_HANDLE_FILE_INFORMATION. Prints each case that fails; exit
 // code 1 if any does.
+//
+//   file_identity_check           the rule and the numbers
+//   file_identity_check FOLDER    the identity helpers on FOLDER (ending in
+//                                 a backslash), on a drive that numbers no
+//                                 file: fastecho.dat, other.fst, and
+//                                 nodes.fst and hard.fst, a symbolic and a
+//                                 hard link to fastecho.dat
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/file_identity.h"
+#include "platform/files.h"
 #include "platform/support_win32.h"
 #include "tests/platform/file_identity_cases.h"
 
@@ -38,9 +47,97 @@ constexpr InformationCase kInformationCases[] = {
 
 unsigned long long Wide(std::uint64_t value) { return value; }
 
+using tavrin::platform::FileHandle;
+using tavrin::platform::kSuccess;
+
+const char* NameOf(Identity identity) {
+  switch (identity) {
+    case Identity::kSame:
+      return "the same file";
+    case Identity::kOther:
+      return "another file";
+    case Identity::kUnknown:
+      break;
+  }
+  return "unknown";
+}
+
+// Where the numbers cannot tell, the probe must: through both kinds of link
+// it finds fastecho.dat, elsewhere another file, for two handles and for a
+// handle and a name alike.
+int CheckTheProbeIn(const std::string& folder) {
+  namespace platform = tavrin::platform;
+  int failures = 0;
+  const auto check = [&](bool good, const std::string& what) {
+    if (good) return;
+    ++failures;
+    std::printf("%s\n", what.c_str());
+  };
+  const std::string statName = folder + "fastecho.dat";
+  FileHandle statistics;
+  FileHandle linked;
+  FileHandle hard;
+  FileHandle other;
+  bool regular = false;
+  if (platform::OpenSharedFile(statName, statistics) != kSuccess ||
+      platform::OpenOutputFile(folder + "nodes.fst", linked, regular) != kSuccess ||
+      platform::OpenSharedFile(folder + "hard.fst", hard) != kSuccess ||
+      platform::OpenOutputFile(folder + "other.fst", other, regular) != kSuccess) {
+    std::printf("the files in %s cannot be opened\n", folder.c_str());
+    return 1;
+  }
+  Identity identity = Identity::kSame;
+  check(platform::CompareFiles(linked, statistics, identity) == kSuccess &&
+            identity == Identity::kUnknown,
+        std::string("the drive numbers its files (") + NameOf(identity) +
+            "): the probe is not needed there");
+  const struct {
+    const char* name;
+    FileHandle file;
+    Identity expected;
+  } pairs[] = {{"nodes.fst", linked, Identity::kSame},
+               {"hard.fst", hard, Identity::kSame},
+               {"other.fst", other, Identity::kOther}};
+  for (const auto& pair : pairs) {
+    check(platform::IdentifyFiles(pair.file, statistics, identity) == kSuccess &&
+              identity == pair.expected,
+          std::string(pair.name) + " and fastecho.dat: " + NameOf(identity));
+    bool one = false;
+    check(platform::AreSurelyOneFile(pair.file, statistics, one) == kSuccess &&
+              one == (pair.expected == Identity::kSame),
+          std::string(pair.name) + " and fastecho.dat: surely one file is wrong");
+  }
+  bool leads = false;
+  check(platform::NameSurelyLeadsTo(linked, statName, statistics, leads) == kSuccess && leads,
+        "the name fastecho.dat does not surely lead to nodes.fst");
+  check(platform::NameSurelyLeadsTo(other, statName, statistics, leads) == kSuccess && !leads,
+        "the name fastecho.dat surely leads to other.fst");
+  bool elsewhere = true;
+  check(
+      platform::NameSurelyLeadsElsewhere(statistics, statName, elsewhere) == kSuccess && !elsewhere,
+      "the name fastecho.dat surely leads away from the open file");
+  check(
+      platform::NameSurelyLeadsElsewhere(statistics, folder + "other.fst", elsewhere) == kSuccess &&
+          elsewhere,
+      "the name other.fst does not surely lead away from fastecho.dat");
+  check(platform::NameSurelyLeadsElsewhere(statistics, folder + "missing.dat", elsewhere) ==
+                kSuccess &&
+            elsewhere,
+        "a missing name does not lead away from fastecho.dat");
+  bool pending = true;
+  check(platform::QueryDeletionPending(statistics, pending) == kSuccess && !pending,
+        "fastecho.dat is taken for deleted");
+  for (FileHandle file : {statistics, linked, hard, other}) {
+    check(platform::CloseFileHandle(file) == kSuccess, "a close failed");
+  }
+  std::printf("%d of the probe's cases in %s failed\n", failures, folder.c_str());
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2) return CheckTheProbeIn(argv[1]);
   int failures = 0;
   for (const FileIdentityCase& c : kFileIdentityCases) {
     if (CompareFileIds(c.a, c.b) == c.expected) continue;
