@@ -26,6 +26,9 @@ ErrorNumber PrepareConsole();
 // cursor. Colour and clearing calls do nothing when the output is not a
 // console; their failures are never reported.
 void ClearConsoleWindow();
+// On a POSIX terminal the first colour set also has the terminal's
+// attributes reset when the process ends, after its last line; a Windows
+// console keeps the colours the program leaves.
 void SetConsoleForeground(int colour);  // keeps the background
 void SetConsoleBackground(int colour);  // keeps the foreground
 

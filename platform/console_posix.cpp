@@ -169,6 +169,20 @@ void WriteControl(const std::string& sequence) {
   if (Mode().escapes) WriteAll(kStandardOutput, sequence);
 }
 
+// A terminal keeps the last colours set after the program has ended: the
+// shell's prompt and whatever runs next would come in them.
+void ResetTerminalAttributes() { WriteAll(kStandardOutput, "\x1b[0m"); }
+
+// A colour on a terminal, and from the first one on, the reset of the
+// terminal's attributes when the process ends, after its last line however
+// the run ends (every end goes through exit).
+void WriteColour(const std::string& sequence) {
+  if (!Mode().escapes) return;
+  static const bool registered = std::atexit(ResetTerminalAttributes) == 0;
+  static_cast<void>(registered);
+  WriteAll(kStandardOutput, sequence);
+}
+
 // Windows colour bits are 1 blue, 2 green, 4 red, 8 bright; ANSI numbers
 // its colours with red, green, blue as bits 1, 2, 4.
 int AnsiColourCode(int colour, int normalBase, int brightBase) {
@@ -195,12 +209,12 @@ void ClearConsoleWindow() { WriteControl("\x1b[2J\x1b[H"); }
 
 void SetConsoleForeground(int colour) {
   if (!IsConsoleColour(colour)) return;
-  WriteControl("\x1b[" + std::to_string(AnsiColourCode(colour, 30, 90)) + "m");
+  WriteColour("\x1b[" + std::to_string(AnsiColourCode(colour, 30, 90)) + "m");
 }
 
 void SetConsoleBackground(int colour) {
   if (!IsConsoleColour(colour)) return;
-  WriteControl("\x1b[" + std::to_string(AnsiColourCode(colour, 40, 100)) + "m");
+  WriteColour("\x1b[" + std::to_string(AnsiColourCode(colour, 40, 100)) + "m");
 }
 
 ErrorNumber WriteConsoleText(std::string_view text) {

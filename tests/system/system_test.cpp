@@ -361,6 +361,38 @@ TEST(Terminal, DumbOrUnknownGetsNoEscapeSequences) {
   }
 }
 
+// A terminal that took the run's colours gets its attributes reset after
+// the last line, however the run ends: the shell's prompt comes in the
+// terminal's own colours, not light grey on black.
+TEST(Terminal, AttributesAreResetAfterTheLastLineHoweverTheRunEnds) {
+  struct Case {
+    const char* name;
+    const char* settings;  // a line after [main]
+    bool withStatistics;
+    const char* lastLine;
+  };
+  const Case cases[] = {
+      {"finished", "MakeReport=N", true, " \xFE Finished.\r\n"},
+      {"a message", "MakeReport=N", false, "Data file not found.\r\n"},
+      {"a run-time error", "ReportDir=missing", true, "Making zero traffic report.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    scratch.WriteFastEchoFiles(Sample());
+    if (!c.withStatistics) fs::remove(scratch.InWork("fastecho.dat"));
+    scratch.WriteSettings({"[main]", c.settings});
+    RunOptions options;
+    options.outputToTerminal = true;
+    options.environment = {"LC_ALL=C", "TERM=xterm"};
+    const ProgramResult result = scratch.Run(options);
+    ASSERT_TRUE(RanToItsEnd(result));
+    const std::string& shown = result.standardOutput;
+    EXPECT_TRUE(shown.ends_with(std::string(c.lastLine) + "\x1b[0m")) << shown;
+    EXPECT_EQ(shown.find("\x1b[0m"), shown.size() - 4) << "only once, at the end";
+  }
+}
+
 // The bytes of each console colour on a terminal that takes escapes: the
 // eight DOS colours are ANSI 0 to 7 in the order red, green, blue as bits
 // 1, 2, 4; the bright eight take 90 and 100 in place of 30 and 40.
@@ -388,9 +420,13 @@ TEST(Terminal, EachColourHasItsEscapeSequenceAsForegroundAndBackground) {
   const ProgramResult result = scratch.Run(options);
   ASSERT_TRUE(RanToItsEnd(result));
   ASSERT_EQ(0, result.exitCode);
-  // One line per colour number: its foreground, then its background.
+  // One line per colour number: its foreground, then its background; then
+  // the reset of the terminal's attributes.
+  const std::string reset = "\x1b[0m";
+  ASSERT_TRUE(result.standardOutput.ends_with("\n" + reset)) << result.standardOutput;
   std::vector<std::string> lines;
-  std::istringstream shown(result.standardOutput);
+  std::istringstream shown(
+      result.standardOutput.substr(0, result.standardOutput.size() - reset.size()));
   for (std::string line; std::getline(shown, line, '\n');) lines.push_back(line);
   ASSERT_EQ(16u, lines.size()) << result.standardOutput;
   for (std::size_t colour = 0; colour < 16; ++colour) {
