@@ -145,6 +145,23 @@ void TheTimeIsCopied() {
   CloseHandle(source);
 }
 
+// What an earlier run that failed part-way left in the folder, which stays
+// in the build tree between runs: the checks need names that are free.
+void EmptyCurrentFolder() {
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA("*", &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    SetFileAttributesA(found.cFileName, FILE_ATTRIBUTE_NORMAL);
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      DeleteFileA(found.cFileName);
+    } else if (found.cFileName[0] != '.') {
+      RemoveDirectoryA(found.cFileName);
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
 }  // namespace
 
 int main() {
@@ -154,6 +171,7 @@ int main() {
     std::printf("cannot enter %s\n", folder);
     return 1;
   }
+  EmptyCurrentFolder();
   NewFileAndAScanner();
   RenameRefusesAReadOnlyTarget();
   InPlace();
