@@ -51,7 +51,8 @@ ErrorNumber CompareFileWithName(FileHandle file, std::string_view path, Identity
 // owner only, to be renamed or removed through its handle. A name that
 // exists in any form (a file, a link, a directory) is never followed or
 // opened: kFileExists. A directory that grants nobody write access refuses
-// it with kAccessDenied, for root too. On Windows the file is written
+// it with kAccessDenied, for root too, as does one that would never let
+// the name go again (append-only). On Windows the file is written
 // through and held with the right to delete it, so that every other open
 // of it must share deletion and cannot block the rename; a name whose
 // deletion is still pending is refused with kAccessDenied.

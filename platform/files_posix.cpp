@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -40,6 +42,26 @@ ErrorNumber StatusOfSource(FileHandle source, FileHandle target, struct stat& st
   }
   if (fstat(from, &status) != 0) return posix::ErrorFromErrno(errno);
   return kSuccess;
+}
+
+// The directory that holds the file name, as a native name.
+std::string DirectoryNameOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// An append-only or immutable directory (chattr +a, +i) takes no name away:
+// a new file there could be neither renamed nor removed again. A directory
+// that cannot be asked (no read permission, a file system without these
+// flags) is taken as an ordinary one.
+bool DirectoryKeepsEveryName(const std::string& name) {
+  const int opened =
+      posix::OpenRetrying(DirectoryNameOf(name), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (opened < 0) return false;
+  int flags = 0;
+  const bool asked = ioctl(opened, FS_IOC_GETFLAGS, &flags) == 0;
+  close(opened);
+  return asked && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
 }
 
 }  // namespace
@@ -99,7 +121,9 @@ ErrorNumber CompareFileWithName(FileHandle file, std::string_view path, Identity
 ErrorNumber CreateNewFile(std::string_view path, FileHandle& file) {
   file = FileHandle{};
   const std::string name = posix::NativeName(path);
-  if (posix::DirectoryRefusesNewNames(name)) return kAccessDenied;
+  if (posix::DirectoryRefusesNewNames(name) || DirectoryKeepsEveryName(name)) {
+    return kAccessDenied;
+  }
   // O_EXCL follows no link, not even one whose target is missing.
   const int descriptor =
       posix::OpenRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
@@ -227,10 +251,7 @@ ErrorNumber FlushFile(FileHandle file) {
 
 ErrorNumber FlushDirectoryOf(std::string_view path) {
   const std::string name = posix::NativeName(path);
-  const std::size_t slash = name.rfind('/');
-  const std::string directory = slash == std::string::npos ? "."
-                                : slash == 0               ? "/"
-                                                           : name.substr(0, slash);
+  const std::string directory = DirectoryNameOf(name);
   // A directory without read permission cannot be opened (EACCES), and
   // some file systems cannot flush one (EINVAL, ENOSYS): then there is
   // nothing more a program can do for its names.

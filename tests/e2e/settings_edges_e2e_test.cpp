@@ -1,6 +1,7 @@
 // Settings files at the edges of their format, on both builds: lines that
 // end with LF alone, a directory value of the full length, and a file saved
-// as UTF-8 that names folders beyond ASCII.
+// as UTF-8 that names folders beyond ASCII, and one saved without a mark
+// that names them in the ANSI code page.
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,32 @@ TEST(SettingsFile, AUtf8FileNamesFoldersBeyondAscii) {
                             result.standardOutput));
     EXPECT_EQ(1u, after.count(folder + "/nodes.fst"));
   }
+}
+
+// Saved without a mark, as a Windows editor saves text in the ANSI code
+// page: its bytes beyond ASCII are names of that code page, not UTF-8. The
+// Windows build takes "Gruesse" spelt in 1252 as it stands and finds the
+// folder (whose name on this Linux system wine spells in UTF-8); the POSIX
+// build takes the bytes as the name, as it takes any.
+TEST(SettingsFile, AFileWithoutAMarkNamesFoldersInTheAnsiCodePage) {
+  const std::string ansi =
+      "Gr\xFC\xDF"
+      "e";
+  const std::string onDisk = UnderWine() ? "Gr\xC3\xBC\xC3\x9F"
+                                           "e"
+                                         : ansi;
+  const FastEchoFixture f = LinkReportExample();
+  ScratchFolder scratch;
+  scratch.WriteFastEchoFiles(f, onDisk);
+  scratch.WriteFile("tavrin.ini", "[main]\r\nFastEchoDir=" + ansi + "\r\nReportDir=" + ansi +
+                                      "\r\nMakeReport=N\r\n");
+  const ProgramResult result = scratch.Run();
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_EQ(0, result.exitCode) << result.standardError;
+  EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
+                              StageLines("N") + StatusLine("Finished."),
+                          result.standardOutput));
+  EXPECT_EQ(1u, scratch.Snapshot().count(onDisk + "/nodes.fst"));
 }
 
 }  // namespace

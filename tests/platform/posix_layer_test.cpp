@@ -272,6 +272,9 @@ TEST_F(PosixFiles, TheOwnerOfARegularEarlierCopyIsGiven) {
   std::ofstream(Path("earlier.$$$")) << "earlier";
   ASSERT_EQ(0, chown(Path("earlier.$$$").c_str(), 4321, 4322));
   fs::create_symlink(Path("earlier.$$$"), Path("link.$$$"));
+  // A link of a user of its own, such as one planted in a shared folder:
+  // neither its owner nor its target's is given.
+  ASSERT_EQ(0, lchown(Path("link.$$$").c_str(), 4331, 4332));
   for (const bool link : {false, true}) {
     SCOPED_TRACE(link ? "a link" : "a regular file");
     FileHandle target;

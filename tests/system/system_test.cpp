@@ -470,6 +470,26 @@ void ExpectNoTemporaryFile(const std::string& folder) {
   }
 }
 
+// The words that run the program in the scratch's working folder after
+// mounting a file system over it (mount, with $work the folder and $1
+// argument) that gets the folder's files, then set (a command, or empty).
+// The mount goes with the namespace: what the run left there is copied to
+// the folder "after" beside the scratch. Exit code 97 when the mount fails.
+std::vector<std::string> OnAFreshMount(const ScratchFolder& scratch, const std::string& mount,
+                                       const std::string& set, const std::string& argument) {
+  fs::create_directories(scratch.Beside("after"));
+  std::vector<std::string> words = MountNamespace();
+  words.insert(
+      words.end(),
+      {"sh", "-c",
+       "after=$1; work=$2; shift 2; mkdir \"$work.t\" && cp -a \"$work/.\" \"$work.t\" && " +
+           mount + " && cp -a \"$work.t/.\" \"$work\" && " + (set.empty() ? "" : set + " && ") +
+           "cd \"$work\" || exit 97; shift; \"$@\"; status=$?; cp -a ./. \"$after\"; "
+           "chattr -a \"$work\" 2>/dev/null; exit $status",
+       "sh", scratch.Beside("after"), scratch.Work(), argument});
+  return words;
+}
+
 // A FIFO without a reader never holds the run: as a report it fails at once
 // with ENXIO (device not ready, 21) at the create; as fastecho.$$$ it is
 // replaced by the backup.
@@ -526,19 +546,9 @@ TEST(Backup, TooLittleRoomForASecondCopyWritesTheBackupInPlace) {
         {"[main]", "FastEchoDir=" + scratch.Beside("fe"), "MakeReport=X", "ResetData=YES"});
     scratch.WriteFile("fastecho.$$$",
                       c.earlierOfTheSameSize ? yesterday.StatBytes() : kEarlierBackup);
-    fs::create_directories(scratch.Beside("after"));
     RunOptions options;
-    // The tmpfs goes with the namespace: what the run left there is copied
-    // out after it.
-    options.prefix = MountNamespace();
-    options.prefix.insert(
-        options.prefix.end(),
-        {"sh", "-c",
-         "after=$1; work=$2; size=$3; shift 3; mkdir \"$work.t\" && "
-         "cp -a \"$work/.\" \"$work.t\" && "
-         "mount -t tmpfs -o size=$size tmpfs \"$work\" && cp -a \"$work.t/.\" \"$work\" && "
-         "cd \"$work\" || exit 97; \"$@\"; status=$?; cp -a ./. \"$after\"; exit $status",
-         "sh", scratch.Beside("after"), scratch.Work(), c.size});
+    options.prefix =
+        OnAFreshMount(scratch, "mount -t tmpfs -o size=\"$1\" tmpfs \"$work\"", "", c.size);
     const ProgramResult result = scratch.Run(options);
     ASSERT_TRUE(RanToItsEnd(result));
     EXPECT_EQ(0, result.exitCode) << result.standardError;
@@ -853,6 +863,36 @@ TEST(Backup, ABindMountedBackupIsWrittenInPlace) {
   EXPECT_EQ("under the mount", ReadFileBytes(scratch.InWork("fastecho.$$$")));
   EXPECT_EQ(ResetStatBytes(f), ReadFileBytes(scratch.InWork("fastecho.dat")));
   ExpectNoTemporaryFile(scratch.Work());
+}
+
+// An append-only working folder (chattr +a, which ext4 takes and tmpfs does
+// not) lets a new name in but never out again: a temporary file made there
+// could be neither renamed nor removed. The backup is written in place and
+// no temporary file is made. The ext4 image is mounted in the namespace and
+// goes with it; what the run left there is copied out after it.
+TEST(Backup, AnAppendOnlyFolderGetsTheBackupInPlaceAndNoTemporaryFile) {
+  if (MountNamespace().empty()) GTEST_SKIP() << kNoMountNamespace;
+  ScratchFolder scratch;
+  const FastEchoFixture f = Sample();
+  WriteFixtureFiles(f, scratch.Beside("fe"));
+  scratch.WriteSettings(
+      {"[main]", "FastEchoDir=" + scratch.Beside("fe"), "MakeReport=X", "ResetData=YES"});
+  scratch.WriteFile("fastecho.$$$", kEarlierBackup);
+  const std::string image = scratch.Beside("ext4.img");
+  const std::string format =
+      "truncate -s 4M '" + image + "' && mkfs.ext4 -q -F '" + image + "' >/dev/null 2>&1";
+  if (std::system(format.c_str()) != 0) GTEST_SKIP() << "mkfs.ext4 cannot make an image here";
+  RunOptions options;
+  options.prefix =
+      OnAFreshMount(scratch, "mount -o loop \"$1\" \"$work\"", "chattr +a \"$work\"", image);
+  const ProgramResult result = scratch.Run(options);
+  ASSERT_TRUE(RanToItsEnd(result));
+  if (result.exitCode == 97) GTEST_SKIP() << "no ext4 image can be mounted append-only here";
+  EXPECT_EQ(0, result.exitCode) << result.standardError;
+  EXPECT_NE(std::string::npos, result.standardOutput.find("Finished."));
+  EXPECT_EQ(f.StatBytes(), ReadFileBytes(scratch.Beside("after/fastecho.$$$")));
+  ExpectNoTemporaryFile(scratch.Beside("after"));
+  EXPECT_EQ(ResetStatBytes(f), ReadFileBytes(scratch.Beside("fe/fastecho.dat")));
 }
 
 // Root resetting FastEcho's statistics gives the new backup the owner and

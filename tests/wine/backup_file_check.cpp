@@ -3,10 +3,12 @@
 // held with delete access, which another program can open only sharing
 // deletion (the deterministic form of a virus scanner that opens it
 // meanwhile), renamed and removed through its handle; the open in place and
-// what it refuses. Prints each check that fails; exit code 1 if any does.
+// what it refuses; the byte locks of the runs' turns. Prints each check that fails; exit code 1 if
+// any does.
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -145,6 +147,49 @@ void TheTimeIsCopied() {
   CloseHandle(source);
 }
 
+// The turns of runs: shared locks of readers on one byte meet no conflict,
+// so that readers never wait for each other, while an exclusive one is
+// refused beside them.
+void SharedLocksMeetNoConflict() {
+  Put("turn.dat", "turn");
+  FileHandle first;
+  FileHandle second;
+  FileHandle third;
+  Check(OpenSharedFile("turn.dat", first) == kSuccess &&
+            OpenSharedFile("turn.dat", second) == kSuccess &&
+            OpenSharedFile("turn.dat", third) == kSuccess,
+        "the three opens of one file");
+  constexpr std::uint64_t kByte = 0x7FFFFFF0;
+  bool held = false;
+  Check(TryLockFileByte(first, kByte, LockKind::kShared, held) == kSuccess && held,
+        "the first shared lock");
+  Check(TryLockFileByte(second, kByte, LockKind::kShared, held) == kSuccess && held,
+        "a second shared lock beside the first");
+  Check(TryLockFileByte(third, kByte, LockKind::kExclusive, held) == kSuccess && !held,
+        "an exclusive lock beside shared ones is refused");
+  UnlockFileByte(first, kByte);
+  UnlockFileByte(second, kByte);
+  for (FileHandle file : {first, second, third}) CloseFileHandle(file);
+  DeleteFileA("turn.dat");
+}
+
+// What an earlier run that failed part-way left in the folder, which stays
+// in the build tree between runs: the checks need names that are free.
+void EmptyCurrentFolder() {
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA("*", &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    SetFileAttributesA(found.cFileName, FILE_ATTRIBUTE_NORMAL);
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      DeleteFileA(found.cFileName);
+    } else if (found.cFileName[0] != '.') {
+      RemoveDirectoryA(found.cFileName);
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
 }  // namespace
 
 int main() {
@@ -154,10 +199,12 @@ int main() {
     std::printf("cannot enter %s\n", folder);
     return 1;
   }
+  EmptyCurrentFolder();
   NewFileAndAScanner();
   RenameRefusesAReadOnlyTarget();
   InPlace();
   TheTimeIsCopied();
+  SharedLocksMeetNoConflict();
   for (const char* name :
        {"fastecho.$$$", "locked.$$$", "inplace.$$$", "new.$$$", "readonly.$$$", "source.dat"}) {
     DeleteFileA(name);
