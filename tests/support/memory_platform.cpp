@@ -110,7 +110,7 @@ struct EventPlan {
   std::function<void()> change = nullptr;
   std::optional<ErrorNumber> error = std::nullopt;
   EventProgress progress = {};  // in the current run
-  bool seen = false;            // an operation of the current run went by
+  bool seen = false;            // an operation came since it was planned
 };
 
 struct World {
@@ -951,13 +951,19 @@ std::string Event::Description() const {
 
 namespace {
 
-// The plans that the run so far went by without, noted as missed, and each
-// plan ready for a run of its own.
+// Notes plan as missed if operations went by without its event; the next
+// note is of the operations after these.
+void NoteIfMissed(World& world, EventPlan& plan) {
+  if (plan.seen && !plan.progress.came) world.missedEvents.push_back(plan.event.Description());
+  plan.seen = false;
+}
+
+// The plans that the run so far went by without, noted, and each plan
+// ready for a run of its own.
 void NoteMissedEvents(World& world) {
   for (EventPlan& plan : world.eventPlans) {
-    if (plan.seen && !plan.progress.came) world.missedEvents.push_back(plan.event.Description());
+    NoteIfMissed(world, plan);
     plan.progress = EventProgress{};
-    plan.seen = false;
   }
 }
 
@@ -1116,11 +1122,7 @@ void MemoryPlatform::Fail(const Event& event, platform::ErrorNumber error) {
 
 std::vector<std::string> MemoryPlatform::TakeMissedEvents() {
   World& world = TheWorld();
-  for (EventPlan& plan : world.eventPlans) {
-    if (plan.seen && !plan.progress.came) world.missedEvents.push_back(plan.event.Description());
-    // Noted once: the next run or Reset notes only what comes after.
-    plan.seen = false;
-  }
+  for (EventPlan& plan : world.eventPlans) NoteIfMissed(world, plan);
   return std::exchange(world.missedEvents, {});
 }
 

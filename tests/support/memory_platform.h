@@ -82,7 +82,7 @@ class Event {
   struct Step {
     Operation operation;
     int n;
-    std::vector<std::string> files;  // each on the operation's; none: any
+    std::vector<std::string> files;  // the operation is on each; none: on any or none
   };
 
   Event(Operation operation, int n);
