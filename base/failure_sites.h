@@ -1,6 +1,7 @@
 #ifndef TAVRIN_BASE_FAILURE_SITES_H_
 #define TAVRIN_BASE_FAILURE_SITES_H_
 
+#include <cstddef>
 #include <cstdint>
 
 // The eight hexadecimal digits of a run-time error line name the call that
@@ -96,6 +97,86 @@ inline constexpr std::uint32_t kImportReportMemory = 0x00040080;
 inline constexpr std::uint32_t kExportReportMemory = 0x00040090;
 inline constexpr std::uint32_t kDeadAreasReportMemory = 0x000400A0;
 inline constexpr std::uint32_t kSortItemsMemory = 0x000400B0;
+
+// Every site above, once: the build checks that no two share a code, and
+// tests/base/failure_sites_test.cpp that none above is missing here.
+inline constexpr std::uint32_t kAllSites[] = {
+    kConsoleWrite,
+    kConsolePrepare,
+    kTitleMemory,
+    kFinishMemory,
+    kSettingsClose,
+    kSettingsRead,
+    kSettingsMemory,
+    kConfigSize,
+    kConfigHeaderSeek,
+    kConfigHeaderRead,
+    kStatSize,
+    kStatHeaderSeek,
+    kStatHeaderRead,
+    kConfigClose,
+    kStatClose,
+    kStatHeaderRecheckSeek,
+    kStatHeaderRecheckRead,
+    kStatRecheckSize,
+    kOpenFilesMemory,
+    kConfigHeaderMemory,
+    kAreaRecordSeek,
+    kAreaRecordRead,
+    kNodeRecordSeek,
+    kNodeRecordRead,
+    kAreaBitmapRead,
+    kConfigImageSeek,
+    kConfigImageRead,
+    kConfigStreamMemory,
+    kLinkCoverMemory,
+    kCoverBitmapMemory,
+    kNodeBitmapMemory,
+    kNodeStatSeek,
+    kNodeStatRead,
+    kNodeStatWriteSeek,
+    kNodeStatWrite,
+    kAreaStatSeek,
+    kAreaStatRead,
+    kAreaStatWriteSeek,
+    kAreaStatWrite,
+    kStatImageSeek,
+    kStatImageRead,
+    kResetMemory,
+    kResetSameFile,
+    kResetBufferMemory,
+    kResetNameCheck,
+    kReportCreate,
+    kReportWrite,
+    kReportClose,
+    kReportIdentity,
+    kReportTruncate,
+    kLinkListMemory,
+    kLinkReportMemory,
+    kLinkSortMemory,
+    kStatAreaTableMemory,
+    kConfigAreaTableMemory,
+    kSortKeysMemory,
+    kDeadAreaTableMemory,
+    kAreaTablesBuildMemory,
+    kZeroTrafficReportMemory,
+    kTagWidthMemory,
+    kImportReportMemory,
+    kExportReportMemory,
+    kDeadAreasReportMemory,
+    kSortItemsMemory,
+};
+
+template <std::size_t N>
+constexpr bool NoTwoEqual(const std::uint32_t (&codes)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    for (std::size_t j = i + 1; j < N; ++j) {
+      if (codes[i] == codes[j]) return false;
+    }
+  }
+  return true;
+}
+static_assert(NoTwoEqual(kAllSites), "two sites share a code");
 
 }  // namespace tavrin::sites
 

@@ -409,17 +409,7 @@ TEST(AreaReports, AreTheSameWithoutMemoryForTheConfigurationImage) {
     MemoryPlatform::Reset();
     InstallFastEchoFiles(c.fixture);
     InstallSettings(c.settings);
-    RunToEnd();
-    const std::vector<Operation> log = MemoryPlatform::OperationLog();
-    const auto header = std::find(log.begin(), log.end(), Operation::kObtainMemory);
-    ASSERT_NE(log.end(), header);
-    const auto first = std::find(header + 1, log.end(), Operation::kObtainMemory);
-    ASSERT_NE(log.end(), first);
-
-    MemoryPlatform::Reset();
-    InstallFastEchoFiles(c.fixture);
-    InstallSettings(c.settings);
-    MemoryPlatform::FailOperation(static_cast<std::uint64_t>(first - log.begin()) + 1, 0);
+    MemoryPlatform::Fail(Second(Operation::kObtainMemory), 0);
     const RunResult result = RunToEnd();
     EXPECT_EQ(0, result.exitCode) << result.standardError;
     EXPECT_TRUE(SameBytes(ReadGoldenFile(c.golden, c.file), MemoryPlatform::FileBytes(c.file)));
@@ -474,26 +464,17 @@ struct WholeRun {
   std::vector<Operation> log;
 };
 
-WholeRun RunRefusing(const FastEchoFixture& fixture, const std::vector<std::uint64_t>& refused) {
+WholeRun RunRefusing(const FastEchoFixture& fixture, const std::vector<Event>& refused) {
   const char* names[] = {"empty.fst", "Import.fst", "export.fst", "nodes.fst", "dead.fst"};
   MemoryPlatform::Reset();
   InstallFastEchoFiles(fixture);
   InstallSettings({"[main]", "IncludeHidden=NO", "DaysForDeadArea=0"});
-  for (const std::uint64_t operation : refused) MemoryPlatform::FailOperation(operation, 0);
+  for (const Event& request : refused) MemoryPlatform::Fail(request, 0);
   WholeRun run;
   run.result = RunToEnd();
   for (const char* name : names) run.reports.push_back(MemoryPlatform::FileBytes(name));
   run.log = MemoryPlatform::OperationLog();
   return run;
-}
-
-// The operation number of the nth memory request of log, from 1.
-std::uint64_t NthObtain(const std::vector<Operation>& log, int n) {
-  for (std::size_t i = 0; i < log.size(); ++i) {
-    if (log[i] == Operation::kObtainMemory && --n == 0) return i + 1;
-  }
-  ADD_FAILURE() << "too few memory requests";
-  return 0;
 }
 
 // After the buffer of fastecho.cfg's header, the memory requests are the
@@ -526,9 +507,9 @@ TEST(AreaReports, AreTheSameWithTheImagesAndWithRecordsReadOneByOne) {
         EXPECT_TRUE(SameBytes(withImages.reports[r], run.reports[r])) << r;
       }
     };
-    const std::uint64_t configImage = NthObtain(withImages.log, 2);
+    const Event configImage = Second(Operation::kObtainMemory);
     const bool copied = recordSize >= kAreaFieldsEnd;
-    const std::uint64_t statImage = NthObtain(withImages.log, copied ? 5 : 3);
+    const Event statImage = Nth(copied ? 5 : 3, Operation::kObtainMemory);
     {
       SCOPED_TRACE("statistics image refused");
       expectSame(RunRefusing(fixture, {statImage}));
@@ -536,9 +517,9 @@ TEST(AreaReports, AreTheSameWithTheImagesAndWithRecordsReadOneByOne) {
     SCOPED_TRACE("configuration image refused");
     const WholeRun withoutConfigImage = RunRefusing(fixture, {configImage});
     expectSame(withoutConfigImage);
-    // Without the image's reads, the later operations have moved up.
+    // Without the image, neither the copy nor the cover is asked for.
     SCOPED_TRACE("and the statistics image too");
-    expectSame(RunRefusing(fixture, {configImage, NthObtain(withoutConfigImage.log, 3)}));
+    expectSame(RunRefusing(fixture, {configImage, Third(Operation::kObtainMemory)}));
   }
 }
 

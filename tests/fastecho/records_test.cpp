@@ -411,10 +411,11 @@ TEST(ConfigCopy, GivesWhatReadingEachRecordGivesAcrossBufferEnds) {
       FastEchoFiles reopened;
       ASSERT_EQ(FileFault::kNone, reopened.Open(""));
       ASSERT_EQ(FileFault::kNone, reopened.CheckLimits());
-      const std::vector<Operation> log = MemoryPlatform::OperationLog();
-      // The memory of the copy, the link cover and the buffer, the seek,
-      // then the reads in turn.
-      MemoryPlatform::FailOperation(log.size() + 5 + k, error);
+      // The reads in turn, after the header's at the open.
+      MemoryPlatform::Fail(Nth(static_cast<int>(k) + 1, Operation::kRead)
+                               .Of("fastecho.cfg")
+                               .After(First(Operation::kRead).Of("fastecho.cfg")),
+                           error);
       EXPECT_EQ(error == 0 ? "Runtime error 100 at 00020190 TID=1.\r\n"
                            : "Runtime error 23 at 00020190 TID=1.\r\n",
                 RunTimeErrorOf([&] { reopened.LoadImages(); }));
@@ -425,11 +426,6 @@ TEST(ConfigCopy, GivesWhatReadingEachRecordGivesAcrossBufferEnds) {
 TEST(ConfigImage, IsReadInOneGoRightAfterTheChecks) {
   FastEchoFixture f;
   f.areas = {{"ONE", 1, 2, 0}};
-  auto files = OpenFastEchoFixture(f);
-  const std::vector<Operation> log = MemoryPlatform::OperationLog();
-  const std::size_t imageRead =
-      log.size() - static_cast<std::size_t>(std::find(log.rbegin(), log.rend(), Operation::kRead) -
-                                            log.rbegin());
   struct Case {
     const char* name;
     platform::ErrorNumber error;
@@ -443,7 +439,8 @@ TEST(ConfigImage, IsReadInOneGoRightAfterTheChecks) {
     SCOPED_TRACE(c.name);
     MemoryPlatform::Reset();
     InstallFastEchoFiles(f);
-    MemoryPlatform::FailOperation(imageRead, c.error);
+    // The first read after the header's.
+    MemoryPlatform::Fail(Second(Operation::kRead).Of("fastecho.cfg"), c.error);
     FastEchoFiles reopened;
     EXPECT_EQ(c.line, RunTimeErrorOf([&] {
                 reopened.Open("");

@@ -210,15 +210,9 @@ TEST(StatisticsReset, ABackupNameThatIsALinkIsReplacedNotWrittenThrough) {
       EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fe/fastecho.dat"));
       EXPECT_EQ(renameRefused ? MemoryPlatform::FileBytes(target) : f.StatBytes(),
                 MemoryPlatform::FileBytes("fastecho.$$$"));
-      const std::vector<Operation> log = MemoryPlatform::OperationLog();
-      const auto open = std::find(log.begin(), log.end(), Operation::kOpenInPlace);
-      EXPECT_EQ(renameRefused, open != log.end());
-      if (open == log.end()) continue;
-      EXPECT_EQ(Operation::kClose, *std::find_if(open, log.end(),
-                                                 [](Operation op) {
-                                                   return op == Operation::kWrite ||
-                                                          op == Operation::kClose;
-                                                 }))
+      EXPECT_EQ(renameRefused,
+                MemoryPlatform::OperationNumberOf(First(Operation::kOpenInPlace)).has_value());
+      EXPECT_FALSE(MemoryPlatform::OperationNumberOf(First(Operation::kWrite).Of("fastecho.$$$")))
           << "written in place";
     }
   }
@@ -241,16 +235,26 @@ TEST(StatisticsReset, BackupIsMadeUnderWindowsSharingRules) {
   EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
 }
 
-// The operation that renames the finished backup over fastecho.$$$ in a
-// clean run of the installed world, counted from 1.
-std::uint64_t BackupOperation() {
-  const RunResult clean = RunToEnd();
-  EXPECT_EQ(0, clean.exitCode);
-  const std::vector<Operation> log = MemoryPlatform::OperationLog();
-  const auto copy = std::find(log.begin(), log.end(), Operation::kRename);
-  EXPECT_NE(log.end(), copy);
-  return static_cast<std::uint64_t>(copy - log.begin()) + 1;
+const std::string kOlderBackup = "an older copy, made by an earlier run";
+
+// The run's first temporary name: the memory platform's process id is 4242.
+const std::string kTemporary = TemporaryBackupName(4242, 0);
+
+// The reset's events, after the one report of the runs below: the report
+// compares itself with both FastEcho files and their names too.
+Event InTheReset(const Event& event) {
+  return event.After(First(Operation::kClose).Of("nodes.fst"));
 }
+
+// The reset's n-th look at the name fastecho.dat: before the backup, after
+// it, then before each chunk is written.
+Event NameCheck(int n) { return InTheReset(Nth(n, Operation::kSameName).Of("fastecho.dat")); }
+
+// The backup's read of fastecho.dat, right after the check before it.
+Event BackupRead() { return First(Operation::kRead).Of("fastecho.dat").After(NameCheck(1)); }
+
+// The backup put in place over fastecho.$$$.
+Event BackupRename() { return First(Operation::kRename).Of(kTemporary).And("fastecho.$$$"); }
 
 // FastEcho rewrites fastecho.dat after the backup, before the first record
 // is written back. With other counts or another size the records have moved
@@ -289,12 +293,8 @@ TEST(StatisticsReset, WritesNothingWhenTheFileChangedItsLayout) {
     MemoryPlatform::Reset();
     InstallFastEchoFiles(original);
     InstallSettings({"[main]", "MakeReport=D", "ResetData=YES"});
-    const std::uint64_t copy = BackupOperation();
-    MemoryPlatform::Reset();
-    InstallFastEchoFiles(original);
-    InstallSettings({"[main]", "MakeReport=D", "ResetData=YES"});
-    MemoryPlatform::BeforeOperation(copy + 1,
-                                    [&] { MemoryPlatform::SetFile("fastecho.dat", changedBytes); });
+    MemoryPlatform::Before(First(Operation::kSeek).Of("fastecho.dat").After(BackupRename()),
+                           [&] { MemoryPlatform::SetFile("fastecho.dat", changedBytes); });
     const RunResult result = RunToEnd();
 
     EXPECT_EQ(0, result.exitCode);
@@ -316,37 +316,6 @@ TEST(StatisticsReset, WritesNothingWhenTheFileChangedItsLayout) {
     }
   }
 }
-
-// Operation number (from 1) of the n-th operation of kind op (from 1) that
-// comes after the first operation of kind after once the reset has begun
-// (the reports compare files and names too, before they empty their file),
-// in a clean run of the installed world; the world is installed again by
-// install.
-std::uint64_t OperationAfter(const std::function<void()>& install, Operation after, Operation op,
-                             int n) {
-  install();
-  const RunResult clean = RunToEnd();
-  EXPECT_EQ(0, clean.exitCode);
-  const std::vector<Operation> log = MemoryPlatform::OperationLog();
-  auto at = log.begin();
-  if (auto report = std::find(log.rbegin(), log.rend(), Operation::kTruncate);
-      report != log.rend()) {
-    at = report.base();
-  }
-  at = std::find(at, log.end(), after);
-  EXPECT_NE(log.end(), at);
-  for (; at != log.end(); ++at) {
-    if (*at == op && --n == 0) break;
-  }
-  EXPECT_NE(log.end(), at);
-  install();
-  return static_cast<std::uint64_t>(at - log.begin()) + 1;
-}
-
-const std::string kOlderBackup = "an older copy, made by an earlier run";
-
-// The run's first temporary name: the memory platform's process id is 4242.
-const std::string kTemporary = TemporaryBackupName(4242, 0);
 
 void InstallWithOlderBackup(const FastEchoFixture& f) {
   MemoryPlatform::Reset();
@@ -374,33 +343,30 @@ void ExpectCountsMessageAtTheEnd(const RunResult& result) {
 TEST(StatisticsReset, AFailedStepOfTheTemporaryFileIsMadeGoodInPlace) {
   struct Case {
     const char* name;
-    Operation after;  // the first operation of this kind in the backup...
-    Operation op;     // ...then the n-th of this kind from there fails
-    int n;
+    Event failing;
     platform::ErrorNumber error;
     bool made;
   };
   const Case cases[] = {
-      {"the read of fastecho.dat", Operation::kSameName, Operation::kRead, 1, 31, false},
-      {"a short read of fastecho.dat", Operation::kSameName, Operation::kRead, 1, 0, false},
-      {"the exclusive create", Operation::kCreateNew, Operation::kCreateNew, 1, 31, true},
-      {"the write, disk full", Operation::kCreateNew, Operation::kWrite, 1, platform::kDiskFull,
+      {"the read of fastecho.dat", BackupRead(), 31, false},
+      {"a short read of fastecho.dat", BackupRead(), 0, false},
+      {"the exclusive create", First(Operation::kCreateNew).Of(kTemporary), 31, true},
+      {"the write, disk full", First(Operation::kWrite).Of(kTemporary), platform::kDiskFull, true},
+      {"a short write", First(Operation::kWrite).Of(kTemporary), 0, true},
+      {"the permission bits", First(Operation::kCopyAttributes).Of(kTemporary), 5, true},
+      {"the owner", First(Operation::kCopyOwner).Of(kTemporary), 5, true},
+      {"the time", First(Operation::kCopyTime).Of(kTemporary), 5, true},
+      {"the flush", First(Operation::kFlush).Of(kTemporary), 1117, true},
+      {"the rename, a bind mount", BackupRename(), 170, true},
+      {"the flush of the directory", First(Operation::kFlushDirectory).Of("fastecho.$$$"), 1117,
        true},
-      {"a short write", Operation::kCreateNew, Operation::kWrite, 1, 0, true},
-      {"the permission bits", Operation::kCreateNew, Operation::kCopyAttributes, 1, 5, true},
-      {"the owner", Operation::kCreateNew, Operation::kCopyOwner, 1, 5, true},
-      {"the time", Operation::kCreateNew, Operation::kCopyTime, 1, 5, true},
-      {"the flush", Operation::kCreateNew, Operation::kFlush, 1, 1117, true},
-      {"the rename, a bind mount", Operation::kCreateNew, Operation::kRename, 1, 170, true},
-      {"the flush of the directory", Operation::kCreateNew, Operation::kFlushDirectory, 1, 1117,
-       true},
-      {"the close", Operation::kCreateNew, Operation::kClose, 1, 112, true},
+      {"the close", First(Operation::kClose).Of(kTemporary), 112, true},
   };
   const FastEchoFixture f = Traffic();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, c.after, c.op, c.n);
-    MemoryPlatform::FailOperation(k, c.error);
+    InstallWithOlderBackup(f);
+    MemoryPlatform::Fail(c.failing, c.error);
     const RunResult result = RunToEnd();
     EXPECT_EQ(0, result.exitCode);
     EXPECT_EQ("", result.standardError);
@@ -421,22 +387,22 @@ TEST(StatisticsReset, AFailedStepOfTheTemporaryFileIsMadeGoodInPlace) {
 TEST(StatisticsReset, AFailedStepInPlaceNeverLeavesAMixOfTwoCopies) {
   struct Case {
     const char* name;
-    Operation op;  // the n-th of this kind after the open in place fails
-    int n;
+    Operation op;      // the first of this kind on fastecho.$$$ fails
+    const char* with;  // and on this file too, if any
     platform::ErrorNumber error;
     const char* left;  // "older", "copy" or "empty"
   };
   const Case cases[] = {
-      {"the open", Operation::kOpenInPlace, 1, 5, "older"},
-      {"the comparison with fastecho.cfg", Operation::kSameFile, 1, 31, "older"},
-      {"the comparison with fastecho.dat", Operation::kSameFile, 2, 31, "older"},
-      {"the look at the name fastecho.dat", Operation::kSameName, 2, 31, "older"},
-      {"the write, part-way", Operation::kWrite, 1, platform::kDiskFull, "empty"},
-      {"a short write", Operation::kWrite, 1, 0, "empty"},
-      {"the cut to the copy's size", Operation::kSetLength, 1, 5, "empty"},
-      {"the time", Operation::kCopyTime, 1, 5, "copy"},
-      {"the flush", Operation::kFlush, 1, 1117, "empty"},
-      {"the close", Operation::kClose, 1, 112, "copy"},
+      {"the open", Operation::kOpenInPlace, nullptr, 5, "older"},
+      {"the comparison with fastecho.cfg", Operation::kSameFile, "fastecho.cfg", 31, "older"},
+      {"the comparison with fastecho.dat", Operation::kSameFile, "fastecho.dat", 31, "older"},
+      {"the look at the name fastecho.dat", Operation::kSameName, "fastecho.dat", 31, "older"},
+      {"the write, part-way", Operation::kWrite, nullptr, platform::kDiskFull, "empty"},
+      {"a short write", Operation::kWrite, nullptr, 0, "empty"},
+      {"the cut to the copy's size", Operation::kSetLength, nullptr, 5, "empty"},
+      {"the time", Operation::kCopyTime, nullptr, 5, "copy"},
+      {"the flush", Operation::kFlush, nullptr, 1117, "empty"},
+      {"the close", Operation::kClose, nullptr, 112, "copy"},
   };
   const FastEchoFixture f = Traffic();
   const std::string longer = kOlderBackup + std::string(1000, 'o');
@@ -447,8 +413,9 @@ TEST(StatisticsReset, AFailedStepInPlaceNeverLeavesAMixOfTwoCopies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::uint64_t k = OperationAfter(install, Operation::kOpenInPlace, c.op, c.n);
-    MemoryPlatform::FailOperation(k, c.error);
+    install();
+    const Event onTheBackup = First(c.op).Of("fastecho.$$$");
+    MemoryPlatform::Fail(c.with ? onTheBackup.And(c.with) : onTheBackup, c.error);
     const RunResult result = RunToEnd();
     EXPECT_EQ(0, result.exitCode);
     EXPECT_EQ("", result.standardError);
@@ -526,9 +493,7 @@ TEST(StatisticsReset, TheBackupIsWrittenInPlaceWhereTheTemporaryFileCannotBe) {
   }
   // A name taken on Windows by a deletion still pending is stepped over.
   InstallWithOlderBackup(f);
-  const std::uint64_t create = OperationAfter([&] { InstallWithOlderBackup(f); },
-                                              Operation::kCreateNew, Operation::kCreateNew, 1);
-  MemoryPlatform::FailOperation(create, platform::kAccessDenied);
+  MemoryPlatform::Fail(First(Operation::kCreateNew).Of(kTemporary), platform::kAccessDenied);
   RunToEnd();
   EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
   const std::vector<Operation> log = MemoryPlatform::OperationLog();
@@ -612,9 +577,11 @@ TEST(StatisticsReset, APermissionCopyTheFileSystemCannotMakeCostsNoBackup) {
 TEST(StatisticsReset, WithoutMemoryForItsBuffersNothingIsWritten) {
   const FastEchoFixture f = Traffic();
   // After the reset's look at whether fastecho.dat is fastecho.cfg.
-  const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, Operation::kSameFile,
-                                         Operation::kObtainMemory, 1);
-  MemoryPlatform::FailOperation(k, 8);
+  InstallWithOlderBackup(f);
+  MemoryPlatform::Fail(
+      InTheReset(First(Operation::kObtainMemory)
+                     .After(First(Operation::kSameFile).Of("fastecho.cfg").And("fastecho.dat"))),
+      8);
   const RunResult result = RunToEnd();
   EXPECT_EQ(203, result.exitCode);
   EXPECT_EQ("Runtime error 203 at 000202E0 TID=1.\r\n", result.standardError);
@@ -651,9 +618,8 @@ TEST(StatisticsReset, TemporaryNamesAreShortNamesOfTheirOwn) {
 TEST(StatisticsReset, AnotherRunsBackupNeverMixesWithThisOne) {
   EXPECT_NE(TemporaryBackupName(4242, 0), TemporaryBackupName(4243, 0));
   const FastEchoFixture f = Traffic();
-  const std::uint64_t rename = OperationAfter([&] { InstallWithOlderBackup(f); },
-                                              Operation::kCreateNew, Operation::kRename, 1);
-  MemoryPlatform::BeforeOperation(rename, [] {
+  InstallWithOlderBackup(f);
+  MemoryPlatform::Before(BackupRename(), [] {
     // A second run, started after this one's create, has renamed its own
     // copy in place.
     MemoryPlatform::ReplaceWithNewFile("fastecho.$$$", "the second run's copy");
@@ -698,10 +664,10 @@ TEST(StatisticsReset, AFileRenamedOverFastEchoDatIsNotReset) {
   newer.areaStats[0].importCount = 99;
   for (const int check : {1, 2}) {
     SCOPED_TRACE(check == 1 ? "before the backup" : "during the backup");
-    const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, Operation::kSameName,
-                                           Operation::kSameName, check);
-    MemoryPlatform::BeforeOperation(
-        k, [&] { MemoryPlatform::ReplaceWithNewFile("fastecho.dat", newer.StatBytes()); });
+    InstallWithOlderBackup(f);
+    MemoryPlatform::Before(NameCheck(check), [&] {
+      MemoryPlatform::ReplaceWithNewFile("fastecho.dat", newer.StatBytes());
+    });
     const RunResult result = RunToEnd();
     ExpectCountsMessageAtTheEnd(result);
     EXPECT_EQ(newer.StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
@@ -709,9 +675,8 @@ TEST(StatisticsReset, AFileRenamedOverFastEchoDatIsNotReset) {
     EXPECT_EQ(f.ConfigBytes(), MemoryPlatform::FileBytes("fastecho.cfg"));
   }
   // A name that is gone: the same.
-  const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, Operation::kSameName,
-                                         Operation::kSameName, 1);
-  MemoryPlatform::BeforeOperation(k, [] { MemoryPlatform::RemoveFile("fastecho.dat"); });
+  InstallWithOlderBackup(f);
+  MemoryPlatform::Before(NameCheck(1), [] { MemoryPlatform::RemoveFile("fastecho.dat"); });
   ExpectCountsMessageAtTheEnd(RunToEnd());
   EXPECT_EQ(kOlderBackup, MemoryPlatform::FileBytes("fastecho.$$$"));
 }
@@ -743,9 +708,8 @@ TEST(StatisticsReset, AFileRenamedOverFastEchoDatBetweenTwoChunksStopsTheReset) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, Operation::kSameName,
-                                           Operation::kSameName, c.check);
-    MemoryPlatform::BeforeOperation(k, [&] {
+    InstallWithOlderBackup(f);
+    MemoryPlatform::Before(NameCheck(c.check), [&] {
       // A name of its own keeps the old file in sight.
       MemoryPlatform::LinkFile("fastecho.dat", "old.dat");
       MemoryPlatform::ReplaceWithNewFile("fastecho.dat", newer.StatBytes());
@@ -780,12 +744,12 @@ TEST(StatisticsReset, OnlyANameNotFoundCountsAsChanged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, Operation::kSameName,
-                                           Operation::kSameName, c.check);
+    InstallWithOlderBackup(f);
     if (c.error != 0) {
-      MemoryPlatform::FailOperation(k, c.error);
+      MemoryPlatform::Fail(NameCheck(c.check), c.error);
     } else {
-      MemoryPlatform::BeforeOperation(k, [] { MemoryPlatform::DeleteWhileOpen("fastecho.dat"); });
+      MemoryPlatform::Before(NameCheck(c.check),
+                             [] { MemoryPlatform::DeleteWhileOpen("fastecho.dat"); });
     }
     // What the file holds when the check is made: the links reset before
     // the areas' check.
@@ -820,10 +784,10 @@ TEST(StatisticsReset, AFileCutOrGrownBeforeAChunkIsWrittenNoFurther) {
                    (chunk == 1 ? "before the links are written" : "before the areas are written"));
       // After the rename: the size of the check after the backup, then
       // that of the check before each chunk.
-      const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, Operation::kRename,
-                                             Operation::kQuerySize, chunk + 1);
-      MemoryPlatform::BeforeOperation(k,
-                                      [&] { MemoryPlatform::SetFile("fastecho.dat", *changed); });
+      InstallWithOlderBackup(f);
+      MemoryPlatform::Before(
+          Nth(chunk + 1, Operation::kQuerySize).Of("fastecho.dat").After(BackupRename()),
+          [&] { MemoryPlatform::SetFile("fastecho.dat", *changed); });
       ExpectCountsMessageAtTheEnd(RunToEnd());
       EXPECT_EQ(*changed, MemoryPlatform::FileBytes("fastecho.dat"));
       EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
@@ -838,9 +802,8 @@ TEST(StatisticsReset, AFileCutOrGrownBeforeAChunkIsWrittenNoFurther) {
 TEST(StatisticsReset, AFileCutOrGrownAroundTheBackupKeepsItsMessage) {
   struct Case {
     const char* name;
-    int check;             // before the n-th check of the name...
-    std::int64_t shift;    // ...shifted by this many operations
-    std::string bytes;     // fastecho.dat from then on
+    Event change;          // right before this...
+    std::string bytes;     // ...fastecho.dat holds this
     bool olderBackupKept;  // else the backup holds the file as it was
   };
   const FastEchoFixture f = Traffic();
@@ -849,21 +812,23 @@ TEST(StatisticsReset, AFileCutOrGrownAroundTheBackupKeepsItsMessage) {
   std::string otherAreaCount = f.StatBytes();
   otherAreaCount[kStatAreaCountOffset] =
       static_cast<char>(otherAreaCount[kStatAreaCountOffset] + 1);
-  // The check's own operations: seek, read and size of the header, then the
-  // name; the backup's read comes right after the first.
+  // Each check begins with the seek to the header, before it reads the
+  // header, the size and the name.
+  const Event checkBeforeTheBackup = InTheReset(First(Operation::kSeek).Of("fastecho.dat"));
+  const Event checkAfterTheBackup =
+      First(Operation::kSeek).Of("fastecho.dat").After(BackupRename());
+  const std::string cut = f.StatBytes().substr(0, 10);
   const Case cases[] = {
-      {"cut below its header before the backup", 1, -3, f.StatBytes().substr(0, 10), true},
-      {"cut below its header after the backup", 2, -3, f.StatBytes().substr(0, 10), false},
-      {"emptied after the backup", 2, -3, "", false},
-      {"one byte longer before the backup's read", 1, 1, f.StatBytes() + "x", true},
-      {"other area count, same size, before the backup's read", 1, 1, otherAreaCount, true},
+      {"cut below its header before the backup", checkBeforeTheBackup, cut, true},
+      {"cut below its header after the backup", checkAfterTheBackup, cut, false},
+      {"emptied after the backup", checkAfterTheBackup, "", false},
+      {"one byte longer before the backup's read", BackupRead(), f.StatBytes() + "x", true},
+      {"other area count, same size, before the backup's read", BackupRead(), otherAreaCount, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::uint64_t k = OperationAfter([&] { InstallWithOlderBackup(f); }, Operation::kSameName,
-                                           Operation::kSameName, c.check) +
-                            static_cast<std::uint64_t>(c.shift);
-    MemoryPlatform::BeforeOperation(k, [&] { MemoryPlatform::SetFile("fastecho.dat", c.bytes); });
+    InstallWithOlderBackup(f);
+    MemoryPlatform::Before(c.change, [&] { MemoryPlatform::SetFile("fastecho.dat", c.bytes); });
     ExpectCountsMessageAtTheEnd(RunToEnd());
     EXPECT_EQ(c.bytes, MemoryPlatform::FileBytes("fastecho.dat"));
     EXPECT_EQ(c.olderBackupKept ? kOlderBackup : f.StatBytes(),
@@ -903,30 +868,35 @@ TEST(StatisticsReset, RunsTakeTurnsOnTheStatisticsFile) {
     };
     install();
     const RunResult alone = RunToEnd();
-    const std::vector<Operation> log = MemoryPlatform::OperationLog();
-    const auto turn = std::find(log.begin(), log.end(), Operation::kTryLock);
-    ASSERT_NE(log.end(), turn);
-    const auto first = static_cast<std::uint64_t>(turn - log.begin()) + 1;
 
     install();
     MemoryPlatform::HoldLock("fastecho.dat", kTurnLockOffset, c.otherExclusive);
-    // Before the third request: two were refused, each followed by a pause.
-    MemoryPlatform::BeforeOperation(first + 4, [&] {
-      const std::vector<Operation> now = MemoryPlatform::OperationLog();
-      const std::vector<Operation> waited = {Operation::kTryLock, Operation::kPause,
-                                             Operation::kTryLock, Operation::kPause,
-                                             Operation::kTryLock};
-      const std::vector<Operation> since(now.begin() + static_cast<std::ptrdiff_t>(first) - 1,
-                                         now.end());
-      EXPECT_EQ(c.waits, waited == since);
-      if (!c.waits) return;
-      EXPECT_FALSE(MemoryPlatform::HasFile("nodes.fst"));
-      EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
-      // The other run ends.
-      MemoryPlatform::SetFile("fastecho.dat", leftByOther.StatBytes());
-      MemoryPlatform::ReleaseLock("fastecho.dat", kTurnLockOffset);
-    });
+    // Before the third request: two were refused, each followed by a pause,
+    // and nothing else was done.
+    if (c.waits) {
+      MemoryPlatform::Before(Third(Operation::kTryLock).Of("fastecho.dat"), [&] {
+        const std::vector<Operation> now = MemoryPlatform::OperationLog();
+        const std::vector<Operation> waited = {Operation::kTryLock, Operation::kPause,
+                                               Operation::kTryLock, Operation::kPause,
+                                               Operation::kTryLock};
+        const std::uint64_t first =
+            MemoryPlatform::OperationNumberOf(First(Operation::kTryLock).Of("fastecho.dat"))
+                .value_or(1);
+        EXPECT_EQ(waited, std::vector<Operation>(
+                              now.begin() + static_cast<std::ptrdiff_t>(first) - 1, now.end()));
+        EXPECT_FALSE(MemoryPlatform::HasFile("nodes.fst"));
+        EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+        // The other run ends.
+        MemoryPlatform::SetFile("fastecho.dat", leftByOther.StatBytes());
+        MemoryPlatform::ReleaseLock("fastecho.dat", kTurnLockOffset);
+      });
+    }
     const RunResult result = RunToEnd();
+    if (!c.waits) {
+      EXPECT_FALSE(
+          MemoryPlatform::OperationNumberOf(Second(Operation::kTryLock).Of("fastecho.dat")))
+          << "asked twice for a turn that the other run's does not exclude";
+    }
     EXPECT_EQ(alone.console, result.console);
     EXPECT_EQ(c.waits ? 2u * 50 : 0u, MemoryPlatform::PausedMilliseconds());
     // The other run's turn, where it has not ended: this run's is released.

@@ -19,6 +19,7 @@ using testing::Operation;
 using testing::ProcessEnded;
 using testing::ReadGoldenFile;
 using testing::SameBytes;
+using testing::Second;
 
 // A table written outside a run: no FastEcho file is open to keep.
 const InputFiles kNoInputs;
@@ -239,13 +240,6 @@ TEST_F(ReportTableTest, WriteThatFailsAfterTheFirstChunkLeavesWholeLinesWritten)
   WriteLongTable();
   const std::string whole = Written();
   ASSERT_GT(whole.size(), 65536u);
-  // The operation that writes the second chunk.
-  const std::vector<Operation> clean = MemoryPlatform::OperationLog();
-  std::uint64_t secondWrite = 0;
-  for (std::size_t k = 0, writes = 0; k < clean.size() && secondWrite == 0; ++k) {
-    if (clean[k] == Operation::kWrite && ++writes == 2) secondWrite = k + 1;
-  }
-  ASSERT_NE(0u, secondWrite);
   struct Case {
     const char* name;
     platform::ErrorNumber error;
@@ -259,7 +253,8 @@ TEST_F(ReportTableTest, WriteThatFailsAfterTheFirstChunkLeavesWholeLinesWritten)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryPlatform::Reset();
-    MemoryPlatform::FailOperation(secondWrite, c.error);
+    // The write of the second chunk.
+    MemoryPlatform::Fail(Second(Operation::kWrite).Of("out.fst"), c.error);
     int exitCode = -1;
     try {
       WriteLongTable();

@@ -214,78 +214,6 @@ Snapshot RunWith(const Scenario& s, const Setup& setup, const std::vector<std::s
   return Capture(RunToEnd());
 }
 
-const char* OperationName(Operation op) {
-  switch (op) {
-    case Operation::kPrepareConsole:
-      return "PrepareConsole";
-    case Operation::kClearConsole:
-      return "ClearConsole";
-    case Operation::kSetForeground:
-      return "SetForeground";
-    case Operation::kSetBackground:
-      return "SetBackground";
-    case Operation::kWriteConsole:
-      return "WriteConsole";
-    case Operation::kWriteStandardError:
-      return "WriteStandardError";
-    case Operation::kOpenShared:
-      return "OpenShared";
-    case Operation::kOpenReadOnly:
-      return "OpenReadOnly";
-    case Operation::kOpenOutput:
-      return "OpenOutput";
-    case Operation::kTruncate:
-      return "Truncate";
-    case Operation::kSameFile:
-      return "SameFile";
-    case Operation::kSeek:
-      return "Seek";
-    case Operation::kRead:
-      return "Read";
-    case Operation::kWrite:
-      return "Write";
-    case Operation::kQuerySize:
-      return "QuerySize";
-    case Operation::kClose:
-      return "Close";
-    case Operation::kQueryFreeSpace:
-      return "QueryFreeSpace";
-    case Operation::kSameName:
-      return "SameName";
-    case Operation::kCreateNew:
-      return "CreateNew";
-    case Operation::kCopyAttributes:
-      return "CopyAttributes";
-    case Operation::kRename:
-      return "Rename";
-    case Operation::kRemove:
-      return "Remove";
-    case Operation::kObtainMemory:
-      return "ObtainMemory";
-    case Operation::kTryLock:
-      return "TryLock";
-    case Operation::kUnlock:
-      return "Unlock";
-    case Operation::kQueryDeletion:
-      return "QueryDeletion";
-    case Operation::kPause:
-      return "Pause";
-    case Operation::kCopyOwner:
-      return "CopyOwner";
-    case Operation::kCopyTime:
-      return "CopyTime";
-    case Operation::kOpenInPlace:
-      return "OpenInPlace";
-    case Operation::kSetLength:
-      return "SetLength";
-    case Operation::kFlush:
-      return "Flush";
-    case Operation::kFlushDirectory:
-      return "FlushDirectory";
-  }
-  return "?";
-}
-
 // The call sites whose failure an operation of each kind may report.
 const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
   using namespace sites;
@@ -296,13 +224,13 @@ const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
       // A report is opened without emptying it and compared with both
       // FastEcho files first, since its name may be a link to one of them,
       // then (as kSameName, under the same site) with the files their names
-      // lead to now; the reset compares the two FastEcho files, which may be
-      // one.
+      // lead to at that moment; the reset compares the two FastEcho files,
+      // which may be one.
       {Operation::kSameFile, {kReportIdentity, kResetSameFile}},
       {Operation::kTruncate, {kReportTruncate}},
       // The reset reads the statistics header and size again before and
       // after the backup, and before each chunk is written: the file may
-      // have changed its layout since, or been cut short.
+      // have changed its layout since the open, or been cut short.
       {Operation::kQuerySize, {kConfigSize, kStatSize, kStatRecheckSize}},
       {Operation::kSeek,
        {kConfigHeaderSeek, kStatHeaderSeek, kAreaRecordSeek, kNodeRecordSeek, kConfigImageSeek,
@@ -313,16 +241,15 @@ const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
         kAreaBitmapRead, kConfigImageRead, kNodeStatRead, kAreaStatRead, kStatImageRead,
         kStatHeaderRecheckRead}},
       {Operation::kWrite, {kReportWrite, kNodeStatWrite, kAreaStatWrite}},
-      // The settings file is opened once and closed once, after its one
-      // pass: there is no separate close of a probe any more.
+      // The settings file is opened once and closed once, after the one
+      // pass that reads every key.
       {Operation::kClose, {kSettingsClose, kConfigClose, kStatClose, kReportClose}},
-      // The area-number map is obtained zeroed from the platform, so that
-      // only its pages in use are touched; its failure is the error of the
-      // step that builds the tables, as before.
-      // So are the buffers that keep the stack small: fastecho.cfg's header,
-      // the one its records are read through into their copy, the bitmap of
-      // each link record read for the link cover, the cover itself, and the
-      // items of both sorts.
+      // The memory the run obtains from the platform: the area-number map,
+      // zeroed so that only its pages in use are touched (its failure is the
+      // error of the step that builds the tables), and the buffers that keep
+      // the stack small: fastecho.cfg's header, the one its records are read
+      // through into their copy, the bitmap of each link record read for the
+      // link cover, the cover itself, and the items of both sorts.
       {Operation::kObtainMemory,
        {kStatAreaTableMemory, kConfigAreaTableMemory, kAreaTablesBuildMemory, kSortKeysMemory,
         kDeadAreaTableMemory, kLinkListMemory, kConfigHeaderMemory, kConfigStreamMemory,
@@ -378,26 +305,51 @@ bool IsPrefix(const std::string& prefix, const std::string& text) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Where the operations of the clean run stand.
+// The run's first temporary name for the backup: the memory platform's
+// process id is 4242.
+const std::string kTemporary = "TV001092.TMP";
+
+// Where the events of the clean run stand, as indices into its log.
 struct CleanRun {
   Snapshot snapshot;
-  std::optional<std::size_t> settingsOpen;  // index into the log
-  std::vector<std::size_t> sharedOpens;     // fastecho.cfg, fastecho.dat
-  // The run's turn, taken once the files are validated, and its release
-  // right before fastecho.dat is closed.
+  std::vector<std::string> operations;  // each in words, for the traces
+  std::optional<std::size_t> settingsOpen;
+  std::optional<std::size_t> settingsRead;  // the first
+  std::optional<std::size_t> configOpen;
+  // The run's turn, taken once the files are validated.
   std::optional<std::size_t> turn;
-  std::optional<std::size_t> turnRelease;
+  // The closes of the handles opened to look at what a name leads to.
+  std::set<std::size_t> probeCloses;
   // The reset's first check, which compares the two FastEcho files.
   std::optional<std::size_t> resetStart;
-  // The backup: from the check of the statistics file's name that comes
-  // right before it, to the close of the file that it flushed last.
+  // The backup: from the seek of its read of the statistics file, right
+  // after the check before it, to the close of the file it made.
   std::optional<std::size_t> backupFrom;
+  std::optional<std::size_t> temporaryCreate;
   std::optional<std::size_t> copy;
   // Where the second way of the backup, in place, begins.
   std::optional<std::size_t> inPlace;
-  std::vector<std::size_t> creates;  // one per report, in kReportNames order
+  // One of each per report, in kReportNames order, as far as the run came.
+  std::vector<std::size_t> creates;
+  std::vector<std::size_t> reportCloses;
+  // The writes of the statistics file: the reset's chunks.
+  std::vector<std::size_t> statWrites;
   Files initialFiles;
 };
+
+// The index in the last run's log of event, if it came.
+std::optional<std::size_t> IndexOf(const Event& event) {
+  const std::optional<std::uint64_t> number = MemoryPlatform::OperationNumberOf(event);
+  if (!number) return std::nullopt;
+  return static_cast<std::size_t>(*number - 1);
+}
+
+// The indices of every operation of this kind on file in the last run.
+std::vector<std::size_t> IndicesOfEach(Operation operation, const std::string& file) {
+  std::vector<std::size_t> found;
+  for (int n = 1; auto at = IndexOf(Nth(n, operation).Of(file)); ++n) found.push_back(*at);
+  return found;
+}
 
 CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
   CleanRun clean;
@@ -406,63 +358,55 @@ CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
     clean.initialFiles[name] = MemoryPlatform::FileBytes(name);
   }
   clean.snapshot = Capture(RunToEnd());
-  const std::vector<Operation>& log = clean.snapshot.log;
-  for (std::size_t i = 0; i < log.size(); ++i) {
-    switch (log[i]) {
-      // The first: the settings file; any later one, the probe of a name.
-      case Operation::kOpenReadOnly:
-        if (!clean.settingsOpen) clean.settingsOpen = i;
-        break;
-      case Operation::kOpenShared:
-        clean.sharedOpens.push_back(i);
-        break;
-      case Operation::kTryLock:
-        clean.turn = i;
-        break;
-      // The last: the turn's; any other, a probe's.
-      case Operation::kUnlock:
-        clean.turnRelease = i;
-        break;
-      case Operation::kOpenInPlace:
-        clean.inPlace = i;
-        break;
-      case Operation::kOpenOutput:
-        clean.creates.push_back(i);
-        break;
-      default:
-        break;
+  for (std::uint64_t k = 1; k <= clean.snapshot.log.size(); ++k) {
+    clean.operations.push_back(MemoryPlatform::OperationText(k));
+  }
+  const std::string config = s.directory + "fastecho.cfg";
+  const std::string stat = s.directory + "fastecho.dat";
+  clean.settingsOpen = IndexOf(First(Operation::kOpenReadOnly).Of("tavrin.ini"));
+  clean.settingsRead = IndexOf(First(Operation::kRead).Of("tavrin.ini"));
+  clean.configOpen = IndexOf(First(Operation::kOpenShared).Of(config));
+  clean.turn = IndexOf(First(Operation::kTryLock).Of(stat));
+  // Where files have no numbers, a name is looked at through a handle of
+  // its own, closed again before anything else is done.
+  for (const std::string& name : {config, stat}) {
+    const std::vector<std::size_t> probes = IndicesOfEach(Operation::kOpenReadOnly, name);
+    for (int n = 1; n <= static_cast<int>(probes.size()); ++n) {
+      const Event probe = Nth(n, Operation::kOpenReadOnly).Of(name);
+      if (auto close = IndexOf(First(Operation::kClose).Of(name).After(probe))) {
+        clean.probeCloses.insert(*close);
+      }
     }
   }
-  // The reports compare themselves with both FastEcho files right after
-  // each create; the reset's comparison is the first after the last
-  // report's close. The backup begins once the check before it, the first
-  // of the name with its probe, is done: with the seek of its read.
-  if (!clean.creates.empty()) {
-    auto at = std::find(log.begin() + static_cast<std::ptrdiff_t>(clean.creates.back()), log.end(),
-                        Operation::kClose);
-    at = std::find(at, log.end(), Operation::kSameFile);
-    if (at != log.end()) clean.resetStart = static_cast<std::size_t>(at - log.begin());
-    at = std::find(at, log.end(), Operation::kSameName);
-    at = std::find(at, log.end(), Operation::kSeek);
-    if (clean.resetStart && std::find(at, log.end(), Operation::kCreateNew) != log.end()) {
-      clean.backupFrom = static_cast<std::size_t>(at - log.begin()) - 1;
-    }
+  for (const std::string& report : kReportNames) {
+    const std::string name = s.reportDir + report;
+    const auto create = IndexOf(First(Operation::kOpenOutput).Of(name));
+    const auto close = IndexOf(First(Operation::kClose).Of(name));
+    if (!create || !close) break;
+    clean.creates.push_back(*create);
+    clean.reportCloses.push_back(*close);
   }
-  // The backup ends with the close before the check after it, which seeks
-  // to the header again; the backup's own seek, of its read, comes first.
+  // Only the reset compares the two FastEcho files with each other.
+  const Event resetStart = First(Operation::kSameFile).Of(config).And(stat);
+  clean.resetStart = IndexOf(resetStart);
+  clean.temporaryCreate = IndexOf(First(Operation::kCreateNew).Of(kTemporary));
+  if (clean.resetStart && clean.temporaryCreate) {
+    const Event checkBefore = First(Operation::kSameName).Of(stat).After(resetStart);
+    clean.backupFrom = IndexOf(First(Operation::kSeek).Of(stat).After(checkBefore));
+  }
+  clean.inPlace = IndexOf(First(Operation::kOpenInPlace).Of("fastecho.$$$"));
   if (clean.backupFrom) {
-    for (std::size_t i = *clean.backupFrom + 2; i < log.size(); ++i) {
-      if (log[i] == Operation::kSeek) break;
-      if (log[i] == Operation::kClose) clean.copy = i;
-    }
+    clean.copy = clean.inPlace ? IndexOf(First(Operation::kClose).Of("fastecho.$$$"))
+                               : IndexOf(First(Operation::kClose).Of(kTemporary));
   }
+  clean.statWrites = IndicesOfEach(Operation::kWrite, stat);
   return clean;
 }
 
-std::size_t CountBetween(const std::vector<Operation>& log, std::size_t from, std::size_t to,
-                         Operation op) {
-  return static_cast<std::size_t>(std::count(log.begin() + static_cast<std::ptrdiff_t>(from),
-                                             log.begin() + static_cast<std::ptrdiff_t>(to), op));
+// How many of the indices come before the index at.
+std::size_t CountBefore(const std::vector<std::size_t>& indices, std::size_t at) {
+  return static_cast<std::size_t>(
+      std::count_if(indices.begin(), indices.end(), [&](std::size_t i) { return i < at; }));
 }
 
 class FailureSweep {
@@ -583,9 +527,7 @@ class FailureSweep {
     Files expected = c.files;
     if (!withBackup) KeepEarlierBackup(expected);
     // The chunks written before the check that failed stay reset.
-    const std::size_t writes = clean_.copy && *clean_.copy < failed
-                                   ? CountBetween(c.log, *clean_.copy, failed, Operation::kWrite)
-                                   : 0;
+    const std::size_t writes = CountBefore(clean_.statWrites, failed);
     expected[statPath()] = StatBytesWithReset(scenario_.fixture, writes);
     ExpectSameFiles(expected, run.files);
     for (std::size_t i = failed + 1; i < run.log.size(); ++i) {
@@ -598,7 +540,7 @@ class FailureSweep {
   // Whether operation i is one of the backup's own steps, whose failure
   // is silent: the reset goes on.
   bool InBackup(std::size_t i) const {
-    return clean_.backupFrom && clean_.copy && i > *clean_.backupFrom && i <= *clean_.copy;
+    return clean_.backupFrom && clean_.copy && i >= *clean_.backupFrom && i <= *clean_.copy;
   }
 
   // A step of the backup failed: the reset went on as in the clean run, and
@@ -606,8 +548,9 @@ class FailureSweep {
   // leaves the earlier backup, or none; a failed step of the temporary
   // file's way is made good in place; in place, a failed open or look at
   // whether it is a FastEcho file leaves the earlier backup (or the empty
-  // file the open made), a failed write, cut or flush an empty
-  // file, and the rest costs nothing. Only a failed removal leaves the temporary file behind.
+  // file the open made), a failed write, cut or flush an empty file, and
+  // the rest costs nothing. Only a failed removal leaves the temporary file
+  // behind.
   void ExpectBackupStepFailed(const Snapshot& run, std::size_t i) const {
     const Snapshot& c = clean_.snapshot;
     EXPECT_EQ(c.result.console, run.result.console);
@@ -616,9 +559,7 @@ class FailureSweep {
     EXPECT_EQ(0, run.openHandles);
     Files expected = c.files;
     const Operation op = c.log[i];
-    const auto create = std::find(c.log.begin() + static_cast<std::ptrdiff_t>(*clean_.backupFrom),
-                                  c.log.end(), Operation::kCreateNew);
-    const bool readingTheFile = i < static_cast<std::size_t>(create - c.log.begin());
+    const bool readingTheFile = i < *clean_.temporaryCreate;
     const bool inPlace = clean_.inPlace && i >= *clean_.inPlace;
     if (readingTheFile || (inPlace && op == Operation::kOpenInPlace)) {
       KeepEarlierBackup(expected);
@@ -673,16 +614,10 @@ class FailureSweep {
     }
 
     Files expected = clean_.initialFiles;
-    for (std::size_t r = 0; r < clean_.creates.size() && r < kReportNames.size(); ++r) {
-      const std::size_t create = clean_.creates[r];
-      if (create >= failed) break;
+    for (std::size_t r = 0; r < clean_.creates.size(); ++r) {
+      if (clean_.creates[r] >= failed) break;
       const std::string name = scenario_.reportDir + kReportNames[r];
-      // Its close comes after its emptying: a probe of its name before that
-      // closes a handle of its own.
-      const auto emptied = std::find(c.log.begin() + static_cast<std::ptrdiff_t>(create),
-                                     c.log.end(), Operation::kTruncate);
-      const auto closed = std::find(emptied, c.log.end(), Operation::kClose);
-      const bool complete = closed - c.log.begin() < static_cast<std::ptrdiff_t>(failed);
+      const bool complete = clean_.reportCloses[r] < failed;
       const auto made = run.files.find(name);
       if (complete) {
         expected[name] = c.files.at(name);
@@ -691,12 +626,13 @@ class FailureSweep {
         expected[name] = made->second;
       }
     }
-    std::size_t reset = 0;
     if (clean_.copy && *clean_.copy < failed) {
       expected["fastecho.$$$"] = clean_.initialFiles.at(statPath());
-      reset = CountBetween(c.log, *clean_.copy, failed, Operation::kWrite);
     }
-    if (scenario_.dataFile) expected[statPath()] = StatBytesWithReset(scenario_.fixture, reset);
+    if (scenario_.dataFile) {
+      expected[statPath()] =
+          StatBytesWithReset(scenario_.fixture, CountBefore(clean_.statWrites, failed));
+    }
     ExpectSameFiles(expected, run.files);
     return site;
   }
@@ -736,7 +672,7 @@ class FailureSweep {
       if (std::count(base_.begin(), base_.end(), i) != 0) continue;
       const Operation op = log[i];
       SCOPED_TRACE(scenario_.name + ": operation " + std::to_string(i + 1) + " " +
-                   OperationName(op) + " fails with error " + std::to_string(kInjectedError));
+                   clean_.operations[i] + " fails with error " + std::to_string(kInjectedError));
       const Snapshot run = RunWith(scenario_, {}, base_, std::make_pair(i + 1, kInjectedError));
       // Every step of the backup fails silently, and the reset goes on.
       if (InBackup(i)) {
@@ -772,7 +708,7 @@ class FailureSweep {
           ExpectMessage(run, i, ConsoleWithMessage(freeSpace, "Not enough drive space."));
           break;
         case Operation::kOpenShared: {
-          const bool config = i == clean_.sharedOpens.at(0);
+          const bool config = i == clean_.configOpen;
           ExpectMessage(run, i,
                         ConsoleWithMessage(reading, config ? "FastEcho config file not found."
                                                            : "Data file not found."));
@@ -792,7 +728,7 @@ class FailureSweep {
         case Operation::kClose:
           // The probe's handle of a name, which only read, has nothing to
           // lose at its close.
-          if (log[i - 1] == Operation::kUnlock && i - 1 != clean_.turnRelease) {
+          if (clean_.probeCloses.count(i) != 0) {
             ExpectSameAsClean(run);
             break;
           }
@@ -852,7 +788,7 @@ class FailureSweep {
       const Operation op = log[i];
       if (op != Operation::kRead && op != Operation::kWrite) continue;
       SCOPED_TRACE(scenario_.name + ": operation " + std::to_string(i + 1) + " " +
-                   OperationName(op) + " is a short transfer");
+                   clean_.operations[i] + " is a short transfer");
       const Snapshot run = RunWith(scenario_, {}, base_, std::make_pair(i + 1, platform::kSuccess));
       // A backup read short is none, one written short is made again in
       // place, and one written short in place is emptied.
@@ -871,9 +807,7 @@ class FailureSweep {
           // A text file that gives nothing more has ended. The file is read
           // once for all the keys, and here in its first read: every key is
           // missing, as in a settings file that holds nothing.
-          ASSERT_TRUE(clean_.settingsOpen.has_value());
-          ASSERT_EQ(0u, CountBetween(log, *clean_.settingsOpen, i, Operation::kRead))
-              << "the settings file needed more than one read";
+          ASSERT_EQ(clean_.settingsRead, i) << "the settings file needed more than one read";
           ExpectSameAs(Reference({.emptySettings = true}), run);
           break;
         }
@@ -1007,19 +941,28 @@ TEST(FailureSweep, TheCompleteRunUsesEveryKindOfOperation) {
   // The settings file is opened and read once for all its keys.
   EXPECT_EQ(1, std::count(clean.log.begin(), clean.log.end(), Operation::kOpenReadOnly));
   for (const std::string& name : kReportNames) EXPECT_EQ(1u, clean.files.count("rep/" + name));
-  // The run takes its turn once both files are validated and before the
-  // images the reports read are taken, and gives it up right before
-  // fastecho.dat, the file it holds the turn on, is closed.
-  const auto turn = std::find(clean.log.begin(), clean.log.end(), Operation::kTryLock);
-  ASSERT_NE(clean.log.end(), turn);
+  // The run takes its turn once both files are validated (the statistics
+  // header read and the size checked) and before the memory of the images
+  // the reports read is asked for, and gives it up after its last write,
+  // once fastecho.cfg is closed, before fastecho.dat, the file it holds the
+  // turn on, is closed last.
+  const std::string dat = "fe/fastecho.dat";
   EXPECT_EQ(1, std::count(clean.log.begin(), clean.log.end(), Operation::kTryLock));
-  EXPECT_EQ(Operation::kWriteConsole, *(turn - 1));
-  EXPECT_EQ(Operation::kObtainMemory, *(turn + 1));
-  ASSERT_EQ(1, std::count(clean.log.begin(), clean.log.end(), Operation::kUnlock));
-  const auto release = std::find(clean.log.begin(), clean.log.end(), Operation::kUnlock);
-  EXPECT_EQ(Operation::kClose, *(release - 1));
-  EXPECT_EQ(Operation::kClose, *(release + 1));
-  EXPECT_EQ("fe/fastecho.dat", MemoryPlatform::ClosedFiles().back());
+  EXPECT_EQ(1, std::count(clean.log.begin(), clean.log.end(), Operation::kUnlock));
+  const auto at = [](const Event& event) {
+    const std::optional<std::uint64_t> number = MemoryPlatform::OperationNumberOf(event);
+    EXPECT_TRUE(number.has_value()) << event.Description();
+    return number.value_or(0);
+  };
+  const Event turn = First(Operation::kTryLock).Of(dat);
+  EXPECT_LT(at(First(Operation::kRead).Of(dat)), at(turn));
+  EXPECT_LT(at(First(Operation::kQuerySize).Of(dat)), at(turn));
+  EXPECT_LT(at(turn), at(Second(Operation::kObtainMemory)));
+  const Event release = First(Operation::kUnlock).Of(dat);
+  EXPECT_LT(at(First(Operation::kClose).Of("fe/fastecho.cfg")), at(release));
+  EXPECT_FALSE(MemoryPlatform::OperationNumberOf(First(Operation::kWrite).Of(dat).After(release)));
+  EXPECT_LT(at(release), at(First(Operation::kClose).Of(dat)));
+  EXPECT_EQ(dat, MemoryPlatform::ClosedFiles().back());
   EXPECT_TRUE(sweep.clean().resetStart.has_value());
   // The reports show the traffic and the reset cleared it.
   EXPECT_NE(SweepFixture().StatBytes(), clean.files.at("fe/fastecho.dat"));

@@ -109,27 +109,16 @@ TEST_F(RunSequenceTest, LettersDecideEachStageLineInAFixedOrder) {
   }
 }
 
-// The operation number of the second memory request of a run on the
-// current world, after the buffer of fastecho.cfg's header: the image of the
-// configuration records. Refused, it is followed at once by the request for
-// the image of the statistics records.
-std::uint64_t FirstImageRequest() {
-  RunToEnd();
-  const std::vector<Operation> log = MemoryPlatform::OperationLog();
-  const auto header = std::find(log.begin(), log.end(), Operation::kObtainMemory);
-  return static_cast<std::uint64_t>(std::find(header + 1, log.end(), Operation::kObtainMemory) -
-                                    log.begin()) +
-         1;
-}
-
 TEST_F(RunSequenceTest, SkippedReportsStillReadEveryAreaRecord) {
   const FastEchoFixture f = SmallFixture();
   InstallFastEchoFiles(f);
   InstallSettings({"[main]", "MakeReport=X"});
   // Without the images every record read reaches the files, where it shows.
-  const std::uint64_t configImage = FirstImageRequest();
-  MemoryPlatform::FailOperation(configImage, 0);
-  MemoryPlatform::FailOperation(configImage + 1, 0);
+  // The second memory request of a run, after the buffer of fastecho.cfg's
+  // header, is the image of the configuration records; refused, it is
+  // followed at once by the request for the image of the statistics records.
+  MemoryPlatform::Fail(Second(Operation::kObtainMemory), 0);
+  MemoryPlatform::Fail(Third(Operation::kObtainMemory), 0);
   const RunResult result = RunToEnd();
   ASSERT_EQ(0, result.exitCode) << result.standardError;
 
@@ -458,7 +447,7 @@ TEST_F(RunSequenceTest, SettingsReadErrorEndsTheRun) {
 // fails, the run ends there, before any file is opened.
 TEST_F(RunSequenceTest, StartThatCannotSecureTheStandardStreamsOpensNothing) {
   InstallFastEchoFiles(SmallFixture());
-  MemoryPlatform::FailOperation(1, 4);
+  MemoryPlatform::Fail(First(Operation::kPrepareConsole), 4);
   const RunResult result = RunToEnd();
   EXPECT_EQ("Runtime error 4 at 00010020 TID=1.\r\n", result.standardError);
   EXPECT_EQ(4, result.exitCode);
@@ -540,17 +529,12 @@ TEST_F(RunSequenceTest, ReportLinkedToAFileRenamedOverAFastEchoNameIsRefused) {
     MemoryPlatform::AddDirectory("rep");
     MemoryPlatform::AddDirectory("old");
   };
-  install();
-  RunToEnd();
-  const std::vector<Operation> log = MemoryPlatform::OperationLog();
-  const auto open = std::find(log.begin(), log.end(), Operation::kOpenOutput);
-  ASSERT_NE(log.end(), open);
   for (const bool numbers : {true, false}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (numbers ? "" : ", no file numbers"));
       install();
       MemoryPlatform::SetNoFileNumbers(!numbers);
-      MemoryPlatform::BeforeOperation(static_cast<std::uint64_t>(open - log.begin()) + 1, c.change);
+      MemoryPlatform::Before(First(Operation::kOpenOutput).Of("rep/empty.fst"), c.change);
       const RunResult result = RunToEnd();
       if (c.refused) {
         EXPECT_EQ("Runtime error 5 at 00030010 TID=1.\r\n", result.standardError);

@@ -1,5 +1,6 @@
 #include "tests/support/memory_platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -31,6 +32,7 @@ using platform::ErrorNumber;
 using platform::FileHandle;
 using testing::ByteLock;
 using testing::ConsoleColourChange;
+using testing::Event;
 using testing::FileRead;
 using testing::MemoryFile;
 using testing::Operation;
@@ -70,6 +72,47 @@ struct OpenFile {
   bool sharesWrite = true;  // reading is shared by every open there is
 };
 
+// How far a run has come towards an event: the step it waits for, and how
+// many operations of that step it has seen.
+struct EventProgress {
+  std::size_t step = 0;
+  int count = 0;
+  bool came = false;
+};
+
+bool Concerns(const std::vector<std::string>& files, const std::string& file) {
+  for (const std::string& name : files) {
+    if (name == file) return true;
+  }
+  return false;
+}
+
+// Counts one operation towards event; true when it is the event itself.
+bool Advance(const Event& event, EventProgress& progress, Operation operation,
+             const std::vector<std::string>& files) {
+  const std::vector<Event::Step>& steps = event.Steps();
+  if (progress.came) return false;
+  const Event::Step& step = steps[progress.step];
+  if (step.operation != operation) return false;
+  for (const std::string& file : step.files) {
+    if (!Concerns(files, file)) return false;
+  }
+  if (++progress.count < step.n) return false;
+  progress.count = 0;
+  if (++progress.step < steps.size()) return false;
+  progress.came = true;
+  return true;
+}
+
+// A change or a failure planned for an event; at most one of the two.
+struct EventPlan {
+  Event event;
+  std::function<void()> change = nullptr;
+  std::optional<ErrorNumber> error = std::nullopt;
+  EventProgress progress = {};  // in the current run
+  bool seen = false;            // an operation came since it was planned
+};
+
 struct World {
   // Several handles may share one file and see each other's writes.
   std::map<std::string, std::shared_ptr<MemoryFile>> files;
@@ -89,15 +132,17 @@ struct World {
 
   std::map<std::uint64_t, ErrorNumber> failAt;
   std::map<Operation, ErrorNumber> failEvery;
-  std::map<std::uint64_t, std::function<void()>> changes;
+  std::vector<EventPlan> eventPlans;
   std::uint64_t operationCount = 0;
   std::vector<Operation> log;
+  std::vector<std::vector<std::string>> logFiles;  // beside log: the files of each
 
   std::string console;
   std::string standardError;
   std::vector<ConsoleColourChange> colourChanges;
   std::vector<FileRead> reads;
   std::vector<std::string> closes;
+  std::vector<std::string> missedEvents;  // kept by Reset, for the check after the test
 };
 
 // Requests for memory by the program under test, counted and failed as
@@ -131,13 +176,39 @@ World& TheWorld() {
   return world;
 }
 
-// Counts the call; the error it is to fail with, if any.
-std::optional<ErrorNumber> BeginOperation(Operation operation) {
+// The plans whose event the operation just logged is.
+std::vector<std::size_t> PlansThatCome() {
+  World& world = TheWorld();
+  std::vector<std::size_t> come;
+  for (std::size_t p = 0; p < world.eventPlans.size(); ++p) {
+    EventPlan& plan = world.eventPlans[p];
+    plan.seen = true;
+    if (Advance(plan.event, plan.progress, world.log.back(), world.logFiles.back())) {
+      come.push_back(p);
+    }
+  }
+  return come;
+}
+
+// Counts the call on files (the names it concerns); the error it is to fail
+// with, if any.
+std::optional<ErrorNumber> BeginOperation(Operation operation,
+                                          std::vector<std::string> files = {}) {
   World& world = TheWorld();
   ++world.operationCount;
   world.log.push_back(operation);
-  if (auto change = world.changes.find(world.operationCount); change != world.changes.end()) {
-    change->second();
+  // A call on a handle and the name it was opened by is on one file.
+  for (auto file = files.begin(); file != files.end();) {
+    file = std::find(files.begin(), file, *file) != file ? files.erase(file) : file + 1;
+  }
+  world.logFiles.push_back(std::move(files));
+  const std::vector<std::size_t> come = PlansThatCome();
+  // By index: a change may plan another event.
+  for (std::size_t p : come) {
+    if (world.eventPlans[p].change) world.eventPlans[p].change();
+  }
+  for (std::size_t p : come) {
+    if (world.eventPlans[p].error) return world.eventPlans[p].error;
   }
   if (auto at = world.failAt.find(world.operationCount); at != world.failAt.end()) {
     return at->second;
@@ -149,8 +220,8 @@ std::optional<ErrorNumber> BeginOperation(Operation operation) {
 }
 
 // For calls without a byte count, a planned error 0 changes nothing.
-std::optional<ErrorNumber> PlannedError(Operation operation) {
-  std::optional<ErrorNumber> error = BeginOperation(operation);
+std::optional<ErrorNumber> PlannedError(Operation operation, std::vector<std::string> files = {}) {
+  std::optional<ErrorNumber> error = BeginOperation(operation, std::move(files));
   if (error && *error == platform::kSuccess) return std::nullopt;
   return error;
 }
@@ -319,6 +390,12 @@ OpenFile* FindHandle(FileHandle file) {
   return open == TheWorld().handles.end() ? nullptr : &open->second;
 }
 
+// The name a handle was opened with; "" for one that is not open.
+std::string NameOf(FileHandle file) {
+  const OpenFile* open = FindHandle(file);
+  return open == nullptr ? std::string() : open->name;
+}
+
 bool IsOpenAnywhere(const std::shared_ptr<MemoryFile>& file) {
   for (const auto& [value, open] : TheWorld().handles) {
     if (open.file == file) return true;
@@ -334,7 +411,7 @@ void ForgetNames(const std::shared_ptr<MemoryFile>& file) {
 ErrorNumber OpenExisting(Operation operation, std::string_view path, bool forWriting,
                          FileHandle& file) {
   file = FileHandle{};
-  if (auto error = PlannedError(operation)) return *error;
+  if (auto error = PlannedError(operation, {NormalName(path)})) return *error;
   std::shared_ptr<MemoryFile> found;
   const ErrorNumber error = FindExisting(path, found);
   if (error != platform::kSuccess) return error;
@@ -406,7 +483,7 @@ ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regula
   const OperatingSystemCall call;
   file = FileHandle{};
   regular = false;
-  if (auto error = PlannedError(Operation::kOpenOutput)) return *error;
+  if (auto error = PlannedError(Operation::kOpenOutput, {NormalName(path)})) return *error;
   std::shared_ptr<MemoryFile> created;
   const ErrorNumber error = CreateOrOpen(path, created);
   if (error != kSuccess) return error;
@@ -417,7 +494,7 @@ ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regula
 
 ErrorNumber TruncateFile(FileHandle file) {
   const OperatingSystemCall call;
-  if (auto error = PlannedError(Operation::kTruncate)) return *error;
+  if (auto error = PlannedError(Operation::kTruncate, {NameOf(file)})) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr || !open->canWrite) return kInvalidHandle;
   open->file->bytes.clear();
@@ -427,7 +504,8 @@ ErrorNumber TruncateFile(FileHandle file) {
 ErrorNumber CompareFiles(FileHandle first, FileHandle second, platform::Identity& identity) {
   const OperatingSystemCall call;
   identity = platform::Identity::kUnknown;
-  if (auto error = PlannedError(Operation::kSameFile)) return *error;
+  if (auto error = PlannedError(Operation::kSameFile, {NameOf(first), NameOf(second)}))
+    return *error;
   const OpenFile* a = FindHandle(first);
   const OpenFile* b = FindHandle(second);
   if (a == nullptr || b == nullptr) return kInvalidHandle;
@@ -440,7 +518,8 @@ ErrorNumber CompareFileWithName(FileHandle file, std::string_view path,
                                 platform::Identity& identity) {
   const OperatingSystemCall call;
   identity = platform::Identity::kUnknown;
-  if (auto error = PlannedError(Operation::kSameName)) return *error;
+  if (auto error = PlannedError(Operation::kSameName, {NameOf(file), NormalName(path)}))
+    return *error;
   const OpenFile* open = FindHandle(file);
   if (open == nullptr) return kInvalidHandle;
   std::shared_ptr<MemoryFile> named;
@@ -454,7 +533,7 @@ ErrorNumber CompareFileWithName(FileHandle file, std::string_view path,
 ErrorNumber CreateNewFile(std::string_view path, FileHandle& file) {
   const OperatingSystemCall call;
   file = FileHandle{};
-  if (auto error = PlannedError(Operation::kCreateNew)) return *error;
+  if (auto error = PlannedError(Operation::kCreateNew, {NormalName(path)})) return *error;
   const std::string name = NormalName(path);
   if (auto existing = TheWorld().files.find(name);
       existing != TheWorld().files.end() && existing->second->deletionPending) {
@@ -471,7 +550,8 @@ ErrorNumber CreateNewFile(std::string_view path, FileHandle& file) {
 
 ErrorNumber CopyFileAttributes(FileHandle source, FileHandle target) {
   const OperatingSystemCall call;
-  if (auto error = PlannedError(Operation::kCopyAttributes)) return *error;
+  if (auto error = PlannedError(Operation::kCopyAttributes, {NameOf(source), NameOf(target)}))
+    return *error;
   const OpenFile* from = FindHandle(source);
   const OpenFile* to = FindHandle(target);
   if (from == nullptr || to == nullptr) return kInvalidHandle;
@@ -484,22 +564,25 @@ ErrorNumber CopyFileAttributes(FileHandle source, FileHandle target) {
   return kSuccess;
 }
 
-ErrorNumber CopyFileOwner(std::string_view, FileHandle target) {
+ErrorNumber CopyFileOwner(std::string_view source, FileHandle target) {
   const OperatingSystemCall call;
-  if (auto error = PlannedError(Operation::kCopyOwner)) return *error;
+  if (auto error = PlannedError(Operation::kCopyOwner, {NormalName(source), NameOf(target)})) {
+    return *error;
+  }
   return FindHandle(target) == nullptr ? kInvalidHandle : kSuccess;
 }
 
 ErrorNumber CopyFileTime(FileHandle source, FileHandle target) {
   const OperatingSystemCall call;
-  if (auto error = PlannedError(Operation::kCopyTime)) return *error;
+  if (auto error = PlannedError(Operation::kCopyTime, {NameOf(source), NameOf(target)}))
+    return *error;
   return FindHandle(source) == nullptr || FindHandle(target) == nullptr ? kInvalidHandle : kSuccess;
 }
 
 ErrorNumber OpenFileInPlace(std::string_view path, FileHandle& file) {
   const OperatingSystemCall call;
   file = FileHandle{};
-  if (auto error = PlannedError(Operation::kOpenInPlace)) return *error;
+  if (auto error = PlannedError(Operation::kOpenInPlace, {NormalName(path)})) return *error;
   World& world = TheWorld();
   const std::string name = NormalName(path);
   std::shared_ptr<MemoryFile> found;
@@ -520,7 +603,7 @@ ErrorNumber OpenFileInPlace(std::string_view path, FileHandle& file) {
 
 ErrorNumber SetFileLength(FileHandle file, std::uint64_t length) {
   const OperatingSystemCall call;
-  if (auto error = PlannedError(Operation::kSetLength)) return *error;
+  if (auto error = PlannedError(Operation::kSetLength, {NameOf(file)})) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr || !open->canWrite) return kInvalidHandle;
   if (length > kMaxFileSize) return kDiskFull;
@@ -530,19 +613,21 @@ ErrorNumber SetFileLength(FileHandle file, std::uint64_t length) {
 
 ErrorNumber FlushFile(FileHandle file) {
   const OperatingSystemCall call;
-  if (auto error = PlannedError(Operation::kFlush)) return *error;
+  if (auto error = PlannedError(Operation::kFlush, {NameOf(file)})) return *error;
   return FindHandle(file) == nullptr ? kInvalidHandle : kSuccess;
 }
 
-ErrorNumber FlushDirectoryOf(std::string_view) {
+ErrorNumber FlushDirectoryOf(std::string_view path) {
   const OperatingSystemCall call;
-  if (auto error = PlannedError(Operation::kFlushDirectory)) return *error;
+  if (auto error = PlannedError(Operation::kFlushDirectory, {NormalName(path)})) return *error;
   return kSuccess;
 }
 
 ErrorNumber RenameReplacing(FileHandle file, std::string_view from, std::string_view to) {
   const OperatingSystemCall call;
-  if (auto error = PlannedError(Operation::kRename)) return *error;
+  if (auto error =
+          PlannedError(Operation::kRename, {NameOf(file), NormalName(from), NormalName(to)}))
+    return *error;
   if (FindHandle(file) == nullptr) return kInvalidHandle;
   World& world = TheWorld();
   const std::string source = NormalName(from);
@@ -563,7 +648,8 @@ ErrorNumber RenameReplacing(FileHandle file, std::string_view from, std::string_
 
 ErrorNumber RemoveOpenFile(FileHandle file, std::string_view path) {
   const OperatingSystemCall call;
-  if (auto error = PlannedError(Operation::kRemove)) return *error;
+  if (auto error = PlannedError(Operation::kRemove, {NameOf(file), NormalName(path)}))
+    return *error;
   if (FindHandle(file) == nullptr) return kInvalidHandle;
   const std::string name = NormalName(path);
   if (TheWorld().files.erase(name) == 0) return MissingError(name);
@@ -572,7 +658,7 @@ ErrorNumber RemoveOpenFile(FileHandle file, std::string_view path) {
 
 ErrorNumber SeekFile(FileHandle file, std::uint64_t position) {
   const OperatingSystemCall call;
-  if (auto error = PlannedError(Operation::kSeek)) return *error;
+  if (auto error = PlannedError(Operation::kSeek, {NameOf(file)})) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr) return kInvalidHandle;
   if (position > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -587,7 +673,7 @@ ErrorNumber ReadFileBytes(FileHandle file, std::uint8_t* buffer, std::size_t cou
   const OperatingSystemCall call;
   done = 0;
   // A planned error 0 is a short read of nothing.
-  if (auto error = BeginOperation(Operation::kRead)) return *error;
+  if (auto error = BeginOperation(Operation::kRead, {NameOf(file)})) return *error;
   OpenFile* open = FindHandle(file);
   // Reading a handle opened for writing only: EBADF on POSIX.
   if (open == nullptr || !open->canRead) return kInvalidHandle;
@@ -609,7 +695,7 @@ ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer, std::siz
   const OperatingSystemCall call;
   done = 0;
   // A planned error 0 is a short write that stores nothing.
-  if (auto error = BeginOperation(Operation::kWrite)) return *error;
+  if (auto error = BeginOperation(Operation::kWrite, {NameOf(file)})) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr || !open->canWrite) return kInvalidHandle;
   if (count > kMaxFileSize || open->position > kMaxFileSize - count) {
@@ -626,7 +712,7 @@ ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer, std::siz
 
 ErrorNumber QueryFileSize(FileHandle file, std::uint64_t& size) {
   const OperatingSystemCall call;
-  if (auto error = PlannedError(Operation::kQuerySize)) return *error;
+  if (auto error = PlannedError(Operation::kQuerySize, {NameOf(file)})) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr) return kInvalidHandle;
   size = open->file->bytes.size();
@@ -636,7 +722,7 @@ ErrorNumber QueryFileSize(FileHandle file, std::uint64_t& size) {
 ErrorNumber TryLockFileByte(FileHandle file, std::uint64_t offset, LockKind kind, bool& held) {
   const OperatingSystemCall call;
   held = false;
-  if (auto error = PlannedError(Operation::kTryLock)) return *error;
+  if (auto error = PlannedError(Operation::kTryLock, {NameOf(file)})) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr) return kInvalidHandle;
   const bool exclusive = kind == LockKind::kExclusive;
@@ -657,7 +743,7 @@ ErrorNumber TryLockFileByte(FileHandle file, std::uint64_t offset, LockKind kind
 
 ErrorNumber UnlockFileByte(FileHandle file, std::uint64_t offset) {
   const OperatingSystemCall call;
-  if (auto error = PlannedError(Operation::kUnlock)) return *error;
+  if (auto error = PlannedError(Operation::kUnlock, {NameOf(file)})) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr) return kInvalidHandle;
   std::vector<ByteLock>& locks = open->file->locks;
@@ -673,7 +759,7 @@ ErrorNumber UnlockFileByte(FileHandle file, std::uint64_t offset) {
 ErrorNumber QueryDeletionPending(FileHandle file, bool& pending) {
   const OperatingSystemCall call;
   pending = false;
-  if (auto error = PlannedError(Operation::kQueryDeletion)) return *error;
+  if (auto error = PlannedError(Operation::kQueryDeletion, {NameOf(file)})) return *error;
   const OpenFile* open = FindHandle(file);
   if (open == nullptr) return kInvalidHandle;
   pending = open->file->deletionPending;
@@ -682,7 +768,7 @@ ErrorNumber QueryDeletionPending(FileHandle file, bool& pending) {
 
 ErrorNumber CloseFileHandle(FileHandle file) {
   const OperatingSystemCall call;
-  std::optional<ErrorNumber> error = PlannedError(Operation::kClose);
+  std::optional<ErrorNumber> error = PlannedError(Operation::kClose, {NameOf(file)});
   World& world = TheWorld();
   const OpenFile* open = FindHandle(file);
   world.closes.push_back(open != nullptr ? open->name : std::string());
@@ -755,8 +841,151 @@ std::uint32_t CurrentProcessId() { return kProcessId; }
 
 namespace testing {
 
+const char* OperationName(Operation operation) {
+  switch (operation) {
+    case Operation::kPrepareConsole:
+      return "PrepareConsole";
+    case Operation::kClearConsole:
+      return "ClearConsole";
+    case Operation::kSetForeground:
+      return "SetForeground";
+    case Operation::kSetBackground:
+      return "SetBackground";
+    case Operation::kWriteConsole:
+      return "WriteConsole";
+    case Operation::kWriteStandardError:
+      return "WriteStandardError";
+    case Operation::kOpenShared:
+      return "OpenShared";
+    case Operation::kOpenReadOnly:
+      return "OpenReadOnly";
+    case Operation::kOpenOutput:
+      return "OpenOutput";
+    case Operation::kTruncate:
+      return "Truncate";
+    case Operation::kSameFile:
+      return "SameFile";
+    case Operation::kSeek:
+      return "Seek";
+    case Operation::kRead:
+      return "Read";
+    case Operation::kWrite:
+      return "Write";
+    case Operation::kQuerySize:
+      return "QuerySize";
+    case Operation::kClose:
+      return "Close";
+    case Operation::kQueryFreeSpace:
+      return "QueryFreeSpace";
+    case Operation::kSameName:
+      return "SameName";
+    case Operation::kCreateNew:
+      return "CreateNew";
+    case Operation::kCopyAttributes:
+      return "CopyAttributes";
+    case Operation::kRename:
+      return "Rename";
+    case Operation::kRemove:
+      return "Remove";
+    case Operation::kObtainMemory:
+      return "ObtainMemory";
+    case Operation::kTryLock:
+      return "TryLock";
+    case Operation::kUnlock:
+      return "Unlock";
+    case Operation::kQueryDeletion:
+      return "QueryDeletion";
+    case Operation::kPause:
+      return "Pause";
+    case Operation::kCopyOwner:
+      return "CopyOwner";
+    case Operation::kCopyTime:
+      return "CopyTime";
+    case Operation::kOpenInPlace:
+      return "OpenInPlace";
+    case Operation::kSetLength:
+      return "SetLength";
+    case Operation::kFlush:
+      return "Flush";
+    case Operation::kFlushDirectory:
+      return "FlushDirectory";
+  }
+  return "?";
+}
+
+Event::Event(Operation operation, int n) : steps_{Step{operation, n, {}}} {}
+
+Event Event::Of(std::string_view file) const {
+  Event event = *this;
+  event.steps_.back().files.push_back(NormalName(file));
+  return event;
+}
+
+Event Event::And(std::string_view file) const { return Of(file); }
+
+Event Event::After(const Event& earlier) const {
+  Event event = earlier;
+  event.steps_.insert(event.steps_.end(), steps_.begin(), steps_.end());
+  return event;
+}
+
+std::string Event::Description() const {
+  std::string text;
+  for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
+    if (!text.empty()) text += " after ";
+    const int n = step->n;
+    const char* suffix = (n % 100 / 10 == 1) ? "th"
+                         : n % 10 == 1       ? "st"
+                         : n % 10 == 2       ? "nd"
+                         : n % 10 == 3       ? "rd"
+                                             : "th";
+    text += "the " + std::to_string(n) + suffix + " " + OperationName(step->operation);
+    const char* separator = " of ";
+    for (const std::string& file : step->files) {
+      text += separator + file;
+      separator = " and ";
+    }
+  }
+  return text;
+}
+
+namespace {
+
+// Notes plan as missed if operations went by without its event; the next
+// note is of the operations after these.
+void NoteIfMissed(World& world, EventPlan& plan) {
+  if (plan.seen && !plan.progress.came) world.missedEvents.push_back(plan.event.Description());
+  plan.seen = false;
+}
+
+// The plans that the run so far went by without, noted, and each plan
+// ready for a run of its own.
+void NoteMissedEvents(World& world) {
+  for (EventPlan& plan : world.eventPlans) {
+    NoteIfMissed(world, plan);
+    plan.progress = EventProgress{};
+  }
+}
+
+// A plan made during a run counts that run's operations from its start.
+void AddPlan(EventPlan plan) {
+  World& world = TheWorld();
+  for (std::size_t i = 0; i < world.log.size(); ++i) {
+    if (Advance(plan.event, plan.progress, world.log[i], world.logFiles[i])) {
+      world.missedEvents.push_back(plan.event.Description() + ", which had passed when planned");
+    }
+  }
+  world.eventPlans.push_back(std::move(plan));
+}
+
+}  // namespace
+
 void MemoryPlatform::Reset() {
-  TheWorld() = World{};
+  World& world = TheWorld();
+  NoteMissedEvents(world);
+  std::vector<std::string> missed = std::move(world.missedEvents);
+  world = World{};
+  world.missedEvents = std::move(missed);
   ThePlan() = AllocationPlan{};
 }
 
@@ -883,8 +1112,39 @@ void MemoryPlatform::StopFailingEvery(Operation operation) {
   TheWorld().failEvery.erase(operation);
 }
 
-void MemoryPlatform::BeforeOperation(std::uint64_t k, std::function<void()> change) {
-  TheWorld().changes[k] = std::move(change);
+void MemoryPlatform::Before(const Event& event, std::function<void()> change) {
+  AddPlan(EventPlan{.event = event, .change = std::move(change)});
+}
+
+void MemoryPlatform::Fail(const Event& event, platform::ErrorNumber error) {
+  AddPlan(EventPlan{.event = event, .error = error});
+}
+
+std::vector<std::string> MemoryPlatform::TakeMissedEvents() {
+  World& world = TheWorld();
+  for (EventPlan& plan : world.eventPlans) NoteIfMissed(world, plan);
+  return std::exchange(world.missedEvents, {});
+}
+
+std::string MemoryPlatform::OperationText(std::uint64_t k) {
+  const World& world = TheWorld();
+  if (k == 0 || k > world.log.size()) return "?";
+  std::string text = OperationName(world.log[k - 1]);
+  const char* separator = " of ";
+  for (const std::string& file : world.logFiles[k - 1]) {
+    text += separator + file;
+    separator = " and ";
+  }
+  return text;
+}
+
+std::optional<std::uint64_t> MemoryPlatform::OperationNumberOf(const Event& event) {
+  const World& world = TheWorld();
+  EventProgress progress;
+  for (std::size_t i = 0; i < world.log.size(); ++i) {
+    if (Advance(event, progress, world.log[i], world.logFiles[i])) return i + 1;
+  }
+  return std::nullopt;
 }
 
 void MemoryPlatform::FailAllocation(std::uint64_t k, bool alsoAfter) {
@@ -919,8 +1179,10 @@ void StartRun() {
   World& world = TheWorld();
   world.console.clear();
   world.standardError.clear();
+  NoteMissedEvents(world);
   world.operationCount = 0;
   world.log.clear();
+  world.logFiles.clear();
   world.colourChanges.clear();
   world.reads.clear();
   world.closes.clear();

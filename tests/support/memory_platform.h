@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,49 @@ enum class Operation {
   kFlush,
   kFlushDirectory,
 };
+
+// The operation's name as the log shows it: "Read", "OpenShared".
+const char* OperationName(Operation operation);
+// For GoogleTest's messages.
+inline void PrintTo(Operation operation, std::ostream* out) { *out << OperationName(operation); }
+
+// A moment of a run, named by what happens then: the n-th operation (from
+// 1) of a kind, on the files named if any, counted from the start of the
+// run or from right after an earlier event. A file is named as the program
+// names it, with "/" between directories: the name a handle was opened with,
+// or a name the call takes; a call on two files (a comparison, a copy of
+// attributes, a rename) is on each. Tests say it as a sentence:
+//   Second(Operation::kRead).Of("fastecho.dat")
+//   First(Operation::kSameFile).Of("empty.fst").And("fastecho.cfg")
+//   First(Operation::kRename).After(First(Operation::kWrite).Of(temporary))
+class Event {
+ public:
+  struct Step {
+    Operation operation;
+    int n;
+    std::vector<std::string> files;  // the operation is on each; none: on any or none
+  };
+
+  Event(Operation operation, int n);
+  // The same count, only of the operations on file.
+  Event Of(std::string_view file) const;
+  // The same count, only of the operations on file too.
+  Event And(std::string_view file) const;
+  // The same event, counted from right after earlier.
+  Event After(const Event& earlier) const;
+  // "the 2nd Read of fastecho.dat after the 1st Write of TV001092.TMP"
+  std::string Description() const;
+  // The earliest first; the last is this event's own.
+  const std::vector<Step>& Steps() const { return steps_; }
+
+ private:
+  std::vector<Step> steps_;
+};
+
+inline Event First(Operation operation) { return Event(operation, 1); }
+inline Event Second(Operation operation) { return Event(operation, 2); }
+inline Event Third(Operation operation) { return Event(operation, 3); }
+inline Event Nth(int n, Operation operation) { return Event(operation, n); }
 
 // A lock of one byte of a file, and who holds it: a handle of the program,
 // or (0) another process.
@@ -194,11 +238,26 @@ class MemoryPlatform {
   // The requests counted in the last run.
   static std::uint64_t AllocationCount();
 
-  // Runs change right before operation k (numbered as for FailOperation)
-  // does anything: another process at work on the files between two calls.
-  static void BeforeOperation(std::uint64_t k, std::function<void()> change);
+  // Runs change right before the operation that is event does anything:
+  // another process at work on the files between two calls.
+  static void Before(const Event& event, std::function<void()> change);
+  // The operation that is event fails with error (0 as for FailOperation).
+  static void Fail(const Event& event, platform::ErrorNumber error);
+  // Each event planned by Before or Fail comes once in every run after it is
+  // planned, until Reset; one that a run went by without (or that had passed
+  // when it was planned) is a test that did not do what it says. These are
+  // their descriptions since the last call, which forgets them; a check
+  // after every test (tests/support/missed_events.cpp) fails the test when
+  // there are any.
+  static std::vector<std::string> TakeMissedEvents();
+  // The number (counted as for FailOperation) of the operation that was
+  // event in the last run, or nullopt if it never came.
+  static std::optional<std::uint64_t> OperationNumberOf(const Event& event);
   static std::uint64_t OperationCount();
   static std::vector<Operation> OperationLog();
+  // Operation k of the last run (numbered as for FailOperation) in words:
+  // "Read of fastecho.dat", "SameFile of fastecho.cfg and empty.fst".
+  static std::string OperationText(std::uint64_t k);
 
   static const std::string& Console();
   // Since the last Reset or the start of the last run, in order.

@@ -1,11 +1,13 @@
 // The control side of the in-memory platform, which every whole-run test
-// leans on: numbering and failing operations, captures, handles, Reset.
+// leans on: numbering and failing operations, events, captures, handles,
+// Reset.
 
 #include "tests/support/memory_platform.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,12 +53,128 @@ TEST_F(MemoryPlatformTest, FailOperationCountsEveryCallFromOne) {
   EXPECT_EQ(expected, MemoryPlatform::OperationLog());
 }
 
+// Two files, each opened, read and compared with the other, by names with
+// a backslash as the program makes them.
+void ReadTwoFiles() {
+  FileHandle a;
+  FileHandle b;
+  ASSERT_EQ(kSuccess, platform::OpenReadOnlyFile("d\\a.dat", a));  // 1
+  ASSERT_EQ(kSuccess, platform::OpenSharedFile("b.dat", b));       // 2
+  std::uint8_t buffer[4];
+  std::size_t done = 0;
+  platform::ReadFileBytes(a, buffer, 1, done);  // 3
+  platform::ReadFileBytes(b, buffer, 1, done);  // 4
+  platform::ReadFileBytes(a, buffer, 1, done);  // 5
+  platform::Identity identity = platform::Identity::kUnknown;
+  platform::CompareFiles(a, b, identity);                // 6
+  platform::CompareFileWithName(b, "b.dat", identity);   // 7
+  EXPECT_EQ(kSuccess, platform::WriteConsoleText("x"));  // 8
+  EXPECT_EQ(kSuccess, platform::CloseFileHandle(a));     // 9
+  EXPECT_EQ(kSuccess, platform::CloseFileHandle(b));     // 10
+}
+
+TEST_F(MemoryPlatformTest, AnEventIsTheNthOperationOfItsKindOnItsFiles) {
+  MemoryPlatform::SetFile("d/a.dat", "aaaa");
+  MemoryPlatform::SetFile("b.dat", "bbbb");
+  ReadTwoFiles();
+  struct Case {
+    Event event;
+    std::optional<std::uint64_t> number;
+    const char* description;
+  };
+  const Case cases[] = {
+      {First(Operation::kRead), 3, "the 1st Read"},
+      {Second(Operation::kRead), 4, "the 2nd Read"},
+      {Second(Operation::kRead).Of("d/a.dat"), 5, "the 2nd Read of d/a.dat"},
+      {First(Operation::kRead).Of("d\\a.dat"), 3, "the 1st Read of d/a.dat"},
+      {First(Operation::kRead).Of("b.dat"), 4, "the 1st Read of b.dat"},
+      {Third(Operation::kRead).Of("d/a.dat"), std::nullopt, "the 3rd Read of d/a.dat"},
+      {First(Operation::kRead).Of("a.dat"), std::nullopt, "the 1st Read of a.dat"},
+      // A call on two files is on each; by a handle and its own name, on one.
+      {First(Operation::kSameFile).Of("b.dat"), 6, "the 1st SameFile of b.dat"},
+      {First(Operation::kSameFile).Of("b.dat").And("d/a.dat"), 6,
+       "the 1st SameFile of b.dat and d/a.dat"},
+      {First(Operation::kSameName).Of("b.dat").And("d/a.dat"), std::nullopt,
+       "the 1st SameName of b.dat and d/a.dat"},
+      {First(Operation::kSameName).Of("b.dat"), 7, "the 1st SameName of b.dat"},
+      // Counted from right after an earlier event, not with it.
+      {First(Operation::kRead).Of("d/a.dat").After(First(Operation::kRead).Of("b.dat")), 5,
+       "the 1st Read of d/a.dat after the 1st Read of b.dat"},
+      {First(Operation::kRead).After(First(Operation::kRead)), 4,
+       "the 1st Read after the 1st Read"},
+      {First(Operation::kClose).After(Second(Operation::kRead).After(First(Operation::kSameFile))),
+       std::nullopt, "the 1st Close after the 2nd Read after the 1st SameFile"},
+      {Nth(11, Operation::kWriteConsole), std::nullopt, "the 11th WriteConsole"},
+      {Nth(12, Operation::kClose).Of("x"), std::nullopt, "the 12th Close of x"},
+      {Nth(2, Operation::kClose).After(First(Operation::kWriteConsole)), 10,
+       "the 2nd Close after the 1st WriteConsole"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    EXPECT_EQ(c.description, c.event.Description());
+    EXPECT_EQ(c.number, MemoryPlatform::OperationNumberOf(c.event));
+  }
+  EXPECT_EQ("Read of d/a.dat", MemoryPlatform::OperationText(3));
+  EXPECT_EQ("SameFile of d/a.dat and b.dat", MemoryPlatform::OperationText(6));
+  EXPECT_EQ("SameName of b.dat", MemoryPlatform::OperationText(7));
+  EXPECT_EQ("WriteConsole", MemoryPlatform::OperationText(8));
+}
+
+// A failure or a change planned for an event comes there and nowhere else,
+// also when planned while the run is under way: the count is the run's.
+TEST_F(MemoryPlatformTest, APlannedEventFailsOrChangesItsOperationOnly) {
+  MemoryPlatform::SetFile("d/a.dat", "aaaa");
+  MemoryPlatform::SetFile("b.dat", "bbbb");
+  FileHandle a;
+  FileHandle b;
+  ASSERT_EQ(kSuccess, platform::OpenReadOnlyFile("d/a.dat", a));
+  ASSERT_EQ(kSuccess, platform::OpenSharedFile("b.dat", b));
+  std::uint8_t buffer[4] = {};
+  std::size_t done = 0;
+  EXPECT_EQ(kSuccess, platform::ReadFileBytes(a, buffer, 1, done));
+  MemoryPlatform::Fail(Second(Operation::kRead).Of("d/a.dat"), 23);
+  MemoryPlatform::Before(First(Operation::kRead).Of("b.dat").After(Second(Operation::kRead)),
+                         [] { MemoryPlatform::SetFile("b.dat", "BBBB"); });
+  EXPECT_EQ(kSuccess, platform::ReadFileBytes(b, buffer, 1, done));
+  EXPECT_EQ('b', buffer[0]);
+  EXPECT_EQ(23u, platform::ReadFileBytes(a, buffer, 1, done));
+  EXPECT_EQ(kSuccess, platform::ReadFileBytes(a, buffer, 1, done));
+  EXPECT_EQ('a', buffer[0]);
+  EXPECT_EQ(kSuccess, platform::ReadFileBytes(b, buffer, 1, done));
+  EXPECT_EQ('B', buffer[0]);
+  EXPECT_EQ(kSuccess, platform::ReadFileBytes(b, buffer, 1, done));
+  EXPECT_TRUE(MemoryPlatform::TakeMissedEvents().empty());
+  EXPECT_EQ(kSuccess, platform::CloseFileHandle(a));
+  EXPECT_EQ(kSuccess, platform::CloseFileHandle(b));
+}
+
+// A plan whose event a run went by without, or which had passed when it
+// was made, is told once; one that no operation has met yet is not.
+TEST_F(MemoryPlatformTest, AnEventThatNeverCameIsToldOnce) {
+  MemoryPlatform::SetFile("d/a.dat", "aaaa");
+  MemoryPlatform::SetFile("b.dat", "bbbb");
+  MemoryPlatform::Fail(Third(Operation::kRead).Of("d/a.dat"), 23);
+  ReadTwoFiles();
+  MemoryPlatform::Before(First(Operation::kOpenShared), [] {});
+  MemoryPlatform::Before(First(Operation::kPause), [] {});
+  const std::vector<std::string> missed = {"the 1st OpenShared, which had passed when planned",
+                                           "the 3rd Read of d/a.dat"};
+  EXPECT_EQ(missed, MemoryPlatform::TakeMissedEvents());
+  EXPECT_TRUE(MemoryPlatform::TakeMissedEvents().empty());
+  // Another world: the plans went by without their events once more.
+  MemoryPlatform::Fail(First(Operation::kRename), 5);
+  platform::PauseMilliseconds(1);
+  MemoryPlatform::Reset();
+  const std::vector<std::string> again = {"the 3rd Read of d/a.dat", "the 1st Rename"};
+  EXPECT_EQ(again, MemoryPlatform::TakeMissedEvents());
+}
+
 TEST_F(MemoryPlatformTest, ErrorZeroMakesTransfersShortWithoutAnError) {
   MemoryPlatform::SetFile("fastecho.dat", "abcd");
   FileHandle file;
-  ASSERT_EQ(kSuccess, platform::OpenSharedFile("fastecho.dat", file));  // 1
-  MemoryPlatform::FailOperation(2, 0);
-  MemoryPlatform::FailOperation(3, 0);
+  ASSERT_EQ(kSuccess, platform::OpenSharedFile("fastecho.dat", file));
+  MemoryPlatform::Fail(First(Operation::kRead), 0);
+  MemoryPlatform::Fail(First(Operation::kWrite), 0);
 
   std::uint8_t buffer[4];
   std::size_t done = 99;
@@ -101,7 +219,7 @@ TEST_F(MemoryPlatformTest, OpenHandleCountFallsOnlyWhenHandlesClose) {
   EXPECT_EQ(platform::kInvalidHandle, platform::CloseFileHandle(first));
 
   // A failing close still lets go of the handle, as close(2) does.
-  MemoryPlatform::FailOperation(MemoryPlatform::OperationCount() + 1, 6);
+  MemoryPlatform::Fail(First(Operation::kClose).Of("b"), 6);
   EXPECT_EQ(6u, platform::CloseFileHandle(second));
   EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
   // Each close by the name its handle had; none for the one already closed.
