@@ -8,6 +8,7 @@
 #include "base/failure_sites.h"
 #include "fastecho/config_records.h"
 #include "fastecho/fastecho_files.h"
+#include "report/report_file.h"
 #include "report/report_table.h"
 
 namespace tavrin {
@@ -37,9 +38,8 @@ AreaSelection CountDeadAreas(FastEchoFiles& files, const ConfigAreaTable& deadAr
 
 void WriteDeadAreasTable(FastEchoFiles& files, const ConfigAreaTable& deadAreaTable,
                          const AreaSelection& selection, std::string_view reportDir) {
-  ReportTable table(files.inputs());
-  if (!table.OpenWithRows(Concat(reportDir, "dead.fst"), selection.count, 25,
-                          " Dead areas not found ")) {
+  ReportTable table(CreateReportFile(Concat(reportDir, "dead.fst"), files.inputs()));
+  if (!table.ListsRows(selection.count, 25, " Dead areas not found ")) {
     return;
   }
   table.TitleBox(static_cast<std::uint8_t>(selection.longest + 5), " Dead areas");

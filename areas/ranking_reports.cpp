@@ -6,6 +6,7 @@
 #include "base/text_helpers.h"
 #include "fastecho/config_records.h"
 #include "fastecho/fastecho_files.h"
+#include "report/report_file.h"
 #include "report/report_table.h"
 
 namespace tavrin {
@@ -75,9 +76,8 @@ std::int64_t Percent(std::int64_t part, std::int64_t whole) {
 
 void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables, std::string_view reportDir,
                         const RankingLayout& layout) {
-  ReportTable table(files.inputs());
-  if (!table.OpenWithRows(Concat(reportDir, layout.fileName), layout.areaCount, 72,
-                          layout.notFoundTitle)) {
+  ReportTable table(CreateReportFile(Concat(reportDir, layout.fileName), files.inputs()));
+  if (!table.ListsRows(layout.areaCount, 72, layout.notFoundTitle)) {
     return;
   }
   table.TitleBox(72, layout.title);

@@ -8,6 +8,7 @@
 #include "fastecho/fastecho_files.h"
 #include "fastecho/stat_records.h"
 #include "platform/clock.h"
+#include "report/report_file.h"
 #include "report/report_table.h"
 
 namespace tavrin {
@@ -82,9 +83,8 @@ void WriteZeroTrafficReport(FastEchoFiles& files, const PairedAreas& paired,
                              DayNumber(date.day, date.month, date.year), daysForDeadArea};
   const AreaSelection selection = CountZeroTrafficAreas(test);
 
-  ReportTable table(files.inputs());
-  if (!table.OpenWithRows(Concat(reportDir, "empty.fst"), selection.count, 36,
-                          " Areas with no traffic not found ")) {
+  ReportTable table(CreateReportFile(Concat(reportDir, "empty.fst"), files.inputs()));
+  if (!table.ListsRows(selection.count, 36, " Areas with no traffic not found ")) {
     return;
   }
   const std::uint8_t tagColumn = std::max(selection.longest, kMinTagColumn);

@@ -8,6 +8,7 @@
 #include "base/text_helpers.h"
 #include "fastecho/headers.h"
 #include "platform/memory.h"
+#include "report/report_file.h"
 #include "report/report_table.h"
 
 namespace tavrin {
@@ -109,8 +110,7 @@ void BuildLinkList(FastEchoFiles& files, LinkList& list) {
 }
 
 void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::string_view reportDir) {
-  ReportTable table(files.inputs());
-  table.Open(Concat(reportDir, "nodes.fst"));
+  ReportTable table(CreateReportFile(Concat(reportDir, "nodes.fst"), files.inputs()));
   table.TitleBox(static_cast<std::uint8_t>(list.widestAddress + 48), " Links");
   table.SetColumns({12, 23, 23});
   table.TopLine();

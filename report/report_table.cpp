@@ -52,31 +52,8 @@ char* PutZeroFilled(char* out, std::int64_t value, int width) {
 
 }  // namespace
 
-void ReportTable::Open(std::string_view fileName) {
-  bool regular = false;
-  FailOnError(platform::OpenOutputFile(fileName, file_, regular), sites::kReportCreate);
-  // A device or a pipe (a link to /dev/null, say) is only written: it has
-  // nothing to empty, and a FastEcho file is always a regular file.
-  if (regular) {
-    // A report name that is a link to fastecho.cfg or fastecho.dat must not
-    // empty it: refused as a file that cannot be replaced.
-    bool input = false;
-    FailOnError(IsSurelyAnInput(file_, inputs_, input), sites::kReportIdentity);
-    if (input) {
-      FailWithRunTimeError(platform::kAccessDenied, sites::kReportCreate);
-    }
-    FailOnError(platform::TruncateFile(file_), sites::kReportTruncate);
-  }
-  columnCount_ = 1;
-  cellIndex_ = 0;
-  lineCount_ = 0;
-  pendingSize_ = 0;
-  lineStart_ = 0;
-}
-
-bool ReportTable::OpenWithRows(std::string_view fileName, std::int64_t rowCount,
-                               std::uint8_t notFoundWidth, std::string_view notFoundTitle) {
-  Open(fileName);
+bool ReportTable::ListsRows(std::int64_t rowCount, std::uint8_t notFoundWidth,
+                            std::string_view notFoundTitle) {
   if (rowCount != 0) return true;
   TitleBox(notFoundWidth, notFoundTitle);
   Close();

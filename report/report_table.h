@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "base/text_helpers.h"
-#include "fastecho/input_files.h"
 #include "platform/files.h"
 
 namespace tavrin {
@@ -30,7 +29,7 @@ inline constexpr LineChars kThinChars = {'\xC7', '\xC4', '\xC5', '\xB6'};
 // Writes one report file: a title box and a framed table under it, both with
 // a drop shadow. The table keeps the column layout, the alignment and the
 // position in the current row, so a report hands over cell contents only.
-// Every failed create, write or close ends the run with the run-time error.
+// Every failed write or close ends the run with the run-time error.
 class ReportTable {
  public:
   static constexpr int kMaxColumns = 81;
@@ -39,20 +38,16 @@ class ReportTable {
   // past its end is overwritten by what comes next, or never written out.
   static constexpr std::size_t kShortFill = 16;
 
-  explicit ReportTable(const InputFiles& inputs) : inputs_(inputs) {}
+  // Writes to file, a report file open for writing and empty
+  // (CreateReportFile); Close closes it.
+  explicit ReportTable(platform::FileHandle file) : file_(file) {}
   ReportTable(const ReportTable&) = delete;
   ReportTable& operator=(const ReportTable&) = delete;
 
-  // Creates or replaces the file; fileName is the full path. A name that is
-  // a link to one of the open FastEcho files, or to the file a FastEcho name
-  // leads to now, is refused as a file that cannot be replaced, before
-  // anything is cut. A device or a pipe is written without either.
-  void Open(std::string_view fileName);
-  // Open for a report that lists rowCount rows. With none to list, the file
-  // gets the not-found title box alone and is closed again, and the result
-  // is false; otherwise the table stays open for the rows.
-  bool OpenWithRows(std::string_view fileName, std::int64_t rowCount, std::uint8_t notFoundWidth,
-                    std::string_view notFoundTitle);
+  // For a report that lists rowCount rows. With none to list, the file gets
+  // the not-found title box alone and is closed, and the result is false;
+  // otherwise the table stays open for the rows.
+  bool ListsRows(std::int64_t rowCount, std::uint8_t notFoundWidth, std::string_view notFoundTitle);
   void TitleBox(std::uint8_t width, std::string_view title);
   // 1 to 81 widths. Called between rows only.
   void SetColumns(std::initializer_list<std::uint8_t> widths);
@@ -107,7 +102,6 @@ class ReportTable {
     return widths_[cellIndex_];
   }
 
-  const InputFiles inputs_;
   platform::FileHandle file_;
   std::int16_t columnCount_ = 1;
   std::int16_t widths_[kMaxColumns] = {};

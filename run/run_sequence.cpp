@@ -19,6 +19,7 @@
 #include "run/build_stamp.h"
 #include "run/command_line.h"
 #include "run/console_output.h"
+#include "run/drive_space.h"
 #include "run/messages.h"
 #include "run/settings.h"
 
@@ -100,6 +101,22 @@ void OpenFastEchoFiles(FastEchoFiles& files, const Settings& settings) {
   files.LoadImages();
 }
 
+// Reads tavrin.ini, or takes the defaults where there is none, writing the
+// settings status line around it.
+Settings LoadSettings() {
+  WriteLine();
+  const SettingsFile file = OpenSettingsFile();
+  if (!file.present) {
+    WriteStatus("TAVRIN.INI not found. ");
+    ShowMessage(Message::kStartingWithDefaults);
+  } else {
+    WriteStatus("Reading TAVRIN.INI...");
+  }
+  SettingsRead read = ReadSettingsFile(file);
+  if (file.present) WriteLine(" OK.");
+  return CompleteSettings(std::move(read));
+}
+
 // One report stage: its status line, making or skipped, and the report when
 // its letter is on.
 template <typename MakeReport>
@@ -157,7 +174,7 @@ void RunSequence(int argc, const char* const* argv) {
     stamp = StoreBuildStamp();
     ShowTitle(stamp);
   });
-  RunStep<sites::kSettingsMemory>([&] { LoadSettings(settings); });
+  RunStep<sites::kSettingsMemory>([&] { settings = LoadSettings(); });
   RunStep<sites::kOpenFilesMemory>([&] { OpenFastEchoFiles(files, settings); });
 
   PairedAreas paired =

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "report/report_file.h"
 #include "tests/support/golden.h"
 #include "tests/support/memory_platform.h"
 
@@ -31,8 +32,7 @@ class ReportTableTest : public ::testing::Test {
 };
 
 TEST_F(ReportTableTest, WritesTheSampleTableExactly) {
-  ReportTable table(kNoInputs);
-  table.Open("out.fst");
+  ReportTable table(CreateReportFile("out.fst", kNoInputs));
   table.TitleBox(12, " Sample");
   table.SetColumns({6, 5});
   table.TopLine();
@@ -53,8 +53,7 @@ TEST_F(ReportTableTest, WritesTheSampleTableExactly) {
 }
 
 TEST_F(ReportTableTest, TitleBoxOfWidthZeroFramesItsTitle) {
-  ReportTable table(kNoInputs);
-  table.Open("out.fst");
+  ReportTable table(CreateReportFile("out.fst", kNoInputs));
   table.TitleBox(0, "X");
   table.Close();
   EXPECT_TRUE(
@@ -78,8 +77,7 @@ TEST_F(ReportTableTest, TitleBoxShadowRunIsCutAt255) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.width));
     MemoryPlatform::Reset();
-    ReportTable table(kNoInputs);
-    table.Open("out.fst");
+    ReportTable table(CreateReportFile("out.fst", kNoInputs));
     table.TitleBox(c.width, " Wide");
     table.Close();
     const std::string rule(c.width, '\xCD');
@@ -93,8 +91,7 @@ TEST_F(ReportTableTest, TitleBoxShadowRunIsCutAt255) {
 }
 
 TEST_F(ReportTableTest, WideCellsPushTheRowAndZeroWidthColumnsHaveNoFill) {
-  ReportTable table(kNoInputs);
-  table.Open("out.fst");
+  ReportTable table(CreateReportFile("out.fst", kNoInputs));
   table.SetColumns({0, 5});
   table.TopLine();
   table.EmptyCell();
@@ -163,8 +160,7 @@ TEST_F(ReportTableTest, FormedCellsAreAlignedAndCutAsTheirTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryPlatform::Reset();
-    ReportTable table(kNoInputs);
-    table.Open("out.fst");
+    ReportTable table(CreateReportFile("out.fst", kNoInputs));
     table.SetColumns({c.width});
     table.TopLine();
     if (!c.centred) table.BodyStartLine();
@@ -178,8 +174,7 @@ TEST_F(ReportTableTest, FormedCellsAreAlignedAndCutAsTheirTexts) {
 
 TEST_F(ReportTableTest, OpenReplacesAnExistingReport) {
   MemoryPlatform::SetFile("out.fst", std::string(5000, 'z'));
-  ReportTable table(kNoInputs);
-  table.Open("out.fst");
+  ReportTable table(CreateReportFile("out.fst", kNoInputs));
   table.TitleBox(1, "");
   table.Close();
   EXPECT_EQ(" \xBA \xBA \xDB\r\n", Written().substr(8, 8));
@@ -205,8 +200,7 @@ TEST_F(ReportTableTest, FailedWriteEndsTheRunWithTheRunTimeError) {
     MemoryPlatform::FailEvery(c.operation, c.error);
     int exitCode = -1;
     try {
-      ReportTable table(kNoInputs);
-      table.Open("out.fst");
+      ReportTable table(CreateReportFile("out.fst", kNoInputs));
       table.TitleBox(3, "abc");
       table.Close();
     } catch (const ProcessEnded& end) {
@@ -219,8 +213,7 @@ TEST_F(ReportTableTest, FailedWriteEndsTheRunWithTheRunTimeError) {
 
 // A table of some 70 KB, written in more than one go.
 void WriteLongTable() {
-  ReportTable table(kNoInputs);
-  table.Open("out.fst");
+  ReportTable table(CreateReportFile("out.fst", kNoInputs));
   table.TitleBox(20, " Long");
   table.SetColumns({6, 10});
   table.TopLine();
