@@ -39,14 +39,17 @@ struct ZeroTrafficTest {
   std::optional<ZeroTrafficArea> Selects(std::uint16_t i) const {
     const std::uint16_t statRecordNo = configAreas.at(i).statRecordNo;
     if (statRecordNo == kNoStatRecord) return std::nullopt;
+    // Both are looked up for every such area, whatever the test decides: a
+    // record read from the file leaves the current buffers as the next
+    // short read finds them.
     const AreaFields area = files.LookUpAreaRecord(i);
     const AreaStatFields stat = files.LookUpAreaStat(statRecordNo);
-    const std::int32_t lastDay =
-        DayNumber(stat.lastUpdatedDay(), stat.lastUpdatedMonth(), stat.lastUpdatedYear());
-    if (area.isExcluded()) return std::nullopt;
+    // The cheapest condition first: most areas have traffic.
     const std::uint32_t traffic = static_cast<std::uint32_t>(stat.importCount()) +
                                   static_cast<std::uint32_t>(stat.exportCount());
-    if (traffic != 0) return std::nullopt;
+    if (traffic != 0 || area.isExcluded()) return std::nullopt;
+    const std::int32_t lastDay =
+        DayNumber(stat.lastUpdatedDay(), stat.lastUpdatedMonth(), stat.lastUpdatedYear());
     if (today - lastDay < daysForDeadArea) return std::nullopt;
     return ZeroTrafficArea{area, stat};
   }
