@@ -109,8 +109,9 @@ void BuildLinkList(FastEchoFiles& files, LinkList& list) {
   if (count > 0) SortLinkList(list, 1, static_cast<std::uint16_t>(count));
 }
 
-void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::string_view reportDir) {
-  ReportTable table(CreateReportFile(Concat(reportDir, "nodes.fst"), files.inputs()));
+void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::string_view reportDir,
+                     const InputIds& inputIds) {
+  ReportTable table(CreateReportFile(Concat(reportDir, "nodes.fst"), files.inputs(), inputIds));
   table.TitleBox(static_cast<std::uint8_t>(list.widestAddress + 48), " Links");
   table.SetColumns({12, 23, 23});
   table.TopLine();

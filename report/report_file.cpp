@@ -6,7 +6,8 @@
 
 namespace tavrin {
 
-platform::FileHandle CreateReportFile(std::string_view fileName, const InputFiles& inputs) {
+platform::FileHandle CreateReportFile(std::string_view fileName, const InputFiles& inputs,
+                                      const InputIds& ids) {
   platform::FileHandle file;
   bool regular = false;
   FailOnError(platform::OpenOutputFile(fileName, file, regular), sites::kReportCreate);
@@ -14,7 +15,7 @@ platform::FileHandle CreateReportFile(std::string_view fileName, const InputFile
   // nothing to empty, and a FastEcho file is always a regular file.
   if (!regular) return file;
   bool input = false;
-  FailOnError(IsSurelyAnInput(file, inputs, input), sites::kReportIdentity);
+  FailOnError(IsSurelyAnInput(file, inputs, ids, input), sites::kReportIdentity);
   if (input) FailWithRunTimeError(platform::kAccessDenied, sites::kReportCreate);
   FailOnError(platform::TruncateFile(file), sites::kReportTruncate);
   return file;

@@ -13,8 +13,10 @@ namespace tavrin {
 // FastEcho files, or to the file a FastEcho name leads to now, is refused
 // as a file that cannot be replaced, before anything is cut; a device or a
 // pipe is only opened, with nothing to empty or check. Every failure ends
-// the run with the run-time error.
-platform::FileHandle CreateReportFile(std::string_view fileName, const InputFiles& inputs);
+// the run with the run-time error. ids are the inputs' numbers, asked once
+// per run (QueryInputIds).
+platform::FileHandle CreateReportFile(std::string_view fileName, const InputFiles& inputs,
+                                      const InputIds& ids);
 
 }  // namespace tavrin
 

@@ -176,6 +176,9 @@ void RunSequence(int argc, const char* const* argv) {
   });
   RunStep<sites::kSettingsMemory>([&] { settings = LoadSettings(); });
   RunStep<sites::kOpenFilesMemory>([&] { OpenFastEchoFiles(files, settings); });
+  // Asked once: every report is checked against them.
+  InputIds inputIds;
+  FailOnError(QueryInputIds(files.inputs(), inputIds), sites::kReportIdentity);
 
   PairedAreas paired =
       RunStep<sites::kAreaTablesBuildMemory>([&] { return BuildAreaTables(files, tables); });
@@ -183,7 +186,7 @@ void RunSequence(int argc, const char* const* argv) {
     ReportStage(settings.reportZeroTraffic, "Making zero traffic report.",
                 "Zero traffic report skipped.", [&] {
                   WriteZeroTrafficReport(files, paired, settings.reportDir,
-                                         settings.daysForDeadArea);
+                                         settings.daysForDeadArea, inputIds);
                 });
   });
   RankedAreas ranked =
@@ -191,12 +194,12 @@ void RunSequence(int argc, const char* const* argv) {
   RunStep<sites::kImportReportMemory>([&] {
     ReportStage(settings.reportImport, "Making import report.", "Import report skipped.", [&] {
       WriteImportReport(files, SortByImports(files, ranked), settings.reportDir,
-                        settings.includeHidden);
+                        settings.includeHidden, inputIds);
     });
   });
   RunStep<sites::kExportReportMemory>([&] {
     ReportStage(settings.reportExport, "Making export report.", "Export report skipped.", [&] {
-      WriteExportReport(files, SortByExports(files, ranked), settings.reportDir);
+      WriteExportReport(files, SortByExports(files, ranked), settings.reportDir, inputIds);
     });
   });
   ReleaseAreaTables(std::move(ranked));
@@ -205,13 +208,13 @@ void RunSequence(int argc, const char* const* argv) {
     ReportStage(settings.reportLinkSystems, "Making link systems report.",
                 "Link systems report skipped.", [&] {
                   BuildLinkList(files, links);
-                  WriteLinkReport(files, links, settings.reportDir);
+                  WriteLinkReport(files, links, settings.reportDir, inputIds);
                   FreeLinkList(links);
                 });
   });
   RunStep<sites::kDeadAreasReportMemory>([&] {
     ReportStage(settings.reportDeadAreas, "Making dead areas report.", "Dead areas report skipped.",
-                [&] { WriteDeadAreasReport(files, settings.reportDir); });
+                [&] { WriteDeadAreasReport(files, settings.reportDir, inputIds); });
   });
   RunStep<sites::kResetMemory>([&] {
     if (!settings.resetData) return;

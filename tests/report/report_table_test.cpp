@@ -23,6 +23,7 @@ using testing::SameBytes;
 
 // A table written outside a run: no FastEcho file is open to keep.
 const InputFiles kNoInputs;
+const InputIds kNoIds;
 
 class ReportTableTest : public ::testing::Test {
  protected:
@@ -32,7 +33,7 @@ class ReportTableTest : public ::testing::Test {
 };
 
 TEST_F(ReportTableTest, WritesTheSampleTableExactly) {
-  ReportTable table(CreateReportFile("out.fst", kNoInputs));
+  ReportTable table(CreateReportFile("out.fst", kNoInputs, kNoIds));
   table.TitleBox(12, " Sample");
   table.SetColumns({6, 5});
   table.TopLine();
@@ -53,7 +54,7 @@ TEST_F(ReportTableTest, WritesTheSampleTableExactly) {
 }
 
 TEST_F(ReportTableTest, TitleBoxOfWidthZeroFramesItsTitle) {
-  ReportTable table(CreateReportFile("out.fst", kNoInputs));
+  ReportTable table(CreateReportFile("out.fst", kNoInputs, kNoIds));
   table.TitleBox(0, "X");
   table.Close();
   EXPECT_TRUE(
@@ -77,7 +78,7 @@ TEST_F(ReportTableTest, TitleBoxShadowRunIsCutAt255) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.width));
     MemoryPlatform::Reset();
-    ReportTable table(CreateReportFile("out.fst", kNoInputs));
+    ReportTable table(CreateReportFile("out.fst", kNoInputs, kNoIds));
     table.TitleBox(c.width, " Wide");
     table.Close();
     const std::string rule(c.width, '\xCD');
@@ -91,7 +92,7 @@ TEST_F(ReportTableTest, TitleBoxShadowRunIsCutAt255) {
 }
 
 TEST_F(ReportTableTest, WideCellsPushTheRowAndZeroWidthColumnsHaveNoFill) {
-  ReportTable table(CreateReportFile("out.fst", kNoInputs));
+  ReportTable table(CreateReportFile("out.fst", kNoInputs, kNoIds));
   table.SetColumns({0, 5});
   table.TopLine();
   table.EmptyCell();
@@ -160,7 +161,7 @@ TEST_F(ReportTableTest, FormedCellsAreAlignedAndCutAsTheirTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryPlatform::Reset();
-    ReportTable table(CreateReportFile("out.fst", kNoInputs));
+    ReportTable table(CreateReportFile("out.fst", kNoInputs, kNoIds));
     table.SetColumns({c.width});
     table.TopLine();
     if (!c.centred) table.BodyStartLine();
@@ -174,7 +175,7 @@ TEST_F(ReportTableTest, FormedCellsAreAlignedAndCutAsTheirTexts) {
 
 TEST_F(ReportTableTest, OpenReplacesAnExistingReport) {
   MemoryPlatform::SetFile("out.fst", std::string(5000, 'z'));
-  ReportTable table(CreateReportFile("out.fst", kNoInputs));
+  ReportTable table(CreateReportFile("out.fst", kNoInputs, kNoIds));
   table.TitleBox(1, "");
   table.Close();
   EXPECT_EQ(" \xBA \xBA \xDB\r\n", Written().substr(8, 8));
@@ -200,7 +201,7 @@ TEST_F(ReportTableTest, FailedWriteEndsTheRunWithTheRunTimeError) {
     MemoryPlatform::FailEvery(c.operation, c.error);
     int exitCode = -1;
     try {
-      ReportTable table(CreateReportFile("out.fst", kNoInputs));
+      ReportTable table(CreateReportFile("out.fst", kNoInputs, kNoIds));
       table.TitleBox(3, "abc");
       table.Close();
     } catch (const ProcessEnded& end) {
@@ -213,7 +214,7 @@ TEST_F(ReportTableTest, FailedWriteEndsTheRunWithTheRunTimeError) {
 
 // A table of some 70 KB, written in more than one go.
 void WriteLongTable() {
-  ReportTable table(CreateReportFile("out.fst", kNoInputs));
+  ReportTable table(CreateReportFile("out.fst", kNoInputs, kNoIds));
   table.TitleBox(20, " Long");
   table.SetColumns({6, 10});
   table.TopLine();

@@ -282,6 +282,10 @@ const char* OperationName(Operation op) {
       return "Flush";
     case Operation::kFlushDirectory:
       return "FlushDirectory";
+    case Operation::kQueryFileId:
+      return "QueryFileId";
+    case Operation::kQueryNameFileId:
+      return "QueryNameFileId";
   }
   return "?";
 }
@@ -293,12 +297,14 @@ const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
       {Operation::kWriteConsole, {kConsoleWrite}},
       {Operation::kPrepareConsole, {kConsolePrepare}},
       {Operation::kOpenOutput, {kReportCreate}},
-      // A report is opened without emptying it and compared with both
-      // FastEcho files first, since its name may be a link to one of them,
-      // then (as kSameName, under the same site) with the files their names
-      // lead to now; the reset compares the two FastEcho files, which may be
-      // one.
-      {Operation::kSameFile, {kReportIdentity, kResetSameFile}},
+      // The numbers of both FastEcho files are asked once, before the
+      // first report; each report, opened without emptying it, asks its own
+      // and compares them with both, since its name may be a link to one of
+      // them, then (as kQueryNameFileId, under the same site) with the files
+      // their names lead to now. The reset compares the two FastEcho files,
+      // which may be one.
+      {Operation::kQueryFileId, {kReportIdentity}},
+      {Operation::kSameFile, {kResetSameFile}},
       {Operation::kTruncate, {kReportTruncate}},
       // The reset reads the statistics header and size again before and
       // after the backup, and before each chunk is written: the file may
@@ -433,8 +439,8 @@ CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
         break;
     }
   }
-  // The reports compare themselves with both FastEcho files right after
-  // each create; the reset's comparison is the first after the last
+  // The reports compare their numbers with both FastEcho files' right
+  // after each create; the reset's comparison is the first after the last
   // report's close. The backup begins once the check before it, the first
   // of the name with its probe, is done: with the seek of its read.
   if (!clean.creates.empty()) {
@@ -759,13 +765,17 @@ class FailureSweep {
           ExpectSameAsClean(run);
           break;
         case Operation::kSameName:
-          // A report's check of a FastEcho name, which may be a link to
+          // The reset's check of the statistics file's name, before the
+          // backup, after it and before each chunk, at a site of its own.
+          // Only "not found" means that the name has changed.
+          EXPECT_EQ(sites::kResetNameCheck,
+                    ExpectRunTimeError(run, i, static_cast<int>(kInjectedError)));
+          break;
+        case Operation::kQueryNameFileId:
+          // A report's look at a FastEcho name, which may be a link to
           // FastEcho's live file since it renamed a new one over the old,
-          // fails as its comparison of handles does; the reset's, before
-          // the backup, after it and before each chunk, at a site of its
-          // own. Only "not found" means that the name has changed.
-          EXPECT_EQ(clean_.resetStart && i > *clean_.resetStart ? sites::kResetNameCheck
-                                                                : sites::kReportIdentity,
+          // fails as the numbers of its own handle do.
+          EXPECT_EQ(sites::kReportIdentity,
                     ExpectRunTimeError(run, i, static_cast<int>(kInjectedError)));
           break;
         case Operation::kQueryFreeSpace:

@@ -60,6 +60,8 @@ enum class Operation {
   kSetLength,
   kFlush,
   kFlushDirectory,
+  kQueryFileId,
+  kQueryNameFileId,
 };
 
 // A lock of one byte of a file, and who holds it: a handle of the program,
