@@ -8,6 +8,7 @@
 #include "base/failure_sites.h"
 #include "fastecho/config_records.h"
 #include "fastecho/fastecho_files.h"
+#include "report/report_file.h"
 #include "report/report_table.h"
 
 namespace tavrin {
@@ -36,10 +37,10 @@ AreaSelection CountDeadAreas(FastEchoFiles& files, const ConfigAreaTable& deadAr
 }
 
 void WriteDeadAreasTable(FastEchoFiles& files, const ConfigAreaTable& deadAreaTable,
-                         const AreaSelection& selection, std::string_view reportDir) {
-  ReportTable table(files.inputs());
-  if (!table.OpenWithRows(Concat(reportDir, "dead.fst"), selection.count, 25,
-                          " Dead areas not found ")) {
+                         const AreaSelection& selection, std::string_view reportDir,
+                         const InputIds& inputIds) {
+  ReportTable table(CreateReportFile(Concat(reportDir, "dead.fst"), files.inputs(), inputIds));
+  if (!table.ListsRows(selection.count, 25, " Dead areas not found ")) {
     return;
   }
   table.TitleBox(static_cast<std::uint8_t>(selection.longest + 5), " Dead areas");
@@ -67,11 +68,13 @@ void WriteDeadAreasTable(FastEchoFiles& files, const ConfigAreaTable& deadAreaTa
 
 }  // namespace
 
-void WriteDeadAreasReport(FastEchoFiles& files, std::string_view reportDir) {
+void WriteDeadAreasReport(FastEchoFiles& files, std::string_view reportDir,
+                          const InputIds& inputIds) {
   // The report's own table: the run's one has been released by now.
   ConfigAreaTable deadAreaTable;
   ObtainConfigAreaTable(files, deadAreaTable, sites::kDeadAreaTableMemory);
-  WriteDeadAreasTable(files, deadAreaTable, CountDeadAreas(files, deadAreaTable), reportDir);
+  WriteDeadAreasTable(files, deadAreaTable, CountDeadAreas(files, deadAreaTable), reportDir,
+                      inputIds);
   deadAreaTable.Release();
 }
 

@@ -6,6 +6,7 @@
 #include "base/text_helpers.h"
 #include "fastecho/config_records.h"
 #include "fastecho/fastecho_files.h"
+#include "report/report_file.h"
 #include "report/report_table.h"
 
 namespace tavrin {
@@ -74,10 +75,9 @@ std::int64_t Percent(std::int64_t part, std::int64_t whole) {
 }
 
 void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables, std::string_view reportDir,
-                        const RankingLayout& layout) {
-  ReportTable table(files.inputs());
-  if (!table.OpenWithRows(Concat(reportDir, layout.fileName), layout.areaCount, 72,
-                          layout.notFoundTitle)) {
+                        const RankingLayout& layout, const InputIds& inputIds) {
+  ReportTable table(CreateReportFile(Concat(reportDir, layout.fileName), files.inputs(), inputIds));
+  if (!table.ListsRows(layout.areaCount, 72, layout.notFoundTitle)) {
     return;
   }
   table.TitleBox(72, layout.title);
@@ -135,7 +135,7 @@ void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables, std::str
 }  // namespace
 
 void WriteImportReport(FastEchoFiles& files, SortedAreas sorted, std::string_view reportDir,
-                       bool includeHidden) {
+                       bool includeHidden, const InputIds& inputIds) {
   const AreaTraffic& traffic = sorted.tables().traffic;
   WriteRankingReport(files, sorted.tables(), reportDir,
                      RankingLayout{
@@ -148,10 +148,12 @@ void WriteImportReport(FastEchoFiles& files, SortedAreas sorted, std::string_vie
                          .areaCount = traffic.importAreaCount,
                          .total = traffic.importTotal,
                          .tagWidth = traffic.tagWidth,
-                     });
+                     },
+                     inputIds);
 }
 
-void WriteExportReport(FastEchoFiles& files, SortedAreas sorted, std::string_view reportDir) {
+void WriteExportReport(FastEchoFiles& files, SortedAreas sorted, std::string_view reportDir,
+                       const InputIds& inputIds) {
   const AreaTraffic& traffic = sorted.tables().traffic;
   WriteRankingReport(files, sorted.tables(), reportDir,
                      RankingLayout{
@@ -164,7 +166,8 @@ void WriteExportReport(FastEchoFiles& files, SortedAreas sorted, std::string_vie
                          .areaCount = traffic.exportAreaCount,
                          .total = traffic.exportTotal,
                          .tagWidth = traffic.tagWidth,
-                     });
+                     },
+                     inputIds);
 }
 
 }  // namespace tavrin

@@ -8,6 +8,7 @@
 #include "fastecho/fastecho_files.h"
 #include "fastecho/stat_records.h"
 #include "platform/clock.h"
+#include "report/report_file.h"
 #include "report/report_table.h"
 
 namespace tavrin {
@@ -38,14 +39,17 @@ struct ZeroTrafficTest {
   std::optional<ZeroTrafficArea> Selects(std::uint16_t i) const {
     const std::uint16_t statRecordNo = configAreas.at(i).statRecordNo;
     if (statRecordNo == kNoStatRecord) return std::nullopt;
+    // Both are looked up for every such area, whatever the test decides: a
+    // record read from the file leaves the current buffers as the next
+    // short read finds them.
     const AreaFields area = files.LookUpAreaRecord(i);
     const AreaStatFields stat = files.LookUpAreaStat(statRecordNo);
-    const std::int32_t lastDay =
-        DayNumber(stat.lastUpdatedDay(), stat.lastUpdatedMonth(), stat.lastUpdatedYear());
-    if (area.isExcluded()) return std::nullopt;
+    // The cheapest condition first: most areas have traffic.
     const std::uint32_t traffic = static_cast<std::uint32_t>(stat.importCount()) +
                                   static_cast<std::uint32_t>(stat.exportCount());
-    if (traffic != 0) return std::nullopt;
+    if (traffic != 0 || area.isExcluded()) return std::nullopt;
+    const std::int32_t lastDay =
+        DayNumber(stat.lastUpdatedDay(), stat.lastUpdatedMonth(), stat.lastUpdatedYear());
     if (today - lastDay < daysForDeadArea) return std::nullopt;
     return ZeroTrafficArea{area, stat};
   }
@@ -76,15 +80,15 @@ std::int32_t DayNumber(std::uint8_t day, std::uint8_t month, std::uint16_t year)
 }
 
 void WriteZeroTrafficReport(FastEchoFiles& files, const PairedAreas& paired,
-                            std::string_view reportDir, std::int32_t daysForDeadArea) {
+                            std::string_view reportDir, std::int32_t daysForDeadArea,
+                            const InputIds& inputIds) {
   const platform::CalendarDate date = platform::CurrentDateUtc();
   const ZeroTrafficTest test{files, paired.tables().configAreas,
                              DayNumber(date.day, date.month, date.year), daysForDeadArea};
   const AreaSelection selection = CountZeroTrafficAreas(test);
 
-  ReportTable table(files.inputs());
-  if (!table.OpenWithRows(Concat(reportDir, "empty.fst"), selection.count, 36,
-                          " Areas with no traffic not found ")) {
+  ReportTable table(CreateReportFile(Concat(reportDir, "empty.fst"), files.inputs(), inputIds));
+  if (!table.ListsRows(selection.count, 36, " Areas with no traffic not found ")) {
     return;
   }
   const std::uint8_t tagColumn = std::max(selection.longest, kMinTagColumn);

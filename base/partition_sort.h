@@ -20,11 +20,15 @@ namespace tavrin {
 // sorted changes nothing: the smaller one is sorted by the recursion and
 // the larger one by the loop. Keys chosen to make every pivot the smallest
 // would otherwise nest a call per entry, deeper than a small stack allows.
-template <typename KeyAt, typename Less, typename Exchange>
-void PartitionSort(int lo, int hi, const KeyAt& keyAt, const Less& less, const Exchange& exchange) {
+//
+// pivotAt(p) gives the pivot for the key at position p, as less compares
+// it with keys on either side; by default the key itself.
+template <typename KeyAt, typename PivotAt, typename Less, typename Exchange>
+void PartitionSort(int lo, int hi, const KeyAt& keyAt, const PivotAt& pivotAt, const Less& less,
+                   const Exchange& exchange) {
   if (lo > hi) return;
   for (;;) {
-    const auto pivot = keyAt((lo + hi) / 2);
+    const auto pivot = pivotAt((lo + hi) / 2);
     int i = lo;
     int j = hi;
     do {
@@ -40,10 +44,10 @@ void PartitionSort(int lo, int hi, const KeyAt& keyAt, const Less& less, const E
     const bool right = i < hi;
     if (left && right) {
       if (j - lo < hi - i) {
-        PartitionSort(lo, j, keyAt, less, exchange);
+        PartitionSort(lo, j, keyAt, pivotAt, less, exchange);
         lo = i;
       } else {
-        PartitionSort(i, hi, keyAt, less, exchange);
+        PartitionSort(i, hi, keyAt, pivotAt, less, exchange);
         hi = j;
       }
     } else if (left) {
@@ -56,24 +60,45 @@ void PartitionSort(int lo, int hi, const KeyAt& keyAt, const Less& less, const E
   }
 }
 
-// A packed item: a signed 32-bit key in the upper half and what travels
-// with it (a position) in the lower, so that one exchange moves both and a
-// scan reads one array.
+template <typename KeyAt, typename Less, typename Exchange>
+void PartitionSort(int lo, int hi, const KeyAt& keyAt, const Less& less, const Exchange& exchange) {
+  PartitionSort(lo, hi, keyAt, keyAt, less, exchange);
+}
+
+// A packed item: a signed 32-bit key in the upper half, its sign bit
+// flipped so that an item of a smaller key is a smaller number, and what
+// travels with it (a position) in the lower, so that one exchange moves
+// both and a scan reads one array.
+inline constexpr std::uint32_t kPackedKeyBias = 0x80000000u;
 inline std::uint64_t PackItem(std::int32_t key, std::uint32_t position) {
-  return std::uint64_t{static_cast<std::uint32_t>(key)} << 32 | position;
+  return std::uint64_t{static_cast<std::uint32_t>(key) ^ kPackedKeyBias} << 32 | position;
 }
 inline std::int32_t PackedKey(std::uint64_t item) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(item >> 32));
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(item >> 32) ^ kPackedKeyBias);
 }
 inline std::uint32_t PackedPosition(std::uint64_t item) { return static_cast<std::uint32_t>(item); }
 
 // PartitionSort's steps on items[lo] to items[hi]. Items compare by their
-// key alone: comparing the positions too would reorder equal keys.
+// key alone: comparing the positions too would reorder equal keys. So the
+// pivot is its key's lowest and highest item: an item is below the key
+// when it is below the lowest, above it when above the highest, and each
+// scan makes one comparison of whole items.
 inline void PartitionSortPacked(std::uint64_t* items, int lo, int hi) {
+  struct Pivot {
+    std::uint64_t lowest;
+    std::uint64_t highest;
+  };
+  struct Less {
+    bool operator()(std::uint64_t item, const Pivot& pivot) const { return item < pivot.lowest; }
+    bool operator()(const Pivot& pivot, std::uint64_t item) const { return item > pivot.highest; }
+  };
+  constexpr std::uint64_t kPositions = 0xFFFFFFFFu;
   PartitionSort(
-      lo, hi, [items](int p) { return PackedKey(items[p]); },
-      [](std::int32_t a, std::int32_t b) { return a < b; },
-      [items](int p, int q) { std::swap(items[p], items[q]); });
+      lo, hi, [items](int p) { return items[p]; },
+      [items](int p) {
+        return Pivot{items[p] & ~kPositions, items[p] | kPositions};
+      },
+      Less{}, [items](int p, int q) { std::swap(items[p], items[q]); });
 }
 
 // Moves entries 0 to count-1 so that entry i becomes the one that stood at

@@ -8,7 +8,6 @@
 #include "base/text_helpers.h"
 #include "fastecho/little_endian.h"
 #include "platform/clock.h"
-#include "platform/disk_space.h"
 #include "platform/files.h"
 
 namespace tavrin {
@@ -62,14 +61,6 @@ bool StatSizeMatches(std::uint64_t size, const StatHeader& header) {
 }
 
 }  // namespace
-
-std::int64_t FreeDiskSpace() {
-  std::int64_t bytes = 0;
-  if (platform::QueryFreeDiskSpace(bytes) != platform::kSuccess) return -1;
-  return bytes;
-}
-
-bool HasEnoughFreeSpace() { return FreeDiskSpace() >= kMinFreeDiskSpace; }
 
 FileFault FastEchoFiles::Open(std::string_view fastEchoDir) {
   configName_ = Concat(fastEchoDir, "fastecho.cfg");

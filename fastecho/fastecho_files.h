@@ -41,12 +41,6 @@ enum class FileFault {
 inline constexpr std::uint64_t kTurnLockOffset = 0x7FFFFFF0;
 static_assert(kTurnLockOffset != platform::kIdentityProbeOffset);
 
-// Free bytes on the working directory's drive; -1 when it cannot be told.
-std::int64_t FreeDiskSpace();
-
-// Whether the drive has room for the reports and the backup.
-bool HasEnoughFreeSpace();
-
 // fastecho.cfg and fastecho.dat while they are open: both handles, both
 // headers, the images of their records and the one current-record buffer of
 // each record kind. Every part of the program that needs a record reads it

@@ -30,7 +30,6 @@ inline constexpr std::int16_t kMaxStatNodes = 1024;
 // The largest fastecho.dat within the limits: 143,424 bytes.
 inline constexpr std::uint64_t kMaxStatFileSize =
     kStatHeaderSize + kMaxStatNodes * kNodeStatSize + kMaxStatAreas * kAreaStatSize;
-inline constexpr std::int64_t kMinFreeDiskSpace = 106496;
 
 // The fields of fastecho.cfg's header that the program uses.
 struct ConfigHeader {

@@ -5,6 +5,7 @@
 
 #include "platform/error.h"
 #include "platform/file_handle.h"
+#include "platform/file_identity.h"
 
 namespace tavrin {
 
@@ -27,6 +28,21 @@ struct InputFiles {
 // Any other failure to tell is returned, input then false.
 platform::ErrorNumber IsSurelyAnInput(platform::FileHandle file, const InputFiles& inputs,
                                       bool& input);
+
+// The numbers of the inputs' own files, asked once (QueryInputIds): a
+// handle's file keeps them while it is open, so each output the run
+// checks compares with them rather than asking again.
+struct InputIds {
+  platform::FileId configFile;
+  platform::FileId statFile;
+};
+
+platform::ErrorNumber QueryInputIds(const InputFiles& inputs, InputIds& ids);
+
+// IsSurelyAnInput with the inputs' numbers asked before; file's own are
+// asked once, and each name is still looked up.
+platform::ErrorNumber IsSurelyAnInput(platform::FileHandle file, const InputFiles& inputs,
+                                      const InputIds& ids, bool& input);
 
 }  // namespace tavrin
 

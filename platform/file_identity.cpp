@@ -58,9 +58,12 @@ ErrorNumber IdentifyFiles(FileHandle first, FileHandle second, Identity& identit
   return kSuccess;
 }
 
-ErrorNumber IdentifyFileByName(FileHandle file, std::string_view name, FileHandle opened,
-                               Identity& identity) {
-  ErrorNumber error = CompareFileWithName(file, name, identity);
+namespace {
+
+// IdentifyFileByName once the numbers have answered with error and
+// identity: the probe where they cannot tell.
+ErrorNumber IdentifyByNameAfterNumbers(ErrorNumber error, FileHandle file, std::string_view name,
+                                       FileHandle opened, Identity& identity) {
   if (error != kSuccess) return NotFoundWhenDeleted(error, opened);
   if (identity != Identity::kUnknown) return kSuccess;
   FileHandle named;
@@ -76,6 +79,20 @@ ErrorNumber IdentifyFileByName(FileHandle file, std::string_view name, FileHandl
   return kSuccess;
 }
 
+// The policy's answer for a name: found, or missing, which leads nowhere.
+ErrorNumber LeadsWhenSure(ErrorNumber error, Identity identity, bool& leads) {
+  leads = error == kSuccess && identity == Identity::kSame;
+  return IsNotFound(error) ? kSuccess : error;
+}
+
+}  // namespace
+
+ErrorNumber IdentifyFileByName(FileHandle file, std::string_view name, FileHandle opened,
+                               Identity& identity) {
+  const ErrorNumber error = CompareFileWithName(file, name, identity);
+  return IdentifyByNameAfterNumbers(error, file, name, opened, identity);
+}
+
 ErrorNumber AreSurelyOneFile(FileHandle first, FileHandle second, bool& one) {
   Identity identity = Identity::kUnknown;
   const ErrorNumber error = IdentifyFiles(first, second, identity);
@@ -87,8 +104,25 @@ ErrorNumber NameSurelyLeadsTo(FileHandle file, std::string_view name, FileHandle
                               bool& leads) {
   Identity identity = Identity::kUnknown;
   const ErrorNumber error = IdentifyFileByName(file, name, opened, identity);
-  leads = error == kSuccess && identity == Identity::kSame;
-  return IsNotFound(error) ? kSuccess : error;
+  return LeadsWhenSure(error, identity, leads);
+}
+
+ErrorNumber AreSurelyOneFile(FileHandle first, const FileId& firstId, FileHandle second,
+                             const FileId& secondId, bool& one) {
+  Identity identity = CompareFileIds(firstId, secondId);
+  if (identity == Identity::kUnknown)
+    identity = IdentifyByLock(first, second, LockKind::kExclusive);
+  one = identity == Identity::kSame;
+  return kSuccess;
+}
+
+ErrorNumber NameSurelyLeadsTo(FileHandle file, const FileId& fileId, std::string_view name,
+                              FileHandle opened, bool& leads) {
+  FileId namedId;
+  ErrorNumber error = QueryNameFileId(name, namedId);
+  Identity identity = CompareFileIds(fileId, namedId);
+  error = IdentifyByNameAfterNumbers(error, file, name, opened, identity);
+  return LeadsWhenSure(error, identity, leads);
 }
 
 ErrorNumber NameSurelyLeadsElsewhere(FileHandle opened, std::string_view name, bool& elsewhere) {

@@ -82,6 +82,14 @@ ErrorNumber AreSurelyOneFile(FileHandle first, FileHandle second, bool& one);
 ErrorNumber NameSurelyLeadsTo(FileHandle file, std::string_view name, FileHandle opened,
                               bool& leads);
 
+// The same two for a file whose numbers, and those of second, were asked
+// before (QueryFileId): a handle's file keeps them while it is open, so a
+// file compared with many others needs them once.
+ErrorNumber AreSurelyOneFile(FileHandle first, const FileId& firstId, FileHandle second,
+                             const FileId& secondId, bool& one);
+ErrorNumber NameSurelyLeadsTo(FileHandle file, const FileId& fileId, std::string_view name,
+                              FileHandle opened, bool& leads);
+
 // Whether name, by which the run opened opened (for writing), surely leads
 // elsewhere now: to another file, or to none.
 ErrorNumber NameSurelyLeadsElsewhere(FileHandle opened, std::string_view name, bool& elsewhere);

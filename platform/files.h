@@ -47,6 +47,16 @@ ErrorNumber CompareFiles(FileHandle first, FileHandle second, Identity& identity
 // CompareFiles. An error when the name is missing or cannot be examined.
 ErrorNumber CompareFileWithName(FileHandle file, std::string_view path, Identity& identity);
 
+// The numbers of the file open as file, as CompareFiles compares them: 0
+// for a number the system does not give. A handle's file keeps its numbers
+// while the handle is open, so they are asked once and compared often.
+ErrorNumber QueryFileId(FileHandle file, FileId& id);
+
+// The numbers of the file that path, found as OpenSharedFile finds it,
+// names now, as CompareFileWithName takes them. An error when the name is
+// missing or cannot be examined.
+ErrorNumber QueryNameFileId(std::string_view path, FileId& id);
+
 // Creates a new file for writing, under its exact name, readable by its
 // owner only, to be renamed or removed through its handle. A name that
 // exists in any form (a file, a link, a directory) is never followed or

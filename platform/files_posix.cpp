@@ -118,6 +118,23 @@ ErrorNumber CompareFileWithName(FileHandle file, std::string_view path, Identity
   return kSuccess;
 }
 
+ErrorNumber QueryFileId(FileHandle file, FileId& id) {
+  id = FileId{};
+  int descriptor;
+  if (!posix::DescriptorOf(file, descriptor)) return posix::ErrorFromErrno(EBADF);
+  id = IdOfDescriptor(descriptor);
+  return kSuccess;
+}
+
+ErrorNumber QueryNameFileId(std::string_view path, FileId& id) {
+  id = FileId{};
+  struct stat named;
+  const ErrorNumber error = posix::StatExistingName(path, named);
+  if (error != kSuccess) return error;
+  id = posix::FileIdOf(named);
+  return kSuccess;
+}
+
 ErrorNumber CreateNewFile(std::string_view path, FileHandle& file) {
   file = FileHandle{};
   const std::string name = posix::NativeName(path);

@@ -120,6 +120,23 @@ ErrorNumber CompareFileWithName(FileHandle file, std::string_view path, Identity
   return kSuccess;
 }
 
+ErrorNumber QueryFileId(FileHandle file, FileId& id) {
+  id = win32::FileIdOf(ToHandle(file));
+  return kSuccess;
+}
+
+ErrorNumber QueryNameFileId(std::string_view path, FileId& id) {
+  id = FileId{};
+  FileHandle named;
+  // Only the attributes, as CompareFileWithName asks.
+  const ErrorNumber error =
+      OpenWith(path, FILE_READ_ATTRIBUTES, kShareEverything, OPEN_EXISTING, named);
+  if (error != kSuccess) return error;
+  id = win32::FileIdOf(ToHandle(named));
+  CloseHandle(ToHandle(named));
+  return kSuccess;
+}
+
 ErrorNumber CreateNewFile(std::string_view path, FileHandle& file) {
   // CREATE_NEW fails on any existing name, a link included, and follows
   // none. With DELETE access held, a scanner or indexer that opens the file

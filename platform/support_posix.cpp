@@ -218,9 +218,7 @@ ErrorNumber OpenOutputDescriptor(std::string_view path, int& descriptor, bool& r
   const int opened =
       OpenRetrying(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (opened < 0) return ErrorForName(errno, name);
-  const int flags = fcntl(opened, F_GETFL);
-  if (fstat(opened, &status) != 0 || flags < 0 ||
-      fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (fstat(opened, &status) != 0) {
     const int error = errno;
     close(opened);
     return ErrorFromErrno(error);
@@ -231,6 +229,16 @@ ErrorNumber OpenOutputDescriptor(std::string_view path, int& descriptor, bool& r
   if (S_ISBLK(status.st_mode)) {
     close(opened);
     return kAccessDenied;
+  }
+  // The flag only kept the open from waiting for a FIFO's reader; a FIFO
+  // or a device is then written blocking, as a regular file always is.
+  if (!S_ISREG(status.st_mode)) {
+    const int flags = fcntl(opened, F_GETFL);
+    if (flags < 0 || fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      const int error = errno;
+      close(opened);
+      return ErrorFromErrno(error);
+    }
   }
   regular = S_ISREG(status.st_mode);
   descriptor = opened;

@@ -8,6 +8,7 @@
 #include "base/text_helpers.h"
 #include "fastecho/headers.h"
 #include "platform/memory.h"
+#include "report/report_file.h"
 #include "report/report_table.h"
 
 namespace tavrin {
@@ -108,9 +109,9 @@ void BuildLinkList(FastEchoFiles& files, LinkList& list) {
   if (count > 0) SortLinkList(list, 1, static_cast<std::uint16_t>(count));
 }
 
-void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::string_view reportDir) {
-  ReportTable table(files.inputs());
-  table.Open(Concat(reportDir, "nodes.fst"));
+void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::string_view reportDir,
+                     const InputIds& inputIds) {
+  ReportTable table(CreateReportFile(Concat(reportDir, "nodes.fst"), files.inputs(), inputIds));
   table.TitleBox(static_cast<std::uint8_t>(list.widestAddress + 48), " Links");
   table.SetColumns({12, 23, 23});
   table.TopLine();

@@ -32,7 +32,9 @@ struct LinkList {
 // messages and bytes imported from it and exported to it, and the totals.
 // The run calls BuildLinkList, WriteLinkReport and FreeLinkList in turn.
 void BuildLinkList(FastEchoFiles& files, LinkList& list);
-void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::string_view reportDir);
+// inputIds: the numbers of the open FastEcho files (QueryInputIds).
+void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::string_view reportDir,
+                     const InputIds& inputIds);
 void FreeLinkList(LinkList& list);
 
 // Digits of a value from 0 to 32767; 1 for a negative value.

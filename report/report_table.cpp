@@ -13,70 +13,24 @@
 namespace tavrin {
 namespace {
 
-constexpr char kDoubleVertical = '\xBA';
-constexpr char kSingleVertical = '\xB3';
 constexpr char kUpperHalfBlock = '\xDF';
-constexpr std::string_view kShadowBlock = " \xDB";
 constexpr std::size_t kLineEndRoom = 2;
 // The digits of a 64-bit number and its sign.
 constexpr std::size_t kNumberRoom = 24;
 
-char* Put(char* out, std::string_view bytes) {
-  // An empty view may have no data at all, which memcpy must not be given.
-  if (bytes.empty()) return out;
-  std::memcpy(out, bytes.data(), bytes.size());
-  return out + bytes.size();
-}
-
-// count copies of ch; none when count is 0 or less. out lies in a Room.
-char* Fill(char* out, int count, char ch) {
-  if (count <= 0) return out;
-  if (count <= static_cast<int>(ReportTable::kShortFill)) {
-    std::memset(out, ch, ReportTable::kShortFill);
-  } else {
-    std::memset(out, ch, static_cast<std::size_t>(count));
-  }
-  return out + count;
-}
-
 char* PutNumber(char* out, std::int64_t value) { return out + FormatNumber(value, out); }
 
-// The value's digits filled on the left with "0" to width; the zeros go
-// before the sign too, so -5 in width 4 is "00-5".
-char* PutZeroFilled(char* out, std::int64_t value, int width) {
+}  // namespace
+
+char* ReportTable::PutZeroFilled(char* out, std::int64_t value, int width) {
   const std::size_t length = NumberLength(value);
   out = Fill(out, width - static_cast<int>(length), '0');
   FormatNumber(value, length, out);
   return out + length;
 }
 
-}  // namespace
-
-void ReportTable::Open(std::string_view fileName) {
-  bool regular = false;
-  FailOnError(platform::OpenOutputFile(fileName, file_, regular), sites::kReportCreate);
-  // A device or a pipe (a link to /dev/null, say) is only written: it has
-  // nothing to empty, and a FastEcho file is always a regular file.
-  if (regular) {
-    // A report name that is a link to fastecho.cfg or fastecho.dat must not
-    // empty it: refused as a file that cannot be replaced.
-    bool input = false;
-    FailOnError(IsSurelyAnInput(file_, inputs_, input), sites::kReportIdentity);
-    if (input) {
-      FailWithRunTimeError(platform::kAccessDenied, sites::kReportCreate);
-    }
-    FailOnError(platform::TruncateFile(file_), sites::kReportTruncate);
-  }
-  columnCount_ = 1;
-  cellIndex_ = 0;
-  lineCount_ = 0;
-  pendingSize_ = 0;
-  lineStart_ = 0;
-}
-
-bool ReportTable::OpenWithRows(std::string_view fileName, std::int64_t rowCount,
-                               std::uint8_t notFoundWidth, std::string_view notFoundTitle) {
-  Open(fileName);
+bool ReportTable::ListsRows(std::int64_t rowCount, std::uint8_t notFoundWidth,
+                            std::string_view notFoundTitle) {
   if (rowCount != 0) return true;
   TitleBox(notFoundWidth, notFoundTitle);
   Close();
@@ -92,14 +46,6 @@ void ReportTable::Grow(std::size_t count) {
   if (pendingSize_ > 0) std::memcpy(grown.get(), pending_.get(), pendingSize_);
   pending_ = std::move(grown);
   pendingCapacity_ = capacity;
-}
-
-void ReportTable::EndLine(char* end) {
-  *end++ = '\r';
-  *end++ = '\n';
-  SetEnd(end);
-  lineStart_ = pendingSize_;
-  if (pendingSize_ >= kWriteChunk) WritePending();
 }
 
 void ReportTable::WritePending() {
@@ -188,66 +134,6 @@ void ReportTable::BodyStartLine() {
 
 void ReportTable::MiddleLine() { RuleLine(kMiddleChars); }
 
-char* ReportTable::StartCell(std::size_t contentRoom) {
-  // The row's start, the content, and the row's end with its shadow.
-  char* out = Room(contentRoom + 8);
-  if (cellIndex_ == 0) {
-    *out++ = ' ';
-    *out++ = kDoubleVertical;
-  }
-  return out;
-}
-
-void ReportTable::FinishCell(char* end) {
-  ++cellIndex_;
-  if (cellIndex_ == columnCount_) {
-    *end++ = kDoubleVertical;
-    if (lineCount_ > 0) end = Put(end, kShadowBlock);
-    EndLine(end);
-    cellIndex_ = 0;
-    ++lineCount_;
-  } else {
-    *end++ = kSingleVertical;
-    SetEnd(end);
-  }
-}
-
-template <typename PutText>
-void ReportTable::TextCell(std::size_t length, PutText put) {
-  // CentreText or AlignLeft in the column, both cutting at 255: a text wider
-  // than its column comes whole, or as far as the cut.
-  const std::size_t kept = std::min(length, kMaxTextLength);
-  const int spare = CellWidth() - static_cast<int>(kept);
-  int before = 0;
-  int after = 0;
-  if (spare > 0) {
-    // Half the spare room rounded half up: the odd blank goes left.
-    before = centred_ ? (spare + 1) / 2 : 0;
-    after = spare - before;
-  }
-  char* out = StartCell(kept + static_cast<std::size_t>(std::max(spare, 0)));
-  out = Fill(out, before, ' ');
-  out = put(out, kept);
-  out = Fill(out, after, ' ');
-  FinishCell(out);
-}
-
-void ReportTable::Cell(std::string_view text) {
-  TextCell(text.size(),
-           [text](char* out, std::size_t count) { return Put(out, text.substr(0, count)); });
-}
-
-void ReportTable::NumberCell(std::int64_t value) {
-  // Filled to the column's width, the digits are left alone by either
-  // alignment, so they go straight into the line.
-  const std::size_t length = NumberLength(value);
-  const int fill = CellWidth() - static_cast<int>(length);
-  char* out = StartCell(length + static_cast<std::size_t>(std::max(fill, 0)));
-  out = Fill(out, fill, ' ');
-  FormatNumber(value, length, out);
-  FinishCell(out + length);
-}
-
 void ReportTable::DateCell(std::uint8_t day, std::uint8_t month, std::int16_t year) {
   char text[3 * kNumberRoom];
   char* end = PutZeroFilled(text, day, 2);
@@ -281,14 +167,6 @@ void ReportTable::NumberTextCell(std::int64_t value, std::string_view suffix) {
     return Put(out, suffix.substr(0, count - fromDigits));
   });
 }
-
-void ReportTable::RepeatCell(int count, char ch) {
-  const std::size_t length = count > 0 ? static_cast<std::size_t>(count) : 0;
-  TextCell(length,
-           [ch](char* out, std::size_t kept) { return Fill(out, static_cast<int>(kept), ch); });
-}
-
-void ReportTable::EmptyCell() { Cell(""); }
 
 void ReportTable::BottomLine() {
   RuleLine(kBottomChars);

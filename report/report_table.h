@@ -4,12 +4,12 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
 
 #include "base/text_helpers.h"
-#include "fastecho/input_files.h"
 #include "platform/files.h"
 
 namespace tavrin {
@@ -30,7 +30,7 @@ inline constexpr LineChars kThinChars = {'\xC7', '\xC4', '\xC5', '\xB6'};
 // Writes one report file: a title box and a framed table under it, both with
 // a drop shadow. The table keeps the column layout, the alignment and the
 // position in the current row, so a report hands over cell contents only.
-// Every failed create, write or close ends the run with the run-time error.
+// Every failed write or close ends the run with the run-time error.
 class ReportTable {
  public:
   static constexpr int kMaxColumns = 81;
@@ -39,20 +39,16 @@ class ReportTable {
   // past its end is overwritten by what comes next, or never written out.
   static constexpr std::size_t kShortFill = 16;
 
-  explicit ReportTable(const InputFiles& inputs) : inputs_(inputs) {}
+  // Writes to file, a report file open for writing and empty
+  // (CreateReportFile); Close closes it.
+  explicit ReportTable(platform::FileHandle file) : file_(file) {}
   ReportTable(const ReportTable&) = delete;
   ReportTable& operator=(const ReportTable&) = delete;
 
-  // Creates or replaces the file; fileName is the full path. A name that is
-  // a link to one of the open FastEcho files, or to the file a FastEcho name
-  // leads to now, is refused as a file that cannot be replaced, before
-  // anything is cut. A device or a pipe is written without either.
-  void Open(std::string_view fileName);
-  // Open for a report that lists rowCount rows. With none to list, the file
-  // gets the not-found title box alone and is closed again, and the result
-  // is false; otherwise the table stays open for the rows.
-  bool OpenWithRows(std::string_view fileName, std::int64_t rowCount, std::uint8_t notFoundWidth,
-                    std::string_view notFoundTitle);
+  // For a report that lists rowCount rows. With none to list, the file gets
+  // the not-found title box alone and is closed, and the result is false;
+  // otherwise the table stays open for the rows.
+  bool ListsRows(std::int64_t rowCount, std::uint8_t notFoundWidth, std::string_view notFoundTitle);
   void TitleBox(std::uint8_t width, std::string_view title);
   // 1 to 81 widths. Called between rows only.
   void SetColumns(std::initializer_list<std::uint8_t> widths);
@@ -81,6 +77,9 @@ class ReportTable {
   // Lines go out in chunks rather than one system call each; a failed
   // write still ends the run, leaving the file as far as it got.
   static constexpr std::size_t kWriteChunk = 32768;
+  static constexpr char kDoubleVertical = '\xBA';
+  static constexpr char kSingleVertical = '\xB3';
+  static constexpr std::string_view kShadowBlock = " \xDB";
 
   // Room for count more bytes after the pending ones; returns where they go.
   // What is written there counts once SetEnd is given its end.
@@ -92,22 +91,66 @@ class ReportTable {
   void SetEnd(const char* end) { pendingSize_ = static_cast<std::size_t>(end - pending_.get()); }
   // A cell of at most contentRoom bytes: the row's start when it is the
   // first, then where the content goes.
-  char* StartCell(std::size_t contentRoom);
+  char* StartCell(std::size_t contentRoom) {
+    // The row's start, the content, and the row's end with its shadow.
+    char* out = Room(contentRoom + 8);
+    if (cellIndex_ == 0) {
+      *out++ = ' ';
+      *out++ = kDoubleVertical;
+    }
+    return out;
+  }
   // After the content, which ends at end: the separator, or the row's end.
-  void FinishCell(char* end);
+  void FinishCell(char* end) {
+    ++cellIndex_;
+    if (cellIndex_ == columnCount_) {
+      *end++ = kDoubleVertical;
+      if (lineCount_ > 0) end = Put(end, kShadowBlock);
+      EndLine(end);
+      cellIndex_ = 0;
+      ++lineCount_;
+    } else {
+      *end++ = kSingleVertical;
+      SetEnd(end);
+    }
+  }
   // A text cell of length bytes that put writes, given where and how many
   // of them to write (fewer when the text is cut).
   template <typename PutText>
   void TextCell(std::size_t length, PutText put);
-  void EndLine(char* end);
+  void EndLine(char* end) {
+    *end++ = '\r';
+    *end++ = '\n';
+    SetEnd(end);
+    lineStart_ = pendingSize_;
+    if (pendingSize_ >= kWriteChunk) WritePending();
+  }
   void WritePending();
+  static char* Put(char* out, std::string_view bytes) {
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (bytes.empty()) return out;
+    std::memcpy(out, bytes.data(), bytes.size());
+    return out + bytes.size();
+  }
+  // count copies of ch; none when count is 0 or less. out lies in a Room.
+  static char* Fill(char* out, int count, char ch) {
+    if (count <= 0) return out;
+    if (count <= static_cast<int>(kShortFill)) {
+      std::memset(out, ch, kShortFill);
+    } else {
+      std::memset(out, ch, static_cast<std::size_t>(count));
+    }
+    return out + count;
+  }
+  // The value's digits filled on the left with "0" to width; the zeros go
+  // before the sign too, so -5 in width 4 is "00-5".
+  static char* PutZeroFilled(char* out, std::int64_t value, int width);
   // The width of the column the next cell goes into.
   int CellWidth() const {
     assert(cellIndex_ >= 0 && cellIndex_ < columnCount_);
     return widths_[cellIndex_];
   }
 
-  const InputFiles inputs_;
   platform::FileHandle file_;
   std::int16_t columnCount_ = 1;
   std::int16_t widths_[kMaxColumns] = {};
@@ -122,6 +165,53 @@ class ReportTable {
   std::size_t pendingSize_ = 0;
   std::size_t lineStart_ = 0;  // where the line being put together begins
 };
+
+// The cells every row is made of are written here, where each call of a
+// report inlines them.
+
+template <typename PutText>
+void ReportTable::TextCell(std::size_t length, PutText put) {
+  // CentreText or AlignLeft in the column, both cutting at 255: a text wider
+  // than its column comes whole, or as far as the cut.
+  const std::size_t kept = length < kMaxTextLength ? length : kMaxTextLength;
+  const int spare = CellWidth() - static_cast<int>(kept);
+  int before = 0;
+  int after = 0;
+  if (spare > 0) {
+    // Half the spare room rounded half up: the odd blank goes left.
+    before = centred_ ? (spare + 1) / 2 : 0;
+    after = spare - before;
+  }
+  char* out = StartCell(kept + static_cast<std::size_t>(spare > 0 ? spare : 0));
+  out = Fill(out, before, ' ');
+  out = put(out, kept);
+  out = Fill(out, after, ' ');
+  FinishCell(out);
+}
+
+inline void ReportTable::Cell(std::string_view text) {
+  TextCell(text.size(),
+           [text](char* out, std::size_t count) { return Put(out, text.substr(0, count)); });
+}
+
+inline void ReportTable::NumberCell(std::int64_t value) {
+  // Filled to the column's width, the digits are left alone by either
+  // alignment, so they go straight into the line.
+  const std::size_t length = NumberLength(value);
+  const int fill = CellWidth() - static_cast<int>(length);
+  char* out = StartCell(length + static_cast<std::size_t>(fill > 0 ? fill : 0));
+  out = Fill(out, fill, ' ');
+  FormatNumber(value, length, out);
+  FinishCell(out + length);
+}
+
+inline void ReportTable::RepeatCell(int count, char ch) {
+  const std::size_t length = count > 0 ? static_cast<std::size_t>(count) : 0;
+  TextCell(length,
+           [ch](char* out, std::size_t kept) { return Fill(out, static_cast<int>(kept), ch); });
+}
+
+inline void ReportTable::EmptyCell() { Cell(""); }
 
 }  // namespace tavrin
 

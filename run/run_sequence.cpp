@@ -19,6 +19,7 @@
 #include "run/build_stamp.h"
 #include "run/command_line.h"
 #include "run/console_output.h"
+#include "run/drive_space.h"
 #include "run/messages.h"
 #include "run/settings.h"
 
@@ -100,6 +101,22 @@ void OpenFastEchoFiles(FastEchoFiles& files, const Settings& settings) {
   files.LoadImages();
 }
 
+// Reads tavrin.ini, or takes the defaults where there is none, writing the
+// settings status line around it.
+Settings LoadSettings() {
+  WriteLine();
+  const SettingsFile file = OpenSettingsFile();
+  if (!file.present) {
+    WriteStatus("TAVRIN.INI not found. ");
+    ShowMessage(Message::kStartingWithDefaults);
+  } else {
+    WriteStatus("Reading TAVRIN.INI...");
+  }
+  SettingsRead read = ReadSettingsFile(file);
+  if (file.present) WriteLine(" OK.");
+  return CompleteSettings(std::move(read));
+}
+
 // One report stage: its status line, making or skipped, and the report when
 // its letter is on.
 template <typename MakeReport>
@@ -157,8 +174,11 @@ void RunSequence(int argc, const char* const* argv) {
     stamp = StoreBuildStamp();
     ShowTitle(stamp);
   });
-  RunStep<sites::kSettingsMemory>([&] { LoadSettings(settings); });
+  RunStep<sites::kSettingsMemory>([&] { settings = LoadSettings(); });
   RunStep<sites::kOpenFilesMemory>([&] { OpenFastEchoFiles(files, settings); });
+  // Asked once: every report is checked against them.
+  InputIds inputIds;
+  FailOnError(QueryInputIds(files.inputs(), inputIds), sites::kReportIdentity);
 
   PairedAreas paired =
       RunStep<sites::kAreaTablesBuildMemory>([&] { return BuildAreaTables(files, tables); });
@@ -166,7 +186,7 @@ void RunSequence(int argc, const char* const* argv) {
     ReportStage(settings.reportZeroTraffic, "Making zero traffic report.",
                 "Zero traffic report skipped.", [&] {
                   WriteZeroTrafficReport(files, paired, settings.reportDir,
-                                         settings.daysForDeadArea);
+                                         settings.daysForDeadArea, inputIds);
                 });
   });
   RankedAreas ranked =
@@ -174,12 +194,12 @@ void RunSequence(int argc, const char* const* argv) {
   RunStep<sites::kImportReportMemory>([&] {
     ReportStage(settings.reportImport, "Making import report.", "Import report skipped.", [&] {
       WriteImportReport(files, SortByImports(files, ranked), settings.reportDir,
-                        settings.includeHidden);
+                        settings.includeHidden, inputIds);
     });
   });
   RunStep<sites::kExportReportMemory>([&] {
     ReportStage(settings.reportExport, "Making export report.", "Export report skipped.", [&] {
-      WriteExportReport(files, SortByExports(files, ranked), settings.reportDir);
+      WriteExportReport(files, SortByExports(files, ranked), settings.reportDir, inputIds);
     });
   });
   ReleaseAreaTables(std::move(ranked));
@@ -188,13 +208,13 @@ void RunSequence(int argc, const char* const* argv) {
     ReportStage(settings.reportLinkSystems, "Making link systems report.",
                 "Link systems report skipped.", [&] {
                   BuildLinkList(files, links);
-                  WriteLinkReport(files, links, settings.reportDir);
+                  WriteLinkReport(files, links, settings.reportDir, inputIds);
                   FreeLinkList(links);
                 });
   });
   RunStep<sites::kDeadAreasReportMemory>([&] {
     ReportStage(settings.reportDeadAreas, "Making dead areas report.", "Dead areas report skipped.",
-                [&] { WriteDeadAreasReport(files, settings.reportDir); });
+                [&] { WriteDeadAreasReport(files, settings.reportDir, inputIds); });
   });
   RunStep<sites::kResetMemory>([&] {
     if (!settings.resetData) return;

@@ -4,14 +4,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "base/failure.h"
 #include "base/failure_sites.h"
 #include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
-#include "run/console_output.h"
-#include "run/messages.h"
 
 namespace tavrin {
 namespace {
@@ -176,54 +175,56 @@ int HexDigitValue(char ch) {
 
 }  // namespace
 
-void LoadSettings(Settings& settings) {
-  WriteLine();
-
+SettingsFile OpenSettingsFile() {
   // Read once, through the handle that finds it: a file that changes during
   // the run cannot give values of two versions.
-  platform::FileHandle file;
-  const bool present = platform::OpenReadOnlyFile(kSettingsFileName, file) == platform::kSuccess;
-  Text reportLetters = "IENZD";
-  bool utf8 = false;
-  if (!present) {
-    WriteStatus("TAVRIN.INI not found. ");
-    ShowMessage(Message::kStartingWithDefaults);
-  } else {
-    WriteStatus("Reading TAVRIN.INI...");
-    SettingsFileReader reader(file);
-    const SettingsValues values = ReadMainSection(reader);
-    utf8 = reader.sawByteOrderMark();
-    FailOnError(platform::CloseFileHandle(file), sites::kSettingsClose);
-    settings.fastEchoDir = CutText(ValueOr(values[kFastEchoDir], settings.fastEchoDir));
-    settings.fastEchoDir.resize(std::min(settings.fastEchoDir.size(), kMaxDirectoryLength));
-    settings.reportDir = ValueOr(values[kReportDir], settings.reportDir);
-    settings.reportDir.resize(std::min(settings.reportDir.size(), kMaxDirectoryLength));
-    reportLetters = ValueOr(values[kMakeReport], "IENZD");
-    std::int32_t days = 0;
-    if (TextToInteger(values[kDaysForDead], days)) {
-      settings.daysForDeadArea = days;
-    }
-    ApplyAnswer(ValueOr(values[kIncludeHidden], "NO"), settings.includeHidden);
-    ApplyAnswer(ValueOr(values[kResetData], "NO"), settings.resetData);
-    WriteLine(" OK.");
-  }
+  SettingsFile found;
+  found.present = platform::OpenReadOnlyFile(kSettingsFileName, found.file) == platform::kSuccess;
+  return found;
+}
 
+SettingsRead ReadSettingsFile(const SettingsFile& file) {
+  SettingsRead read;
+  if (!file.present) return read;
+  SettingsFileReader reader(file.file);
+  const SettingsValues values = ReadMainSection(reader);
+  read.utf8 = reader.sawByteOrderMark();
+  FailOnError(platform::CloseFileHandle(file.file), sites::kSettingsClose);
+  Settings& settings = read.settings;
+  settings.fastEchoDir = CutText(ValueOr(values[kFastEchoDir], settings.fastEchoDir));
+  settings.fastEchoDir.resize(std::min(settings.fastEchoDir.size(), kMaxDirectoryLength));
+  settings.reportDir = ValueOr(values[kReportDir], settings.reportDir);
+  settings.reportDir.resize(std::min(settings.reportDir.size(), kMaxDirectoryLength));
+  read.reportLetters = ValueOr(values[kMakeReport], kDefaultReportLetters);
+  std::int32_t days = 0;
+  if (TextToInteger(values[kDaysForDead], days)) {
+    settings.daysForDeadArea = days;
+  }
+  ApplyAnswer(ValueOr(values[kIncludeHidden], "NO"), settings.includeHidden);
+  ApplyAnswer(ValueOr(values[kResetData], "NO"), settings.resetData);
+  return read;
+}
+
+Settings CompleteSettings(SettingsRead read) {
+  Settings& settings = read.settings;
   AppendBackslash(settings.fastEchoDir);
   AppendBackslash(settings.reportDir);
   // The names as the file gives them, cut and with their backslash, are
   // then spelt as the system's own names; every key that names a path goes
   // through here.
-  if (utf8) {
+  if (read.utf8) {
     for (Text* path : {&settings.fastEchoDir, &settings.reportDir}) {
       *path = platform::SystemNameFromUtf8(*path);
     }
   }
 
-  settings.reportImport = HasLetter(reportLetters, 'I');
-  settings.reportExport = HasLetter(reportLetters, 'E');
-  settings.reportZeroTraffic = HasLetter(reportLetters, 'Z');
-  settings.reportLinkSystems = HasLetter(reportLetters, 'N');
-  settings.reportDeadAreas = HasLetter(reportLetters, 'D');
+  const std::string_view letters = read.reportLetters;
+  settings.reportImport = HasLetter(letters, 'I');
+  settings.reportExport = HasLetter(letters, 'E');
+  settings.reportZeroTraffic = HasLetter(letters, 'Z');
+  settings.reportLinkSystems = HasLetter(letters, 'N');
+  settings.reportDeadAreas = HasLetter(letters, 'D');
+  return std::move(read.settings);
 }
 
 Text UpperCaseText(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/text_helpers.h"
+#include "platform/file_handle.h"
 
 namespace tavrin {
 
@@ -23,13 +24,36 @@ struct Settings {
   std::int32_t daysForDeadArea = 1;
 };
 
-// Reads tavrin.ini from the working directory, if there is one, into
-// settings, which holds the defaults: once, finding every key of [main] in
-// that one pass, a key with no line or an empty value keeping its default.
-// Writes the settings status line and derives the directories and the
-// report flags. The run fills its Settings so before the FastEcho files are
-// opened and only reads them afterwards.
-void LoadSettings(Settings& settings);
+// The reports MakeReport names when the file gives it no value: all five.
+inline constexpr std::string_view kDefaultReportLetters = "IENZD";
+
+// tavrin.ini in the working directory, opened for reading; present is
+// false when there is none that can be read.
+struct SettingsFile {
+  platform::FileHandle file;
+  bool present = false;
+};
+
+SettingsFile OpenSettingsFile();
+
+// What tavrin.ini gave: its values over the defaults, read once and the
+// file closed, finding every key of [main] in that one pass, a key with no
+// line or an empty value keeping its default; the report letters; whether
+// the file was saved as UTF-8 with its mark. The defaults alone when the
+// file is not present. Writes nothing to the console: the run writes the
+// status line around it.
+struct SettingsRead {
+  Settings settings;
+  Text reportLetters = Text(kDefaultReportLetters);
+  bool utf8 = false;
+};
+SettingsRead ReadSettingsFile(const SettingsFile& file);
+
+// The run's settings from what was read: each directory with its backslash
+// and spelt as the system's own names, the report flags from the letters.
+// The run fills its Settings so before the FastEcho files are opened and
+// only reads them afterwards.
+Settings CompleteSettings(SettingsRead read);
 
 // a to z become A to Z; no other byte changes.
 Text UpperCaseText(std::string_view text);

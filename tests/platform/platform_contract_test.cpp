@@ -454,23 +454,41 @@ TEST_F(PlatformContract, TheTimeAndOwnerOfACopyCanBeGiven) {
   EXPECT_EQ(kSuccess, CloseFileHandle(target));
 }
 
-// FastEcho, or an editor, may rename a new file over one the run holds open.
+// The numbers of the file a name leads to now.
+Identity NameComparedWith(const FileId& id, std::string_view name) {
+  FileId named;
+  EXPECT_EQ(kSuccess, QueryNameFileId(name, named));
+  return CompareFileIds(id, named);
+}
+
+// FastEcho, or an editor, may rename a new file over one the run holds open:
+// compared with the handle, or with the handle's numbers asked before.
 TEST_F(PlatformContract, ANameIsComparedWithTheFileItLeadsToNow) {
   MakeFile("fastecho.dat", "statistics");
   MakeFile("other.dat", "other");
   FileHandle file;
   ASSERT_EQ(kSuccess, OpenSharedFile("fastecho.dat", file));
+  FileId id;
+  ASSERT_EQ(kSuccess, QueryFileId(file, id));
   Identity identity = Identity::kUnknown;
   EXPECT_EQ(kSuccess, CompareFileWithName(file, "fastecho.dat", identity));
   EXPECT_EQ(Identity::kSame, identity);
+  EXPECT_EQ(Identity::kSame, NameComparedWith(id, "fastecho.dat"));
   EXPECT_EQ(kSuccess, CompareFileWithName(file, "other.dat", identity));
   EXPECT_EQ(Identity::kOther, identity);
+  EXPECT_EQ(Identity::kOther, NameComparedWith(id, "other.dat"));
 
   ReplaceByRename("fastecho.dat", "new statistics");
   EXPECT_EQ(kSuccess, CompareFileWithName(file, "fastecho.dat", identity));
   EXPECT_EQ(Identity::kOther, identity);
+  EXPECT_EQ(Identity::kOther, NameComparedWith(id, "fastecho.dat"));
+  FileId again;
+  EXPECT_EQ(kSuccess, QueryFileId(file, again));
+  EXPECT_EQ(Identity::kSame, CompareFileIds(id, again)) << "the handle keeps its numbers";
   EXPECT_EQ("statistics", WholeFile(file)) << "the handle keeps the old file";
   EXPECT_EQ(kFileNotFound, CompareFileWithName(file, "missing.dat", identity));
+  FileId missing;
+  EXPECT_EQ(kFileNotFound, QueryNameFileId("missing.dat", missing));
   EXPECT_EQ(kSuccess, CloseFileHandle(file));
 }
 
@@ -520,6 +538,11 @@ TEST_F(PlatformContract, LinksAreTheSameFileAndAreReplacedWhenRenamedOnto) {
     Identity identity = Identity::kUnknown;
     EXPECT_EQ(kSuccess, CompareFiles(output, c.with, identity));
     EXPECT_EQ(c.same ? Identity::kSame : Identity::kOther, identity);
+    FileId outputId;
+    FileId withId;
+    EXPECT_EQ(kSuccess, QueryFileId(output, outputId));
+    EXPECT_EQ(kSuccess, QueryFileId(c.with, withId));
+    EXPECT_EQ(identity, CompareFileIds(outputId, withId)) << "the same answer by the numbers";
     EXPECT_EQ(kSuccess, CloseFileHandle(output));
   }
 

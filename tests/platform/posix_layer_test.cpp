@@ -211,9 +211,12 @@ TEST_F(PosixFiles, OutputsOpenAtOnceAndTellWhetherTheyAreRegular) {
     ASSERT_EQ(c.expected, OpenOutputFile(Path(c.name), file, regular));
     if (c.expected != kSuccess) continue;
     EXPECT_EQ(c.regular, regular);
-    // Blocking again for the writes.
+    // A device or a pipe is written blocking again; a regular file never
+    // waits, whatever its flag.
     int descriptor = static_cast<int>(file.value);
-    EXPECT_EQ(0, fcntl(descriptor, F_GETFL) & O_NONBLOCK);
+    if (!c.regular) {
+      EXPECT_EQ(0, fcntl(descriptor, F_GETFL) & O_NONBLOCK);
+    }
     EXPECT_EQ(kSuccess, CloseFileHandle(file));
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "report/report_file.h"
 #include "tests/support/golden.h"
 #include "tests/support/memory_platform.h"
 
@@ -23,6 +24,7 @@ using testing::Second;
 
 // A table written outside a run: no FastEcho file is open to keep.
 const InputFiles kNoInputs;
+const InputIds kNoIds;
 
 class ReportTableTest : public ::testing::Test {
  protected:
@@ -32,8 +34,7 @@ class ReportTableTest : public ::testing::Test {
 };
 
 TEST_F(ReportTableTest, WritesTheSampleTableExactly) {
-  ReportTable table(kNoInputs);
-  table.Open("out.fst");
+  ReportTable table(CreateReportFile("out.fst", kNoInputs, kNoIds));
   table.TitleBox(12, " Sample");
   table.SetColumns({6, 5});
   table.TopLine();
@@ -54,8 +55,7 @@ TEST_F(ReportTableTest, WritesTheSampleTableExactly) {
 }
 
 TEST_F(ReportTableTest, TitleBoxOfWidthZeroFramesItsTitle) {
-  ReportTable table(kNoInputs);
-  table.Open("out.fst");
+  ReportTable table(CreateReportFile("out.fst", kNoInputs, kNoIds));
   table.TitleBox(0, "X");
   table.Close();
   EXPECT_TRUE(
@@ -79,8 +79,7 @@ TEST_F(ReportTableTest, TitleBoxShadowRunIsCutAt255) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.width));
     MemoryPlatform::Reset();
-    ReportTable table(kNoInputs);
-    table.Open("out.fst");
+    ReportTable table(CreateReportFile("out.fst", kNoInputs, kNoIds));
     table.TitleBox(c.width, " Wide");
     table.Close();
     const std::string rule(c.width, '\xCD');
@@ -94,8 +93,7 @@ TEST_F(ReportTableTest, TitleBoxShadowRunIsCutAt255) {
 }
 
 TEST_F(ReportTableTest, WideCellsPushTheRowAndZeroWidthColumnsHaveNoFill) {
-  ReportTable table(kNoInputs);
-  table.Open("out.fst");
+  ReportTable table(CreateReportFile("out.fst", kNoInputs, kNoIds));
   table.SetColumns({0, 5});
   table.TopLine();
   table.EmptyCell();
@@ -164,8 +162,7 @@ TEST_F(ReportTableTest, FormedCellsAreAlignedAndCutAsTheirTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryPlatform::Reset();
-    ReportTable table(kNoInputs);
-    table.Open("out.fst");
+    ReportTable table(CreateReportFile("out.fst", kNoInputs, kNoIds));
     table.SetColumns({c.width});
     table.TopLine();
     if (!c.centred) table.BodyStartLine();
@@ -179,8 +176,7 @@ TEST_F(ReportTableTest, FormedCellsAreAlignedAndCutAsTheirTexts) {
 
 TEST_F(ReportTableTest, OpenReplacesAnExistingReport) {
   MemoryPlatform::SetFile("out.fst", std::string(5000, 'z'));
-  ReportTable table(kNoInputs);
-  table.Open("out.fst");
+  ReportTable table(CreateReportFile("out.fst", kNoInputs, kNoIds));
   table.TitleBox(1, "");
   table.Close();
   EXPECT_EQ(" \xBA \xBA \xDB\r\n", Written().substr(8, 8));
@@ -206,8 +202,7 @@ TEST_F(ReportTableTest, FailedWriteEndsTheRunWithTheRunTimeError) {
     MemoryPlatform::FailEvery(c.operation, c.error);
     int exitCode = -1;
     try {
-      ReportTable table(kNoInputs);
-      table.Open("out.fst");
+      ReportTable table(CreateReportFile("out.fst", kNoInputs, kNoIds));
       table.TitleBox(3, "abc");
       table.Close();
     } catch (const ProcessEnded& end) {
@@ -220,8 +215,7 @@ TEST_F(ReportTableTest, FailedWriteEndsTheRunWithTheRunTimeError) {
 
 // A table of some 70 KB, written in more than one go.
 void WriteLongTable() {
-  ReportTable table(kNoInputs);
-  table.Open("out.fst");
+  ReportTable table(CreateReportFile("out.fst", kNoInputs, kNoIds));
   table.TitleBox(20, " Long");
   table.SetColumns({6, 10});
   table.TopLine();

@@ -221,12 +221,14 @@ const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
       {Operation::kWriteConsole, {kConsoleWrite}},
       {Operation::kPrepareConsole, {kConsolePrepare}},
       {Operation::kOpenOutput, {kReportCreate}},
-      // A report is opened without emptying it and compared with both
-      // FastEcho files first, since its name may be a link to one of them,
-      // then (as kSameName, under the same site) with the files their names
-      // lead to at that moment; the reset compares the two FastEcho files,
+      // The numbers of both FastEcho files are asked once, before the
+      // first report; each report, opened without emptying it, asks its own
+      // and compares them with both, since its name may be a link to one of
+      // them, then (as kQueryNameFileId, under the same site) with the files
+      // their names lead to now. The reset compares the two FastEcho files,
       // which may be one.
-      {Operation::kSameFile, {kReportIdentity, kResetSameFile}},
+      {Operation::kQueryFileId, {kReportIdentity}},
+      {Operation::kSameFile, {kResetSameFile}},
       {Operation::kTruncate, {kReportTruncate}},
       // The reset reads the statistics header and size again before and
       // after the backup, and before each chunk is written: the file may
@@ -695,13 +697,17 @@ class FailureSweep {
           ExpectSameAsClean(run);
           break;
         case Operation::kSameName:
-          // A report's check of a FastEcho name, which may be a link to
+          // The reset's check of the statistics file's name, before the
+          // backup, after it and before each chunk, at a site of its own.
+          // Only "not found" means that the name has changed.
+          EXPECT_EQ(sites::kResetNameCheck,
+                    ExpectRunTimeError(run, i, static_cast<int>(kInjectedError)));
+          break;
+        case Operation::kQueryNameFileId:
+          // A report's look at a FastEcho name, which may be a link to
           // FastEcho's live file since it renamed a new one over the old,
-          // fails as its comparison of handles does; the reset's, before
-          // the backup, after it and before each chunk, at a site of its
-          // own. Only "not found" means that the name has changed.
-          EXPECT_EQ(clean_.resetStart && i > *clean_.resetStart ? sites::kResetNameCheck
-                                                                : sites::kReportIdentity,
+          // fails as the numbers of its own handle do.
+          EXPECT_EQ(sites::kReportIdentity,
                     ExpectRunTimeError(run, i, static_cast<int>(kInjectedError)));
           break;
         case Operation::kQueryFreeSpace:

@@ -482,6 +482,16 @@ TEST_F(RunSequenceTest, ReportLinkedToAFastEchoFileIsRefusedUntouched) {
   }
 }
 
+// A small system with its reports in rep/, and a folder old/ for other
+// files.
+void InstallReportSystem(const FastEchoFixture& f) {
+  MemoryPlatform::Reset();
+  InstallFastEchoFiles(f, "fe/");
+  InstallSettings({"[main]", "FastEchoDir=fe", "ReportDir=rep"});
+  MemoryPlatform::AddDirectory("rep");
+  MemoryPlatform::AddDirectory("old");
+}
+
 // FastEcho renames a new file over fastecho.cfg or fastecho.dat after the
 // run opened the old one, and a report name is a link that now leads to
 // the new file, which the run has not open: it is refused as a link to an
@@ -522,17 +532,10 @@ TEST_F(RunSequenceTest, ReportLinkedToAFileRenamedOverAFastEchoNameIsRefused) {
       {"fastecho.cfg deleted as Windows deletes an open file",
        [] { MemoryPlatform::DeleteWhileOpen("fe/fastecho.cfg"); }, false},
   };
-  const auto install = [&] {
-    MemoryPlatform::Reset();
-    InstallFastEchoFiles(f, "fe/");
-    InstallSettings({"[main]", "FastEchoDir=fe", "ReportDir=rep"});
-    MemoryPlatform::AddDirectory("rep");
-    MemoryPlatform::AddDirectory("old");
-  };
   for (const bool numbers : {true, false}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (numbers ? "" : ", no file numbers"));
-      install();
+      InstallReportSystem(f);
       MemoryPlatform::SetNoFileNumbers(!numbers);
       MemoryPlatform::Before(First(Operation::kOpenOutput).Of("rep/empty.fst"), c.change);
       const RunResult result = RunToEnd();
@@ -550,6 +553,26 @@ TEST_F(RunSequenceTest, ReportLinkedToAFileRenamedOverAFastEchoNameIsRefused) {
         EXPECT_NE(renamed, report);
       }
     }
+  }
+}
+
+// A report name that is a link to the fastecho.dat the run holds open,
+// after FastEcho renamed a new file over its name: only the open handle
+// can tell, by its numbers or, where the drive numbers no file, by a lock.
+TEST_F(RunSequenceTest, ReportLinkedToAnOpenFastEchoFileRenamedOverIsRefused) {
+  const FastEchoFixture f = SmallFixture();
+  for (const bool numbers : {true, false}) {
+    SCOPED_TRACE(numbers ? "file numbers" : "no file numbers");
+    InstallReportSystem(f);
+    MemoryPlatform::SetNoFileNumbers(!numbers);
+    MemoryPlatform::Before(First(Operation::kOpenOutput).Of("rep/empty.fst"), [] {
+      MemoryPlatform::LinkFile("fe/fastecho.dat", "rep/empty.fst");
+      MemoryPlatform::ReplaceWithNewFile("fe/fastecho.dat", "a new file");
+    });
+    const RunResult result = RunToEnd();
+    EXPECT_EQ("Runtime error 5 at 00030010 TID=1.\r\n", result.standardError);
+    EXPECT_EQ(5, result.exitCode);
+    EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("rep/empty.fst"));
   }
 }
 

@@ -26,17 +26,16 @@ Settings LoadFrom(const std::string& iniBytes, bool loneLineFeedEndsLine = false
   MemoryPlatform::Reset();
   MemoryPlatform::SetLoneLineFeedEndsLine(loneLineFeedEndsLine);
   MemoryPlatform::SetFile("tavrin.ini", iniBytes);
-  Settings settings;
-  LoadSettings(settings);
-  return settings;
+  return CompleteSettings(ReadSettingsFile(OpenSettingsFile()));
 }
 
-TEST(SettingsFile, MissingFileGivesDefaultsAndSaysSo) {
+// The run says which; the loader writes nothing.
+TEST(SettingsFile, MissingFileGivesDefaults) {
   MemoryPlatform::Reset();
-  Settings s;
-  LoadSettings(s);
-  EXPECT_EQ("\r\n \xFE TAVRIN.INI not found. Starting with default settings.\r\n",
-            MemoryPlatform::Console());
+  const SettingsFile file = OpenSettingsFile();
+  EXPECT_FALSE(file.present);
+  const Settings s = CompleteSettings(ReadSettingsFile(file));
+  EXPECT_EQ("", MemoryPlatform::Console());
   EXPECT_EQ("IEZND", ReportLetters(s));
   EXPECT_EQ("", s.fastEchoDir);
   EXPECT_EQ("", s.reportDir);
@@ -50,7 +49,7 @@ TEST(SettingsFile, ReadsEveryKey) {
   const Settings& s = LoadFrom(
       "[main]\r\nFastEchoDir=C:\\FE\r\nReportDir=R\\\r\nMakeReport=ZD\r\n"
       "IncludeHidden=yes\r\nResetData=Yes\r\nDaysForDeadArea=30\r\n");
-  EXPECT_EQ("\r\n \xFE Reading TAVRIN.INI... OK.\r\n", MemoryPlatform::Console());
+  EXPECT_EQ("", MemoryPlatform::Console());
   EXPECT_EQ("C:\\FE\\", s.fastEchoDir);
   EXPECT_EQ("R\\", s.reportDir);
   EXPECT_EQ("ZD", ReportLetters(s));
@@ -279,8 +278,7 @@ TEST(SettingsFile, AMarkMakesTheDirectoriesUtf8Names) {
     MemoryPlatform::SetFile("tavrin.ini", c.bytes);
     MemoryPlatform::SetSystemNameFromUtf8(
         [](std::string_view utf8) { return "<" + std::string(utf8) + ">"; });
-    Settings settings;
-    LoadSettings(settings);
+    const Settings settings = CompleteSettings(ReadSettingsFile(OpenSettingsFile()));
     EXPECT_EQ(c.fastEchoDir, settings.fastEchoDir);
     EXPECT_EQ(c.reportDir, settings.reportDir);
   }

@@ -530,6 +530,38 @@ ErrorNumber CompareFileWithName(FileHandle file, std::string_view path,
   return kSuccess;
 }
 
+namespace {
+
+// A file's numbers in this world: one volume, and the file's place in
+// memory, which no other file takes while a handle holds it.
+platform::FileId IdOfMemoryFile(const MemoryFile* file) {
+  if (TheWorld().noFileNumbers) return platform::FileId{};
+  return platform::FileId{1, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(file))};
+}
+
+}  // namespace
+
+ErrorNumber QueryFileId(FileHandle file, platform::FileId& id) {
+  const OperatingSystemCall call;
+  id = platform::FileId{};
+  if (auto error = PlannedError(Operation::kQueryFileId, {NameOf(file)})) return *error;
+  const OpenFile* open = FindHandle(file);
+  if (open == nullptr) return kInvalidHandle;
+  id = IdOfMemoryFile(open->file.get());
+  return kSuccess;
+}
+
+ErrorNumber QueryNameFileId(std::string_view path, platform::FileId& id) {
+  const OperatingSystemCall call;
+  id = platform::FileId{};
+  if (auto error = PlannedError(Operation::kQueryNameFileId, {NormalName(path)})) return *error;
+  std::shared_ptr<MemoryFile> named;
+  const ErrorNumber error = FindExisting(path, named);
+  if (error != kSuccess) return error;
+  id = IdOfMemoryFile(named.get());
+  return kSuccess;
+}
+
 ErrorNumber CreateNewFile(std::string_view path, FileHandle& file) {
   const OperatingSystemCall call;
   file = FileHandle{};
@@ -909,6 +941,10 @@ const char* OperationName(Operation operation) {
       return "Flush";
     case Operation::kFlushDirectory:
       return "FlushDirectory";
+    case Operation::kQueryFileId:
+      return "QueryFileId";
+    case Operation::kQueryNameFileId:
+      return "QueryNameFileId";
   }
   return "?";
 }

@@ -61,6 +61,8 @@ enum class Operation {
   kSetLength,
   kFlush,
   kFlushDirectory,
+  kQueryFileId,
+  kQueryNameFileId,
 };
 
 // The operation's name as the log shows it: "Read", "OpenShared".
