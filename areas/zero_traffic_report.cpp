@@ -38,8 +38,8 @@ struct ZeroTrafficTest {
   std::optional<ZeroTrafficArea> Selects(std::uint16_t i) const {
     const std::uint16_t statRecordNo = configAreas.at(i).statRecordNo;
     if (statRecordNo == kNoStatRecord) return std::nullopt;
-    const AreaFields area = files.LookUpAreaRecord(i);
-    const AreaStatFields stat = files.LookUpAreaStat(statRecordNo);
+    const AreaFields area = files.config.LookUpAreaRecord(i);
+    const AreaStatFields stat = files.stat.LookUpAreaStat(statRecordNo);
     const std::int32_t lastDay =
         DayNumber(stat.lastUpdatedDay(), stat.lastUpdatedMonth(), stat.lastUpdatedYear());
     if (area.isExcluded()) return std::nullopt;
@@ -53,7 +53,7 @@ struct ZeroTrafficTest {
 
 AreaSelection CountZeroTrafficAreas(const ZeroTrafficTest& test) {
   AreaSelection selection;
-  const int count = test.files.configHeader().areaCount;
+  const int count = test.files.config.header().areaCount;
   for (int i = 1; i <= count; ++i) {
     const auto selected = test.Selects(static_cast<std::uint16_t>(i));
     if (!selected) continue;
@@ -97,7 +97,7 @@ void WriteZeroTrafficReport(FastEchoFiles& files, const PairedAreas& paired,
   table.BodyStartLine();
 
   std::int32_t rowNumber = 1;
-  const int count = files.configHeader().areaCount;
+  const int count = files.config.header().areaCount;
   for (int i = 1; i <= count; ++i) {
     // Tested again rather than remembered.
     const auto selected = test.Selects(static_cast<std::uint16_t>(i));

@@ -497,13 +497,13 @@ std::uint64_t NthObtain(const std::vector<Operation>& log, int n) {
 }
 
 // After the buffer of fastecho.cfg's header, the memory requests are the
-// image of fastecho.cfg, with the digest of its area records (or the copy
-// of what the reports need of them, with the link cover and the buffer the
-// records are read through), and the image of fastecho.dat. Whichever of
-// them is refused, every report and console byte stays as with both, where
-// the areas are looked up without a read: records too short for the digest
-// are read one by one in either case.
-TEST(AreaReports, AreTheSameWithTheImagesAndWithRecordsReadOneByOne) {
+// compact copy of what the reports need of fastecho.cfg's records, with the
+// link cover and the buffer the records are read through, where the layout
+// lets the copy be taken, and the image of fastecho.dat. Whichever of them
+// is refused, every report and console byte stays as with both, where the
+// areas are looked up without a read: records too short for the copy are
+// read one by one in either case.
+TEST(AreaReports, AreTheSameWithTheFastPathsAndWithRecordsReadOneByOne) {
   for (const std::uint16_t recordSize : {190, 250, 100, 66, 65, 60}) {
     SCOPED_TRACE("records of " + std::to_string(recordSize) + " bytes");
     const FastEchoFixture fixture = EveryKindOfArea(recordSize);
@@ -526,19 +526,20 @@ TEST(AreaReports, AreTheSameWithTheImagesAndWithRecordsReadOneByOne) {
         EXPECT_TRUE(SameBytes(withImages.reports[r], run.reports[r])) << r;
       }
     };
-    const std::uint64_t configImage = NthObtain(withImages.log, 2);
     const bool copied = recordSize >= kAreaFieldsEnd;
-    const std::uint64_t statImage = NthObtain(withImages.log, copied ? 5 : 3);
+    const std::uint64_t statImage = NthObtain(withImages.log, copied ? 5 : 2);
     {
       SCOPED_TRACE("statistics image refused");
       expectSame(RunRefusing(fixture, {statImage}));
     }
-    SCOPED_TRACE("configuration image refused");
-    const WholeRun withoutConfigImage = RunRefusing(fixture, {configImage});
-    expectSame(withoutConfigImage);
-    // Without the image's reads, the later operations have moved up.
+    if (!copied) continue;
+    SCOPED_TRACE("configuration copy refused");
+    const std::uint64_t configCopy = NthObtain(withImages.log, 2);
+    const WholeRun withoutConfigCopy = RunRefusing(fixture, {configCopy});
+    expectSame(withoutConfigCopy);
+    // Without the copy's reads, the later operations have moved up.
     SCOPED_TRACE("and the statistics image too");
-    expectSame(RunRefusing(fixture, {configImage, NthObtain(withoutConfigImage.log, 3)}));
+    expectSame(RunRefusing(fixture, {configCopy, NthObtain(withoutConfigCopy.log, 3)}));
   }
 }
 
