@@ -148,8 +148,7 @@ void ConfigFile::CopyRecords() {
   linkCover_.Begin(BitmapSize());
   // Released when the records are read: only the copy stays.
   RecordStream stream(file_, RecordsStart(header_), size_ - RecordsStart(header_),
-                      {sites::kConfigImageSeek, sites::kConfigImageRead},
-                      sites::kConfigStreamMemory);
+                      {sites::kConfigCopySeek, sites::kConfigCopyRead}, sites::kConfigStreamMemory);
   for (int n = 0; n < header_.nodeCount; ++n) {
     linkCover_.Add(stream.Take(header_.nodeRecordSize) + kConfigNodeRecordSize);
   }

@@ -17,10 +17,4 @@ AreaFields DecodeAreaFields(const std::uint8_t* bytes) {
                     ReadUint16LE(bytes + kAreaOptionsOffset));
 }
 
-bool AreaBitmap::IsConnected(std::uint16_t areaNumber) const {
-  const std::size_t byte = areaNumber / 8;
-  if (byte >= size) return false;
-  return (bytes[byte] & (0x80 >> (areaNumber % 8))) != 0;
-}
-
 }  // namespace tavrin

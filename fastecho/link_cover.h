@@ -31,8 +31,9 @@ class LinkCover {
   void Add(const std::uint8_t* bitmap);
   void End() { built_ = true; }
 
-  // How many links have the area's bit set: 0, 1, or 2 for two or more. An
-  // area beyond the bitmaps has no bit.
+  // How many links have the area's bit set: 0, 1, or 2 for two or more.
+  // Area v is bit 0x80 >> (v mod 8) of byte v div 8; an area beyond the
+  // bitmaps has no bit.
   int CountLinksConnectedTo(std::uint16_t areaNumber) const;
 
  private:

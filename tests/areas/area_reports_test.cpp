@@ -381,9 +381,9 @@ TEST(DeadAreasReport, ShortTagsPushTheHeaderRow) {
 }
 
 // The second memory request of a run, after the buffer of fastecho.cfg's
-// header, is the image of the configuration records; without it every
-// record is read from the file, to the same end.
-TEST(AreaReports, AreTheSameWithoutMemoryForTheConfigurationImage) {
+// header, is the compact copy of the configuration records; without it
+// every record is read from the file, to the same end.
+TEST(AreaReports, AreTheSameWithoutMemoryForTheConfigurationCopy) {
   struct Case {
     const char* name;
     FastEchoFixture fixture;
@@ -567,7 +567,7 @@ FastEchoFixture ManyLinks(std::size_t extensionBytes) {
   return f;
 }
 
-// Above 16 MiB no image is taken of fastecho.cfg, whatever memory there is:
+// Above 16 MiB no copy is taken of fastecho.cfg, whatever memory there is:
 // every record is read from the file, the reports come out the same, and the
 // dead-area test reads each link record once, not once per area.
 TEST(AreaReports, ALargeConfigurationIsReadFromTheFileToTheSameEnd) {

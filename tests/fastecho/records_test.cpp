@@ -335,7 +335,7 @@ TEST_P(ConfigRecords, ReadErrorsCarryTheSystemsNumber) {
 // buffers, with records straddling their ends, every look-up and link
 // count is what reading the records one by one gives; every byte
 // after the extension is read once, in reads of at most 64 KiB, and none
-// after; a failed or short read among them ends the run at the image's
+// after; a failed or short read among them ends the run at the copy's
 // read site.
 TEST(ConfigCopy, GivesWhatReadingEachRecordGivesAcrossBufferEnds) {
   std::uint32_t seed = 7;
@@ -426,7 +426,7 @@ TEST(ConfigCopy, IsReadRightAfterTheChecks) {
   f.areas = {{"ONE", 1, 2, 0}};
   auto files = OpenFastEchoFixture(f);
   const std::vector<Operation> log = MemoryPlatform::OperationLog();
-  const std::size_t imageRead =
+  const std::size_t copyRead =
       log.size() - static_cast<std::size_t>(std::find(log.rbegin(), log.rend(), Operation::kRead) -
                                             log.rbegin());
   struct Case {
@@ -442,7 +442,7 @@ TEST(ConfigCopy, IsReadRightAfterTheChecks) {
     SCOPED_TRACE(c.name);
     MemoryPlatform::Reset();
     InstallFastEchoFiles(f);
-    MemoryPlatform::FailOperation(imageRead, c.error);
+    MemoryPlatform::FailOperation(copyRead, c.error);
     FastEchoFiles reopened;
     EXPECT_EQ(c.line, RunTimeErrorOf([&] {
                 reopened.Open("");

@@ -110,9 +110,9 @@ TEST_F(RunSequenceTest, LettersDecideEachStageLineInAFixedOrder) {
 }
 
 // The operation number of the second memory request of a run on the
-// current world, after the buffer of fastecho.cfg's header: the image of the
-// configuration records. Refused, it is followed at once by the request for
-// the image of the statistics records.
+// current world, after the buffer of fastecho.cfg's header: the compact copy
+// of the configuration records. Refused, it is followed at once by the
+// request for the image of the statistics records.
 std::uint64_t FirstImageRequest() {
   RunToEnd();
   const std::vector<Operation> log = MemoryPlatform::OperationLog();
