@@ -66,7 +66,7 @@ class ConfigFile {
   const Text& name() const { return name_; }
 
   // The plain read: area record index into the current area record, which
-  // it returns. A short read keeps the previous record's tail.
+  // it returns. A short read keeps the tail (ShortRead::kKeepTail).
   const ConfigAreaRecord& ReadAreaRecord(std::uint16_t index);
 
   // The fields of area record index, as ReadAreaRecord would bring them:

@@ -142,12 +142,11 @@ void StatisticsFile::WriteNodeStats(std::uint16_t first, std::size_t count,
                sites::kNodeStatWrite);
 }
 
-bool StatisticsFile::ReadAreaStat(std::uint16_t index) {
-  const std::size_t done =
-      ReadBytesAt(AreaStatPosition(header_, index), areaStat_.bytes.data(), areaStat_.bytes.size(),
-                  ShortRead::kKeepTail, {sites::kAreaStatSeek, sites::kAreaStatRead});
+const AreaStat& StatisticsFile::ReadAreaStat(std::uint16_t index) {
+  ReadBytesAt(AreaStatPosition(header_, index), areaStat_.bytes.data(), areaStat_.bytes.size(),
+              ShortRead::kKeepTail, {sites::kAreaStatSeek, sites::kAreaStatRead});
   RaiseYearToFloor(areaStat_.bytes.data());
-  return done == areaStat_.bytes.size();
+  return areaStat_;
 }
 
 void StatisticsFile::ReadAreaStats(std::uint16_t first, std::size_t count, std::uint8_t* bytes) {

@@ -99,19 +99,17 @@ class StatisticsFile {
   // error 100.
   void ReadNodeStat(std::uint16_t index, NodeStat& buffer);
 
-  // AreaStat index into the current AreaStat, then raises a year below 1980
-  // to 1980 in the buffer. Returns whether all 26 bytes came; a short read
-  // keeps the previous record's tail.
-  bool ReadAreaStat(std::uint16_t index);
-  const AreaStat& currentAreaStat() const { return areaStat_; }
+  // The plain read: AreaStat index into the current AreaStat, which it
+  // returns, a year below 1980 raised to 1980 in the buffer. A short read
+  // keeps the tail (ShortRead::kKeepTail).
+  const AreaStat& ReadAreaStat(std::uint16_t index);
 
   // The fields of AreaStat index as ReadAreaStat would leave them, the year
   // floor applied: decoded in place from the image when it holds the
   // record, else read into the current AreaStat by ReadAreaStat.
   AreaStatFields LookUpAreaStat(std::uint16_t index) {
     if (areaStatsInImage_.Holds(index)) return areaStatsInImage_.Fields(index);
-    ReadAreaStat(index);
-    return DecodeAreaStatFields(areaStat_.bytes.data());
+    return DecodeAreaStatFields(ReadAreaStat(index).bytes.data());
   }
 
   // count consecutive records of one kind from record first, side by side

@@ -136,10 +136,9 @@ TEST_P(ConfigRecords, ShortReadKeepsThePreviousRecordsTail) {
           .areaNumber = 10, .importCount = 100, .exportCount = 200, .day = 31, .month = 2},
       AreaStatRecord{.areaNumber = 20, .importCount = 1, .exportCount = 2}};
   Open(stats);
-  EXPECT_TRUE(files->stat.ReadAreaStat(1));
-  const AreaStat before = files->stat.currentAreaStat();
-  EXPECT_FALSE(files->stat.ReadAreaStat(3));  // past the end: nothing comes
-  EXPECT_EQ(before.bytes, files->stat.currentAreaStat().bytes);
+  const AreaStat before = files->stat.ReadAreaStat(1);
+  // Past the end: nothing comes.
+  EXPECT_EQ(before.bytes, files->stat.ReadAreaStat(3).bytes);
   EXPECT_EQ("", MemoryPlatform::StandardError());
 }
 
@@ -202,8 +201,7 @@ TEST_P(ConfigRecords, LookUpsGiveWhatReadsBring) {
     std::vector<StatFields> readStats;
     for (const std::uint16_t i : order) {
       read.push_back(fieldsOf(files->config.ReadAreaRecord(i)));
-      files->stat.ReadAreaStat(i);
-      readStats.push_back(statFieldsOf(files->stat.currentAreaStat()));
+      readStats.push_back(statFieldsOf(files->stat.ReadAreaStat(i)));
     }
     Open(f);
     for (std::size_t k = 0; k < std::size(order); ++k) {
@@ -542,15 +540,13 @@ TEST(StatRecords, PositionsAndFields) {
   EXPECT_EQ(INT32_MIN, link.importedBytes());
   EXPECT_EQ(0, link.exportedBytes());
 
-  files->stat.ReadAreaStat(1);
-  const AreaStat& area = files->stat.currentAreaStat();
+  const AreaStat& area = files->stat.ReadAreaStat(1);
   EXPECT_EQ(10, area.areaNumber());
   EXPECT_EQ(100, area.importCount());
   EXPECT_EQ(200, area.exportCount());
   EXPECT_EQ(31, area.lastUpdatedDay());
   EXPECT_EQ(2, area.lastUpdatedMonth());
-  files->stat.ReadAreaStat(2);
-  EXPECT_EQ(-1, files->stat.currentAreaStat().importCount());
+  EXPECT_EQ(-1, files->stat.ReadAreaStat(2).importCount());
 }
 
 TEST(StatRecords, YearsBelow1980ReadAs1980WithoutTouchingTheFile) {
@@ -559,8 +555,7 @@ TEST(StatRecords, YearsBelow1980ReadAs1980WithoutTouchingTheFile) {
   const std::uint16_t expected[] = {1980, 1980, 1980, 2000};
   for (std::uint16_t i = 1; i <= 4; ++i) {
     SCOPED_TRACE(i);
-    files->stat.ReadAreaStat(i);
-    EXPECT_EQ(expected[i - 1], files->stat.currentAreaStat().lastUpdatedYear());
+    EXPECT_EQ(expected[i - 1], files->stat.ReadAreaStat(i).lastUpdatedYear());
   }
   EXPECT_EQ(before, MemoryPlatform::FileBytes("fastecho.dat"));
 }
