@@ -203,6 +203,23 @@ TEST_P(ConfigRecords, LookUpsGiveWhatReadsBring) {
       read.push_back(fieldsOf(files->config.ReadAreaRecord(i)));
       readStats.push_back(statFieldsOf(files->stat.ReadAreaStat(i)));
     }
+    // The plain reads against the file's own bytes: each read of 190 bytes
+    // replaces as many as the file still has from the record on, and the
+    // rest of the buffer keeps what the reads before left there.
+    const std::string config = f.ConfigBytes();
+    std::string buffer(kAreaRecordSize, '\0');
+    for (std::size_t k = 0; k < std::size(order); ++k) {
+      SCOPED_TRACE("read " + std::to_string(k) + " of the file's bytes");
+      const std::size_t at = testing::kConfigHeaderSize + (order[k] - 1u) * std::size_t{recordSize};
+      buffer.replace(0, std::min(kAreaRecordSize, config.size() - at), config, at);
+      const auto field = [&](std::size_t offset) {
+        return static_cast<std::uint16_t>(static_cast<std::uint8_t>(buffer[offset]) |
+                                          static_cast<std::uint8_t>(buffer[offset + 1]) << 8);
+      };
+      const Fields fromBytes{buffer.substr(0, std::min<std::size_t>(buffer.find('\0'), 52)),
+                             field(54), field(62), field(64)};
+      EXPECT_TRUE(fromBytes == read[k]);
+    }
     Open(f);
     for (std::size_t k = 0; k < std::size(order); ++k) {
       SCOPED_TRACE("record " + std::to_string(order[k]));
