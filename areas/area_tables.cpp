@@ -39,9 +39,9 @@ std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
 
 void FillStatAreaTable(FastEchoFiles& files, AreaTables& tables) {
   AreaTraffic& traffic = tables.traffic;
-  for (int i = 1; i <= files.statHeader().areaCount; ++i) {
+  for (int i = 1; i <= files.stat.header().areaCount; ++i) {
     const std::uint16_t recordNo = static_cast<std::uint16_t>(i);
-    const AreaStatFields stat = files.LookUpAreaStat(recordNo);
+    const AreaStatFields stat = files.stat.LookUpAreaStat(recordNo);
     tables.statAreas.at(i) = StatAreaEntry{kNoConfigRecord, recordNo, stat.areaNumber()};
     if (stat.importCount() > 0) {
       ++traffic.importAreaCount;
@@ -56,8 +56,9 @@ void FillStatAreaTable(FastEchoFiles& files, AreaTables& tables) {
 
 void FillKeys(FastEchoFiles& files, AreaTables& tables,
               std::int32_t (AreaStatFields::*count)() const) {
-  for (int i = 1; i <= files.statHeader().areaCount; ++i) {
-    tables.sortKeys.at(i) = (files.LookUpAreaStat(tables.statAreas.at(i).statRecordNo).*count)();
+  for (int i = 1; i <= files.stat.header().areaCount; ++i) {
+    tables.sortKeys.at(i) =
+        (files.stat.LookUpAreaStat(tables.statAreas.at(i).statRecordNo).*count)();
   }
 }
 
@@ -68,18 +69,18 @@ std::uint8_t TagLength(std::string_view areaTag) {
 }
 
 void ObtainConfigAreaTable(FastEchoFiles& files, ConfigAreaTable& table, std::uint32_t site) {
-  const int count = files.configHeader().areaCount;
+  const int count = files.config.header().areaCount;
   ObtainOrFail(table, static_cast<std::size_t>(count), site);
   for (int i = 1; i <= count; ++i) {
     const std::uint16_t recordNo = static_cast<std::uint16_t>(i);
-    table.at(i) =
-        ConfigAreaEntry{recordNo, files.LookUpAreaRecord(recordNo).areaNumber(), kNoStatRecord};
+    table.at(i) = ConfigAreaEntry{recordNo, files.config.LookUpAreaRecord(recordNo).areaNumber(),
+                                  kNoStatRecord};
   }
 }
 
 PairedAreas BuildAreaTables(FastEchoFiles& files, AreaTables& tables) {
   tables.traffic = AreaTraffic{};
-  ObtainOrFail(tables.statAreas, static_cast<std::size_t>(files.statHeader().areaCount),
+  ObtainOrFail(tables.statAreas, static_cast<std::size_t>(files.stat.header().areaCount),
                sites::kStatAreaTableMemory);
   ObtainConfigAreaTable(files, tables.configAreas, sites::kConfigAreaTableMemory);
   FillStatAreaTable(files, tables);
@@ -112,11 +113,11 @@ std::uint8_t FindTagWidth(FastEchoFiles& files, const AreaTables& tables) {
   std::uint8_t best = 0;
   for (std::size_t s = 1; s <= tables.statAreas.count(); ++s) {
     const StatAreaEntry& entry = tables.statAreas.at(s);
-    const AreaStatFields stat = files.LookUpAreaStat(entry.statRecordNo);
+    const AreaStatFields stat = files.stat.LookUpAreaStat(entry.statRecordNo);
     if (WrappingAdd(stat.importCount(), stat.exportCount()) <= 0) continue;
     // Reading record 0 would read some other record's bytes.
     if (entry.configRecordNo == kNoConfigRecord) continue;
-    best = std::max(best, TagLength(files.LookUpAreaRecord(entry.configRecordNo).areaTag()));
+    best = std::max(best, TagLength(files.config.LookUpAreaRecord(entry.configRecordNo).areaTag()));
   }
   return best;
 }
@@ -127,7 +128,7 @@ RankedAreas RankAreas(FastEchoFiles& files, PairedAreas paired) {
   tables.firstPosition.Release();
   tables.traffic.tagWidth = FindTagWidth(files, tables);
   tables.configAreas.Release();
-  const std::size_t count = static_cast<std::size_t>(files.statHeader().areaCount);
+  const std::size_t count = static_cast<std::size_t>(files.stat.header().areaCount);
   ObtainOrFail(tables.sortKeys, count, sites::kSortKeysMemory);
   // Every item is written by the sort before it is read.
   ObtainUnfilledOrFail(tables.sortItems, count, sites::kSortItemsMemory);
@@ -137,14 +138,14 @@ RankedAreas RankAreas(FastEchoFiles& files, PairedAreas paired) {
 SortedAreas SortByImports(FastEchoFiles& files, RankedAreas& ranked) {
   AreaTables& tables = ranked.changeableTables();
   FillKeys(files, tables, &AreaStatFields::importCount);
-  SortStatAreas(tables, 1, files.statHeader().areaCount);
+  SortStatAreas(tables, 1, files.stat.header().areaCount);
   return SortedAreas(tables);
 }
 
 SortedAreas SortByExports(FastEchoFiles& files, RankedAreas& ranked) {
   AreaTables& tables = ranked.changeableTables();
   FillKeys(files, tables, &AreaStatFields::exportCount);
-  SortStatAreas(tables, 1, files.statHeader().areaCount);
+  SortStatAreas(tables, 1, files.stat.header().areaCount);
   return SortedAreas(tables);
 }
 

@@ -17,16 +17,16 @@ namespace {
 // The tag of configuration area i when the area is dead.
 std::optional<std::string_view> DeadAreaTag(FastEchoFiles& files,
                                             const ConfigAreaTable& deadAreaTable, std::uint16_t i) {
-  const AreaFields area = files.LookUpAreaRecord(i);
+  const AreaFields area = files.config.LookUpAreaRecord(i);
   const std::uint16_t areaNumber = deadAreaTable.at(i).areaNumber;
   if (!area.isPassThrough()) return std::nullopt;
-  if (files.CountLinksConnectedTo(areaNumber) >= 2) return std::nullopt;
+  if (files.config.CountLinksConnectedTo(areaNumber) >= 2) return std::nullopt;
   return area.areaTag();
 }
 
 AreaSelection CountDeadAreas(FastEchoFiles& files, const ConfigAreaTable& deadAreaTable) {
   AreaSelection selection;
-  const int count = files.configHeader().areaCount;
+  const int count = files.config.header().areaCount;
   for (int i = 1; i <= count; ++i) {
     const auto tag = DeadAreaTag(files, deadAreaTable, static_cast<std::uint16_t>(i));
     if (!tag) continue;
@@ -51,7 +51,7 @@ void WriteDeadAreasTable(FastEchoFiles& files, const ConfigAreaTable& deadAreaTa
   table.BodyStartLine();
 
   std::uint16_t rowNumber = 0;
-  const int count = files.configHeader().areaCount;
+  const int count = files.config.header().areaCount;
   for (int i = 1; i <= count; ++i) {
     const auto tag = DeadAreaTag(files, deadAreaTable, static_cast<std::uint16_t>(i));
     if (!tag) continue;

@@ -88,7 +88,7 @@ void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables, std::str
 
   const StatAreaTable& areas = tables.statAreas;
   const SortKeys& keys = tables.sortKeys;
-  const int n = files.statHeader().areaCount;
+  const int n = files.stat.header().areaCount;
   const std::int32_t busiest = keys.at(static_cast<std::size_t>(n));
   const int barWidth = BarWidth(layout);
   int passThroughRows = 0;
@@ -99,7 +99,7 @@ void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables, std::str
     const std::int32_t count = keys.at(k);
     // An area without a configuration record has no tag to show.
     if (entry.configRecordNo == kNoConfigRecord) continue;
-    const AreaFields area = files.LookUpAreaRecord(entry.configRecordNo);
+    const AreaFields area = files.config.LookUpAreaRecord(entry.configRecordNo);
     if (layout.importSide) {
       if (IsSkipped(area, layout.includeHidden)) continue;
       if (area.isPassThrough()) {

@@ -42,8 +42,8 @@ struct ZeroTrafficTest {
     // Both are looked up for every such area, whatever the test decides: a
     // record read from the file leaves the current buffers as the next
     // short read finds them.
-    const AreaFields area = files.LookUpAreaRecord(i);
-    const AreaStatFields stat = files.LookUpAreaStat(statRecordNo);
+    const AreaFields area = files.config.LookUpAreaRecord(i);
+    const AreaStatFields stat = files.stat.LookUpAreaStat(statRecordNo);
     // The cheapest condition first: most areas have traffic.
     const std::uint32_t traffic = static_cast<std::uint32_t>(stat.importCount()) +
                                   static_cast<std::uint32_t>(stat.exportCount());
@@ -57,7 +57,7 @@ struct ZeroTrafficTest {
 
 AreaSelection CountZeroTrafficAreas(const ZeroTrafficTest& test) {
   AreaSelection selection;
-  const int count = test.files.configHeader().areaCount;
+  const int count = test.files.config.header().areaCount;
   for (int i = 1; i <= count; ++i) {
     const auto selected = test.Selects(static_cast<std::uint16_t>(i));
     if (!selected) continue;
@@ -101,7 +101,7 @@ void WriteZeroTrafficReport(FastEchoFiles& files, const PairedAreas& paired,
   table.BodyStartLine();
 
   std::int32_t rowNumber = 1;
-  const int count = files.configHeader().areaCount;
+  const int count = files.config.header().areaCount;
   for (int i = 1; i <= count; ++i) {
     // Tested again rather than remembered.
     const auto selected = test.Selects(static_cast<std::uint16_t>(i));

@@ -44,15 +44,17 @@ inline constexpr std::uint32_t kAreaRecordRead = 0x00020120;
 inline constexpr std::uint32_t kNodeRecordSeek = 0x00020130;
 inline constexpr std::uint32_t kNodeRecordRead = 0x00020140;
 inline constexpr std::uint32_t kAreaBitmapRead = 0x00020150;
-inline constexpr std::uint32_t kConfigImageSeek = 0x00020180;
-inline constexpr std::uint32_t kConfigImageRead = 0x00020190;
+// The records read in turn into their compact copy.
+inline constexpr std::uint32_t kConfigCopySeek = 0x00020180;
+inline constexpr std::uint32_t kConfigCopyRead = 0x00020190;
 // The buffer through which the records are read into their copy, the link
-// cover's two bitmaps, the bitmap each link record is read into for the
-// cover, and the current link record's bitmap.
+// cover's two bitmaps, and the bitmap each link record is read into for the
+// cover.
 inline constexpr std::uint32_t kConfigStreamMemory = 0x000201A0;
 inline constexpr std::uint32_t kLinkCoverMemory = 0x000201B0;
 inline constexpr std::uint32_t kCoverBitmapMemory = 0x000201C0;
-inline constexpr std::uint32_t kNodeBitmapMemory = 0x000201D0;
+// 0x000201D0 was the memory of a link record's bitmap read on its own,
+// which no step of the run reads any more.
 
 // Statistics records.
 inline constexpr std::uint32_t kNodeStatSeek = 0x00020210;
@@ -126,12 +128,11 @@ inline constexpr std::uint32_t kAllSites[] = {
     kNodeRecordSeek,
     kNodeRecordRead,
     kAreaBitmapRead,
-    kConfigImageSeek,
-    kConfigImageRead,
+    kConfigCopySeek,
+    kConfigCopyRead,
     kConfigStreamMemory,
     kLinkCoverMemory,
     kCoverBitmapMemory,
-    kNodeBitmapMemory,
     kNodeStatSeek,
     kNodeStatRead,
     kNodeStatWriteSeek,

@@ -17,10 +17,8 @@ inline constexpr std::size_t kAreaNumberOffset = 54;
 inline constexpr std::size_t kAreaFlagsOffset = 62;
 inline constexpr std::size_t kAreaOptionsOffset = 64;
 
-// The link record's bytes before its area bitmap.
+// The link record's bytes before its area bitmap of maxAreas div 8 bytes.
 inline constexpr std::size_t kConfigNodeRecordSize = 95;
-// Room for the bitmap of any maxAreas a 16-bit header can hold.
-inline constexpr std::size_t kMaxAreaBitmapSize = 65535 / 8;
 
 inline constexpr std::uint16_t kAreaTypeMask = 0x000F;
 inline constexpr std::uint16_t kPassThroughType = 7;
@@ -76,16 +74,6 @@ struct ConfigAreaRecord {
   bool isPassThrough() const { return fields().isPassThrough(); }
   bool isExcluded() const { return fields().isExcluded(); }
   bool isHidden() const { return fields().isHidden(); }
-};
-
-// The bitmap of the link record read last: maxAreas div 8 bytes.
-struct AreaBitmap {
-  const std::uint8_t* bytes;
-  std::size_t size;
-
-  // Area v is bit 0x80 >> (v mod 8) of byte v div 8. An area beyond the
-  // bytes that were read has no bit and counts as not connected.
-  bool IsConnected(std::uint16_t areaNumber) const;
 };
 
 }  // namespace tavrin

@@ -6,22 +6,21 @@
 #include <cstring>
 
 #include "fastecho/file_reads.h"
+#include "fastecho/headers.h"
 
 namespace tavrin {
 
 void FileImage::Load(platform::FileHandle file, std::uint64_t start, std::uint64_t fileSize,
-                     ReadSites sites, std::size_t roomAfter) {
+                     ReadSites sites) {
   Release();
   start_ = start;
-  if (fileSize > kMaxImageFileSize) return;
+  // Checked again, since a larger size could not even be asked for on a
+  // 32-bit system.
+  if (fileSize > kMaxStatFileSize) return;
   const std::uint64_t size = fileSize > start ? fileSize - start : 0;
-  // size is at most kMaxImageFileSize here: the subtraction cannot wrap.
   // Unfilled: the read brings every byte of the file, or the run ends with
-  // error 100, and the room after it is written in full before it is used.
-  if (roomAfter > SIZE_MAX - size ||
-      !bytes_.ObtainUnfilled(static_cast<std::size_t>(size + roomAfter))) {
-    return;
-  }
+  // error 100.
+  if (!bytes_.ObtainUnfilled(static_cast<std::size_t>(size))) return;
   size_ = static_cast<std::size_t>(size);
   if (size > 0) {
     SeekAndReadBytes(file, start, &bytes_.at(1), static_cast<std::size_t>(size),

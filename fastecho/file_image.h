@@ -10,23 +10,17 @@
 
 namespace tavrin {
 
-// No image is taken of a larger file: a header can claim any size its
-// fields allow, and a sparse file can hold it without using the disk. The
-// largest real configuration is about 1.5 MiB.
-inline constexpr std::uint64_t kMaxImageFileSize = std::uint64_t{16} << 20;
-
 // The bytes of an open file from a start position to its end, read in one go
-// so that record reads need no system call each. A read served from the
-// image gives what the file held when it was taken.
+// so that record reads need no system call each: fastecho.dat's records for
+// the reports, a file of at most 143,424 bytes once its counts are checked.
+// A read served from the image gives what the file held when it was taken.
 class FileImage {
  public:
-  // Reads the file from start to fileSize. When the file is larger than
-  // kMaxImageFileSize or the memory cannot be had, the image stays unloaded
-  // and reads go to the file; a failed read ends the run with the run-time
-  // error. roomAfter more bytes come with the same request, for what the
-  // owner derives from the bytes: they are there exactly when the image is.
-  void Load(platform::FileHandle file, std::uint64_t start, std::uint64_t fileSize, ReadSites sites,
-            std::size_t roomAfter = 0);
+  // Reads the file from start to fileSize. When the memory cannot be had,
+  // the image stays unloaded and reads go to the file; a failed read ends
+  // the run with the run-time error.
+  void Load(platform::FileHandle file, std::uint64_t start, std::uint64_t fileSize,
+            ReadSites sites);
   void Release();
 
   // Whether a read at position is served from here.
@@ -41,9 +35,6 @@ class FileImage {
   std::uint64_t size() const { return size_; }
   // The byte at offset from start; offset below size.
   const std::uint8_t* data() const { return bytes_.count() == 0 ? nullptr : &bytes_.at(1); }
-  // The roomAfter bytes of Load, right after the file's.
-  std::uint8_t* room() { return bytes_.count() == 0 ? nullptr : &bytes_.at(1) + size_; }
-  const std::uint8_t* room() const { return bytes_.count() == 0 ? nullptr : &bytes_.at(1) + size_; }
 
  private:
   platform::WorkArray<std::uint8_t> bytes_;

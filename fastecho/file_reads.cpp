@@ -42,4 +42,22 @@ std::size_t SeekAndReadBytes(platform::FileHandle file, std::uint64_t position,
   return ReadBytes(file, buffer, count, rule, sites.read);
 }
 
+bool OpenForReading(std::string_view name, platform::FileHandle& file) {
+  if (platform::OpenSharedFile(name, file) == platform::kSuccess) return true;
+  file = platform::FileHandle{};
+  return false;
+}
+
+std::uint64_t FileSizeOrFail(platform::FileHandle file, std::uint32_t site) {
+  std::uint64_t size = 0;
+  FailOnError(platform::QueryFileSize(file, size), site);
+  return size;
+}
+
+void CloseAndForget(platform::FileHandle& file, std::uint32_t site) {
+  const platform::FileHandle closing = file;
+  file = platform::FileHandle{};
+  FailOnError(platform::CloseFileHandle(closing), site);
+}
+
 }  // namespace tavrin

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fastecho/little_endian.h"
+
 namespace tavrin {
 
 inline constexpr std::uint64_t kConfigHeaderSize = 4644;
@@ -47,7 +49,27 @@ struct ConfigHeader {
 struct StatHeader {
   std::int16_t nodeCount = 0;
   std::int16_t areaCount = 0;
+
+  bool operator==(const StatHeader&) const = default;
 };
+
+// The counts of the kStatHeaderSize bytes at bytes. The other header bytes
+// may change as FastEcho works; only the counts place the records.
+inline StatHeader DecodeStatHeader(const std::uint8_t* bytes) {
+  return StatHeader{ReadInt16LE(bytes + kStatNodeCountOffset),
+                    ReadInt16LE(bytes + kStatAreaCountOffset)};
+}
+
+// Whether size is that of a fastecho.dat with header's counts: the header,
+// then every NodeStat, then every AreaStat. Negative counts cannot match a
+// file size, except through a damaged header whose products happen to
+// cancel; signed 64-bit keeps that comparison honest.
+inline bool StatSizeMatches(std::uint64_t size, const StatHeader& header) {
+  const std::int64_t expected = std::int64_t{kStatHeaderSize} +
+                                std::int64_t{header.nodeCount} * std::int64_t{kNodeStatSize} +
+                                std::int64_t{header.areaCount} * std::int64_t{kAreaStatSize};
+  return expected >= 0 && static_cast<std::uint64_t>(expected) == size;
+}
 
 }  // namespace tavrin
 

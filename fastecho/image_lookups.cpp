@@ -6,27 +6,6 @@
 
 namespace tavrin {
 
-void AreaRecordDigest::Build(FileImage& image, std::uint64_t first, int count,
-                             std::size_t recordSize) {
-  digest_ = nullptr;
-  if (count == 0) return;
-  // The validated size puts the end of the last record at the end of the
-  // file; checked again, since the digest is then used without bounds.
-  const std::uint64_t last = first + static_cast<std::uint64_t>(count - 1) * recordSize;
-  if (last + kAreaFieldsEnd > image.size()) return;
-  const std::uint8_t* record = image.data() + first;
-  std::uint8_t* digest = image.room();
-  tags_ = record + kAreaTagOffset;
-  digest_ = digest;
-  count_ = static_cast<std::size_t>(count);
-  // The image is at most 16 MiB: every offset fits in 32 bits.
-  for (std::size_t i = 0; i < count_; ++i) {
-    Write(digest, DecodeAreaFields(record), i * recordSize);
-    record += recordSize;
-    digest += kAreaDigestSize;
-  }
-}
-
 void AreaRecordDigest::Write(std::uint8_t* digest, const AreaFields& area, std::size_t offset) {
   WriteUint16LE(digest + kDigestNumberOffset, area.areaNumber());
   WriteUint16LE(digest + kDigestFlagsOffset, area.areaFlags());
@@ -54,16 +33,6 @@ void AreaRecordDigest::Add(const std::uint8_t* record) {
   nextEntry_ += kAreaDigestSize;
   if (!tag.empty()) std::memcpy(tagsEnd_, tag.data(), tag.size());
   tagsEnd_ += tag.size();
-}
-
-void AreaRecordDigest::Restore(std::uint16_t index, ConfigAreaRecord& record) const {
-  const AreaFields area = Fields(index);
-  record.bytes.fill(0);
-  const std::string_view tag = area.areaTag();
-  if (!tag.empty()) std::memcpy(record.bytes.data() + kAreaTagOffset, tag.data(), tag.size());
-  WriteUint16LE(record.bytes.data() + kAreaNumberOffset, area.areaNumber());
-  WriteUint16LE(record.bytes.data() + kAreaFlagsOffset, area.areaFlags());
-  WriteUint16LE(record.bytes.data() + kAreaOptionsOffset, area.areaOptions());
 }
 
 void AreaStatsInImage::Find(const FileImage& image, std::uint64_t first) {

@@ -13,9 +13,11 @@
 
 namespace tavrin {
 
-// Record fields taken straight from the images of the FastEcho files, for
-// the reports, which look every area up several times over: no copy into
-// a record buffer, and for the area records no search for the tag's end.
+// Record fields taken straight from the fast paths of the FastEcho files,
+// for the reports, which look every area up several times over: the digest
+// of the compact copy of fastecho.cfg, and the image of fastecho.dat. No
+// copy into a record buffer, and for the area records no search for the
+// tag's end.
 
 // One area's entry in the digest of the area records: number, flags and
 // options as in the record, the tag's length, and where the tag lies.
@@ -27,8 +29,7 @@ inline constexpr std::size_t kDigestTagOffsetOffset = 8;  // 32 bits
 inline constexpr std::size_t kAreaDigestSize = 12;
 
 // The digest of the area records of fastecho.cfg, each field as
-// ReadAreaRecord brings it: kept in the room after the image's bytes, with
-// the tags in the image, or taken while the file is read through a buffer,
+// ReadAreaRecord brings it, taken while the file is read through a buffer,
 // with copies of the tags beside it.
 class AreaRecordDigest {
  public:
@@ -36,14 +37,6 @@ class AreaRecordDigest {
   static std::size_t CopySize(int count) {
     return static_cast<std::size_t>(count) * (kAreaDigestSize + kAreaTagSize);
   }
-  // Digests count records of recordSize bytes, the first at offset first
-  // of image, whose room holds count * kAreaDigestSize bytes. The records
-  // must be at least kAreaFieldsEnd bytes long: with shorter ones the last
-  // records' fields lie partly past the end of the file, and a read keeps
-  // there whatever record was read before, which differs from pass to pass.
-  // Holds none when there is no record or the last one's fields do not end
-  // inside the image.
-  void Build(FileImage& image, std::uint64_t first, int count, std::size_t recordSize);
   void Forget() { digest_ = nullptr; }
 
   // The digest of count records handed over one at a time, each of at least
@@ -57,7 +50,7 @@ class AreaRecordDigest {
   bool Holds(std::uint16_t index) const {
     return digest_ != nullptr && static_cast<std::size_t>(index) - 1 < count_;
   }
-  // The fields of area record index, which Holds; the tag lies in the image.
+  // The fields of area record index, which Holds; the tag lies in the copy.
   AreaFields Fields(std::uint16_t index) const {
     assert(Holds(index));
     const std::size_t i = static_cast<std::size_t>(index) - 1;
@@ -68,10 +61,6 @@ class AreaRecordDigest {
         ReadUint16LE(digest + kDigestNumberOffset), ReadUint16LE(digest + kDigestFlagsOffset),
         ReadUint16LE(digest + kDigestOptionsOffset));
   }
-
-  // Area record index, which Holds, as a read of it would leave the record
-  // buffer in every field; the bytes past them are zero.
-  void Restore(std::uint16_t index, ConfigAreaRecord& record) const;
 
  private:
   // One record's entry at digest, its tag at offset from tags_.

@@ -23,30 +23,20 @@ class LinkCover {
   bool built() const { return built_; }
   void Forget() { built_ = false; }
 
-  // The cover of nodeCount link records, stride bytes apart from records on,
-  // each with a bitmap of bitmapSize bytes kConfigNodeRecordSize bytes into
-  // it. The size bytes from records hold every one of them whole; records
-  // and bitmaps may overlap, as a header with short records lays them out.
-  void Build(const std::uint8_t* records, std::size_t size, int nodeCount, std::size_t stride,
-             std::size_t bitmapSize);
-
-  // The same cover from bitmaps of bitmapSize bytes handed over one link at
-  // a time: Begin, one Add per link, End. Begin, which Build calls too,
-  // obtains the cover's memory, twice bitmapSize bytes; when it cannot be
-  // had, the run ends with error 203.
+  // The cover of bitmaps of bitmapSize bytes handed over one link at a
+  // time: Begin, one Add per link, End. Begin obtains the cover's memory,
+  // twice bitmapSize bytes; when it cannot be had, the run ends with error
+  // 203.
   void Begin(std::size_t bitmapSize);
   void Add(const std::uint8_t* bitmap);
   void End() { built_ = true; }
 
-  // How many links have the area's bit set: 0, 1, or 2 for two or more. An
-  // area beyond the bitmaps has no bit.
+  // How many links have the area's bit set: 0, 1, or 2 for two or more.
+  // Area v is bit 0x80 >> (v mod 8) of byte v div 8; an area beyond the
+  // bitmaps has no bit.
   int CountLinksConnectedTo(std::uint16_t areaNumber) const;
 
  private:
-  void CoverSeparateBitmaps(const std::uint8_t* records, int nodeCount, std::size_t stride);
-  void CoverOverlappingBitmaps(const std::uint8_t* records, std::size_t size, int nodeCount,
-                               std::size_t stride);
-
   std::uint8_t* oneOrMore() { return bits_.count() == 0 ? nullptr : &bits_.at(1); }
   std::uint8_t* twoOrMore() { return oneOrMore() + bitmapSize_; }
   const std::uint8_t* oneOrMore() const { return bits_.count() == 0 ? nullptr : &bits_.at(1); }

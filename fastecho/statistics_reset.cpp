@@ -7,7 +7,6 @@
 
 #include "base/failure.h"
 #include "base/failure_sites.h"
-#include "fastecho/little_endian.h"
 #include "fastecho/stat_records.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -40,24 +39,14 @@ static_assert(kChunkRecords * kAreaStatSize <= kChunkBufferSize);
 // atomic against another process's write: tavrin runs take turns for that,
 // and FastEcho, which takes no lock, is left to luck. One
 // byte more is asked for, so that a file grown meanwhile is not copied in
-// part. False when it cannot be had whole, or its size or counts are no
-// longer the validated ones. bytes holds the size and one byte more.
-bool ReadWholeStatFile(const FastEchoFiles& files, std::uint8_t* bytes) {
-  const std::size_t size = static_cast<std::size_t>(files.statSize());
+// part. False when it cannot be had whole, or it is no longer of the
+// validated layout. bytes holds the size and one byte more.
+bool ReadWholeStatFile(const StatisticsFile& stat, std::uint8_t* bytes) {
+  const std::size_t size = static_cast<std::size_t>(stat.size());
   std::size_t done = 0;
-  if (platform::SeekFile(files.statFile(), 0) != platform::kSuccess ||
-      platform::ReadFileBytes(files.statFile(), bytes, size + 1, done) != platform::kSuccess ||
-      done != size) {
-    return false;
-  }
-  return ReadInt16LE(bytes + kStatNodeCountOffset) == files.statHeader().nodeCount &&
-         ReadInt16LE(bytes + kStatAreaCountOffset) == files.statHeader().areaCount;
-}
-
-// Both layout checks: the file's counts and size, and the file its name
-// leads to. Before the backup, after it and before every chunk's write.
-bool StatFileUnchanged(FastEchoFiles& files) {
-  return files.StatLayoutUnchanged() && files.StatNameLeadsToOpenFile();
+  return platform::SeekFile(stat.handle(), 0) == platform::kSuccess &&
+         platform::ReadFileBytes(stat.handle(), bytes, size + 1, done) == platform::kSuccess &&
+         stat.HasValidatedLayout(bytes, done);
 }
 
 // One kind of record in fastecho.dat, links or areas, and how it is
@@ -65,9 +54,9 @@ bool StatFileUnchanged(FastEchoFiles& files) {
 struct StatRecordKind {
   int total;
   std::size_t size;
-  void (FastEchoFiles::*read)(std::uint16_t, std::size_t, std::uint8_t*);
+  void (StatisticsFile::*read)(std::uint16_t, std::size_t, std::uint8_t*);
   void (*clear)(std::uint8_t*);
-  void (FastEchoFiles::*write)(std::uint16_t, std::size_t, const std::uint8_t*);
+  void (StatisticsFile::*write)(std::uint16_t, std::size_t, const std::uint8_t*);
 };
 
 // Reads, clears and writes back all records of one kind in chunks of
@@ -76,15 +65,15 @@ struct StatRecordKind {
 // old place would then grow it, or renamed a new file over it, and what is
 // written would go into the old one, which nobody reads. False, with the
 // chunk unwritten, when the file has changed.
-bool ResetInChunks(FastEchoFiles& files, const StatRecordKind& kind, std::uint8_t* chunk) {
+bool ResetInChunks(StatisticsFile& stat, const StatRecordKind& kind, std::uint8_t* chunk) {
   for (int first = 1; first <= kind.total; first += static_cast<int>(kChunkRecords)) {
     const std::size_t count =
         std::min<std::size_t>(kChunkRecords, static_cast<std::size_t>(kind.total - first + 1));
     const auto index = static_cast<std::uint16_t>(first);
-    (files.*kind.read)(index, count, chunk);
-    if (!StatFileUnchanged(files)) return false;
+    (stat.*kind.read)(index, count, chunk);
+    if (!stat.IsStillTheValidatedFile()) return false;
     for (std::size_t r = 0; r < count; ++r) kind.clear(chunk + r * kind.size);
-    (files.*kind.write)(index, count, chunk);
+    (stat.*kind.write)(index, count, chunk);
   }
   return true;
 }
@@ -111,7 +100,7 @@ bool CreateTemporaryFile(Text& temporary, platform::FileHandle& file) {
 // at any point leaves a whole backup under that name, the earlier one or
 // this run's. False when any step cannot be done, with the temporary file
 // removed where it can be.
-bool BackUpThroughTemporaryFile(const FastEchoFiles& files, const std::uint8_t* bytes,
+bool BackUpThroughTemporaryFile(const StatisticsFile& stat, const std::uint8_t* bytes,
                                 std::size_t size) {
   Text temporary;
   platform::FileHandle file;
@@ -121,11 +110,11 @@ bool BackUpThroughTemporaryFile(const FastEchoFiles& files, const std::uint8_t* 
   // user must stay readable to it when root resets.
   bool made = platform::WriteFileBytes(file, bytes, size, done) == platform::kSuccess &&
               done == size &&
-              platform::CopyFileAttributes(files.statFile(), file) == platform::kSuccess &&
+              platform::CopyFileAttributes(stat.handle(), file) == platform::kSuccess &&
               platform::CopyFileOwner(kBackupName, file) == platform::kSuccess;
   // As the system's copy keeps it, where it can; a copy without it is a
   // backup all the same.
-  if (made) (void)platform::CopyFileTime(files.statFile(), file);
+  if (made) (void)platform::CopyFileTime(stat.handle(), file);
   // Bytes before name: the rename must never make an empty file durable.
   made = made && platform::FlushFile(file) == platform::kSuccess;
   const bool renamed =
@@ -142,13 +131,14 @@ bool BackUpThroughTemporaryFile(const FastEchoFiles& files, const std::uint8_t* 
 // a file mounted on its own, no room for a second copy): fastecho.$$$
 // written over in place, as the system's copy does. A part written and then
 // failed leaves the file empty, never a mix of two copies.
-void BackUpInPlace(const FastEchoFiles& files, const std::uint8_t* bytes, std::size_t size) {
+void BackUpInPlace(const StatisticsFile& stat, const InputFiles& inputs, const std::uint8_t* bytes,
+                   std::size_t size) {
   platform::FileHandle file;
   if (platform::OpenFileInPlace(kBackupName, file) != platform::kSuccess) return;
   // Never one of the FastEcho files, through a link; a failure to tell
   // leaves it unwritten too.
   bool input = false;
-  if (IsSurelyAnInput(file, files.inputs(), input) != platform::kSuccess || input) {
+  if (IsSurelyAnInput(file, inputs, input) != platform::kSuccess || input) {
     (void)platform::CloseFileHandle(file);
     return;
   }
@@ -156,7 +146,7 @@ void BackUpInPlace(const FastEchoFiles& files, const std::uint8_t* bytes, std::s
   std::size_t done = 0;
   bool made = platform::WriteFileBytes(file, bytes, size, done) == platform::kSuccess &&
               done == size && platform::SetFileLength(file, size) == platform::kSuccess;
-  if (made) (void)platform::CopyFileTime(files.statFile(), file);
+  if (made) (void)platform::CopyFileTime(stat.handle(), file);
   made = made && platform::FlushFile(file) == platform::kSuccess;
   if (!made && platform::SetFileLength(file, 0) == platform::kSuccess) {
     (void)platform::FlushFile(file);
@@ -179,22 +169,23 @@ Text TemporaryBackupName(std::uint32_t processId, int attempt) {
   return name + ".TMP";
 }
 
-void BackupStatistics(const FastEchoFiles& files, std::uint8_t* bytes) {
+void BackupStatistics(const StatisticsFile& stat, const InputFiles& inputs, std::uint8_t* bytes) {
   // Read through the open handle: on Windows a second open of fastecho.dat
   // by name is refused while ours may write.
-  if (!ReadWholeStatFile(files, bytes)) return;
-  const std::size_t size = static_cast<std::size_t>(files.statSize());
-  if (BackUpThroughTemporaryFile(files, bytes, size)) return;
+  if (!ReadWholeStatFile(stat, bytes)) return;
+  const std::size_t size = static_cast<std::size_t>(stat.size());
+  if (BackUpThroughTemporaryFile(stat, bytes, size)) return;
   // Whether the backup was made is deliberately not looked at further.
-  BackUpInPlace(files, bytes, size);
+  BackUpInPlace(stat, inputs, bytes, size);
 }
 
-FileFault ResetStatistics(FastEchoFiles& files) {
+FileFault ResetStatistics(StatisticsFile& stat, platform::FileHandle configFile,
+                          std::string_view configName) {
   // The configuration file is never written, not even through a link.
-  if (files.ConfigIsStatFile(sites::kResetSameFile)) {
-    FailWithRunTimeError(platform::kAccessDenied, sites::kResetSameFile);
-  }
-  files.ReleaseStatImage();
+  bool same = false;
+  FailOnError(platform::AreSurelyOneFile(configFile, stat.handle(), same), sites::kResetSameFile);
+  if (same) FailWithRunTimeError(platform::kAccessDenied, sites::kResetSameFile);
+  stat.ReleaseImage();
   // Both buffers before the backup, in the image's place: without them the
   // run ends before either file is touched.
   platform::WorkArray<std::uint8_t> buffers;
@@ -209,16 +200,14 @@ FileFault ResetStatistics(FastEchoFiles& files) {
   // counts the records stand elsewhere, and zeros written at the old places
   // would land in the middle of them. Checked before the backup too, so
   // that a replaced file never costs the good earlier copy.
-  if (!StatFileUnchanged(files)) return FileFault::kCountsMismatch;
-  BackupStatistics(files, backup);
-  if (!StatFileUnchanged(files)) return FileFault::kCountsMismatch;
-  const StatRecordKind links{files.statHeader().nodeCount, kNodeStatSize,
-                             &FastEchoFiles::ReadNodeStats, ClearNodeStatCounters,
-                             &FastEchoFiles::WriteNodeStats};
-  const StatRecordKind areas{files.statHeader().areaCount, kAreaStatSize,
-                             &FastEchoFiles::ReadAreaStats, ClearAreaStatCounters,
-                             &FastEchoFiles::WriteAreaStats};
-  if (!ResetInChunks(files, links, chunk) || !ResetInChunks(files, areas, chunk)) {
+  if (!stat.IsStillTheValidatedFile()) return FileFault::kCountsMismatch;
+  BackupStatistics(stat, {configFile, stat.handle(), configName, stat.name()}, backup);
+  if (!stat.IsStillTheValidatedFile()) return FileFault::kCountsMismatch;
+  const StatRecordKind links{stat.header().nodeCount, kNodeStatSize, &StatisticsFile::ReadNodeStats,
+                             ClearNodeStatCounters, &StatisticsFile::WriteNodeStats};
+  const StatRecordKind areas{stat.header().areaCount, kAreaStatSize, &StatisticsFile::ReadAreaStats,
+                             ClearAreaStatCounters, &StatisticsFile::WriteAreaStats};
+  if (!ResetInChunks(stat, links, chunk) || !ResetInChunks(stat, areas, chunk)) {
     return FileFault::kCountsMismatch;
   }
   return FileFault::kNone;

@@ -2,9 +2,13 @@
 #define TAVRIN_FASTECHO_STATISTICS_RESET_H_
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/text_helpers.h"
-#include "fastecho/fastecho_files.h"
+#include "fastecho/file_fault.h"
+#include "fastecho/input_files.h"
+#include "fastecho/statistics_file.h"
+#include "platform/file_handle.h"
 
 namespace tavrin {
 
@@ -22,23 +26,25 @@ Text TemporaryBackupName(std::uint32_t processId, int attempt);
 // fastecho.$$$ in one step; where that cannot be done, by writing an
 // existing or new fastecho.$$$ in place and flushing it. Either way the
 // backup is on the disk before this returns. A failed copy is not
-// reported: the reset goes on without it.
-void BackupStatistics(const FastEchoFiles& files, std::uint8_t* bytes);
+// reported: the reset goes on without it. inputs are the FastEcho files,
+// which an existing fastecho.$$$ written in place must not be.
+void BackupStatistics(const StatisticsFile& stat, const InputFiles& inputs, std::uint8_t* bytes);
 
 // Backs the statistics up, then clears the counters of every link and area
 // in place: links before areas, in chunks of up to 1024 records of one kind,
 // each chunk read, the file checked, cleared and written back before the
 // next is read. The run holds the sole turn on the file (see
-// FastEchoFiles::TakeTurn) when it can. A failed read or write ends the run
+// StatisticsFile::TakeTurn) when it can. A failed read or write ends the run
 // with the chunks before it reset and the others as they were; so does a
-// fastecho.dat that is fastecho.cfg, with error 5, before anything is
-// written.
+// fastecho.dat that is fastecho.cfg, the open configFile by the name
+// configName, with error 5, before anything is written.
 //
-// Returns kCountsMismatch when the file's counts or size are no longer the
-// ones it was opened with, or the name fastecho.dat leads to another file
-// or to none: checked before the backup, after it, and before every chunk
-// is written. What is written stays written; the caller shows the message.
-FileFault ResetStatistics(FastEchoFiles& files);
+// Returns kCountsMismatch when the file is no longer the validated one (see
+// StatisticsFile::IsStillTheValidatedFile): checked before the backup,
+// after it, and before every chunk is written. What is written stays
+// written; the caller shows the message.
+FileFault ResetStatistics(StatisticsFile& stat, platform::FileHandle configFile,
+                          std::string_view configName);
 
 }  // namespace tavrin
 

@@ -19,7 +19,7 @@ void FillLinkList(FastEchoFiles& files, LinkList& list) {
   const std::uint16_t count = static_cast<std::uint16_t>(list.entries.count());
   for (int i = 1; i <= count; ++i) {
     NodeStat buffer;
-    files.ReadNodeStat(static_cast<std::uint16_t>(i), buffer);
+    files.stat.ReadNodeStat(static_cast<std::uint16_t>(i), buffer);
     const std::uint8_t length = AddressLength(buffer);
     if (length > list.widestAddress) list.widestAddress = length;
     list.entries.at(i) = buffer;
@@ -100,7 +100,7 @@ void SortLinkList(LinkList& list, std::uint16_t first, std::uint16_t last) {
 }
 
 void BuildLinkList(FastEchoFiles& files, LinkList& list) {
-  const std::int16_t count = files.statHeader().nodeCount;
+  const std::int16_t count = files.stat.header().nodeCount;
   // FillLinkList writes every entry from a whole NodeStat read.
   ObtainUnfilledOrFail(list.entries, static_cast<std::size_t>(count), sites::kLinkListMemory);
   // Every item is written by the sort before it is read.

@@ -76,7 +76,7 @@ Message MessageFor(FileFault fault) {
 
 // Checks the free space, then opens and validates both files, writing the
 // two status lines, and takes the run's turn. Returns only with both files
-// open, headers and images loaded.
+// open, headers and fast paths loaded.
 void OpenFastEchoFiles(FastEchoFiles& files, const Settings& settings) {
   WriteStatus("Checking free space... ");
   if (!HasEnoughFreeSpace()) {
@@ -90,15 +90,17 @@ void OpenFastEchoFiles(FastEchoFiles& files, const Settings& settings) {
     EndWithMessage(fault, files);
   }
   WriteLine(" OK.");
-  if (const FileFault fault = files.CheckLimits(); fault != FileFault::kNone) {
+  if (const FileFault fault = files.stat.CheckLimits(); fault != FileFault::kNone) {
     EndWithMessage(fault, files);
   }
   // Runs take turns for all they read and write, so that no report shows
   // another run's reset half done, nor two states of the file. Once the
   // files are validated, so that a damaged file is shown at once rather
-  // than after a wait; before the images, which hold what the reports read.
-  files.TakeTurn(settings.resetData);
-  files.LoadImages();
+  // than after a wait; before the fast paths, which hold what the reports
+  // read.
+  files.stat.TakeTurn(settings.resetData);
+  files.config.LoadRecords();
+  files.stat.LoadImage();
 }
 
 // Reads tavrin.ini, or takes the defaults where there is none, writing the
@@ -218,7 +220,9 @@ void RunSequence(int argc, const char* const* argv) {
   });
   RunStep<sites::kResetMemory>([&] {
     if (!settings.resetData) return;
-    if (const FileFault fault = ResetStatistics(files); fault != FileFault::kNone) {
+    if (const FileFault fault =
+            ResetStatistics(files.stat, files.config.handle(), files.config.name());
+        fault != FileFault::kNone) {
       EndWithMessage(fault, files);
     }
   });

@@ -12,7 +12,7 @@ namespace tavrin {
 // keystroke discarded, no file opened. Any other argument is ignored.
 //
 // The run owns all of its state on its own stack: the Settings, the build
-// stamp, the open FastEcho files with their headers, images and current
+// stamp, the open FastEcho files with their headers, fast paths and current
 // record buffers, the area work tables and the link list. It hands each step
 // what that step needs; nothing lives at namespace scope.
 //

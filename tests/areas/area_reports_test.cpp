@@ -381,9 +381,9 @@ TEST(DeadAreasReport, ShortTagsPushTheHeaderRow) {
 }
 
 // The second memory request of a run, after the buffer of fastecho.cfg's
-// header, is the image of the configuration records; without it every
-// record is read from the file, to the same end.
-TEST(AreaReports, AreTheSameWithoutMemoryForTheConfigurationImage) {
+// header, is the compact copy of the configuration records; without it
+// every record is read from the file, to the same end.
+TEST(AreaReports, AreTheSameWithoutMemoryForTheConfigurationCopy) {
   struct Case {
     const char* name;
     FastEchoFixture fixture;
@@ -478,13 +478,13 @@ WholeRun RunRefusing(const FastEchoFixture& fixture, const std::vector<Event>& r
 }
 
 // After the buffer of fastecho.cfg's header, the memory requests are the
-// image of fastecho.cfg, with the digest of its area records (or the copy
-// of what the reports need of them, with the link cover and the buffer the
-// records are read through), and the image of fastecho.dat. Whichever of
-// them is refused, every report and console byte stays as with both, where
-// the areas are looked up without a read: records too short for the digest
-// are read one by one in either case.
-TEST(AreaReports, AreTheSameWithTheImagesAndWithRecordsReadOneByOne) {
+// compact copy of what the reports need of fastecho.cfg's records, with the
+// link cover and the buffer the records are read through, where the layout
+// lets the copy be taken, and the image of fastecho.dat. Whichever of them
+// is refused, every report and console byte stays as with both, where the
+// areas are looked up without a read: records too short for the copy are
+// read one by one in either case.
+TEST(AreaReports, AreTheSameWithTheFastPathsAndWithRecordsReadOneByOne) {
   for (const std::uint16_t recordSize : {190, 250, 100, 66, 65, 60}) {
     SCOPED_TRACE("records of " + std::to_string(recordSize) + " bytes");
     const FastEchoFixture fixture = EveryKindOfArea(recordSize);
@@ -507,19 +507,20 @@ TEST(AreaReports, AreTheSameWithTheImagesAndWithRecordsReadOneByOne) {
         EXPECT_TRUE(SameBytes(withImages.reports[r], run.reports[r])) << r;
       }
     };
-    const Event configImage = Second(Operation::kObtainMemory);
     const bool copied = recordSize >= kAreaFieldsEnd;
-    const Event statImage = Nth(copied ? 5 : 3, Operation::kObtainMemory);
+    const Event statImage = Nth(copied ? 5 : 2, Operation::kObtainMemory);
     {
       SCOPED_TRACE("statistics image refused");
       expectSame(RunRefusing(fixture, {statImage}));
     }
-    SCOPED_TRACE("configuration image refused");
-    const WholeRun withoutConfigImage = RunRefusing(fixture, {configImage});
-    expectSame(withoutConfigImage);
-    // Without the image, neither the copy nor the cover is asked for.
+    if (!copied) continue;
+    SCOPED_TRACE("configuration copy refused");
+    const Event configCopy = Second(Operation::kObtainMemory);
+    expectSame(RunRefusing(fixture, {configCopy}));
+    // Without the copy, neither the cover nor the buffer of its reads is
+    // asked for: the statistics image is the third request.
     SCOPED_TRACE("and the statistics image too");
-    expectSame(RunRefusing(fixture, {configImage, Third(Operation::kObtainMemory)}));
+    expectSame(RunRefusing(fixture, {configCopy, Third(Operation::kObtainMemory)}));
   }
 }
 
@@ -547,7 +548,7 @@ FastEchoFixture ManyLinks(std::size_t extensionBytes) {
   return f;
 }
 
-// Above 16 MiB no image is taken of fastecho.cfg, whatever memory there is:
+// Above 16 MiB no copy is taken of fastecho.cfg, whatever memory there is:
 // every record is read from the file, the reports come out the same, and the
 // dead-area test reads each link record once, not once per area.
 TEST(AreaReports, ALargeConfigurationIsReadFromTheFileToTheSameEnd) {

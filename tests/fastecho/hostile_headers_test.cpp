@@ -81,8 +81,8 @@ TEST(HostileHeaders, LinkRecordsOfSizeZeroAllReadTheSameBytes) {
 // into the next record, and the last link's runs past the end of the file,
 // which ends the run with error 100 at the bitmap read.
 TEST(HostileHeaders, BitmapLongerThanWhatIsLeftOfTheFile) {
-  // The same end with the file too large for an image of it, when the links
-  // are read from the file for the first pass-through area.
+  // The same end with the file too large for a copy of it: the links are
+  // read from the file for the first pass-through area either way.
   for (std::size_t extension : {std::size_t{0}, std::size_t{16} << 20}) {
     SCOPED_TRACE("extension block of " + std::to_string(extension) + " bytes");
     FastEchoFixture f;

@@ -17,16 +17,19 @@ namespace {
 
 using namespace tavrin::testing;
 
-// Every configuration record test runs twice: reads served from the image
-// and reads from the file must not be told apart.
+// Every configuration record test runs twice: through the compact copy,
+// wherever the layout lets it be taken, and without the memory for it, so
+// that every record is read from the file. The two must not be told apart.
 class ConfigRecords : public ::testing::TestWithParam<bool> {
  protected:
   void Open(const FastEchoFixture& fixture) { files = OpenFastEchoFixture(fixture, GetParam()); }
   std::unique_ptr<FastEchoFiles> files;
 };
 
-INSTANTIATE_TEST_SUITE_P(FromImageAndFromFile, ConfigRecords, ::testing::Bool(),
-                         [](const auto& param) { return param.param ? "Image" : "File"; });
+INSTANTIATE_TEST_SUITE_P(CompactCopyAndPlainReads, ConfigRecords, ::testing::Bool(),
+                         [](const auto& param) {
+                           return param.param ? "CompactCopy" : "PlainReads";
+                         });
 
 // The run-time error line of whatever ends the run inside body.
 template <typename Body>
@@ -49,35 +52,29 @@ TEST_P(ConfigRecords, PositionsFollowTheHeaderSizes) {
   f.areas = {{"FIRST", 11, 2, 0}, {"SECOND", 12, 0x0017, 0}, {"THIRD", 13, 0x0107, kHidden}};
   Open(f);
 
-  EXPECT_EQ(5944u, files->AreaRecordPosition(1));
-  EXPECT_EQ(6344u, files->AreaRecordPosition(3));
-  EXPECT_EQ(5344u, files->NodeRecordPosition(2));
+  EXPECT_EQ(5944u, AreaRecordPosition(files->config.header(), 1));
+  EXPECT_EQ(6344u, AreaRecordPosition(files->config.header(), 3));
+  EXPECT_EQ(5344u, NodeRecordPosition(files->config.header(), 2));
 
-  files->ReadAreaRecord(3);
-  const ConfigAreaRecord& area = files->currentAreaRecord();
+  const ConfigAreaRecord& area = files->config.ReadAreaRecord(3);
   EXPECT_EQ("THIRD", area.areaTag());
   EXPECT_EQ(13, area.areaNumber());
   EXPECT_TRUE(area.isPassThrough());  // bits 8-15 play no part
   EXPECT_FALSE(area.isExcluded());
   EXPECT_TRUE(area.isHidden());
 
-  files->ReadAreaRecord(2);
-  EXPECT_TRUE(files->currentAreaRecord().isPassThrough());
-  EXPECT_TRUE(files->currentAreaRecord().isExcluded());
-  EXPECT_FALSE(files->currentAreaRecord().isHidden());
+  const AreaFields second = files->config.LookUpAreaRecord(2);
+  EXPECT_TRUE(second.isPassThrough());
+  EXPECT_TRUE(second.isExcluded());
+  EXPECT_FALSE(second.isHidden());
 
-  files->ReadNodeRecord(2);
-  const AreaBitmap bitmap = files->currentAreaBitmap();
-  EXPECT_EQ(512u, bitmap.size);
-  EXPECT_TRUE(bitmap.IsConnected(7));
-  EXPECT_TRUE(bitmap.IsConnected(300));
-  EXPECT_TRUE(bitmap.IsConnected(4000));
-  EXPECT_FALSE(bitmap.IsConnected(1));
-  EXPECT_FALSE(bitmap.IsConnected(299));
-  EXPECT_FALSE(bitmap.IsConnected(301));
-  files->ReadNodeRecord(1);
-  EXPECT_TRUE(files->currentAreaBitmap().IsConnected(1));
-  EXPECT_FALSE(files->currentAreaBitmap().IsConnected(300));
+  // Each link's bitmap at its own record's place: one link for each area.
+  for (const std::uint16_t connected : {1, 2, 7, 300, 4000}) {
+    EXPECT_EQ(1, files->config.CountLinksConnectedTo(connected)) << "area " << connected;
+  }
+  for (const std::uint16_t unconnected : {0, 299, 301, 4095}) {
+    EXPECT_EQ(0, files->config.CountLinksConnectedTo(unconnected)) << "area " << unconnected;
+  }
 }
 
 TEST_P(ConfigRecords, BitmapHoldsMaxAreasDivEightBytes) {
@@ -100,14 +97,13 @@ TEST_P(ConfigRecords, BitmapHoldsMaxAreasDivEightBytes) {
     f.maxAreas = c.maxAreas;
     f.links = {{{0, c.lastConnected, static_cast<std::uint16_t>(c.lastConnected + 1)}}};
     Open(f);
-    files->ReadNodeRecord(1);
-    const AreaBitmap bitmap = files->currentAreaBitmap();
-    EXPECT_EQ(c.bytes, bitmap.size);
-    EXPECT_EQ(c.bytes > 0, bitmap.IsConnected(0));
-    EXPECT_EQ(c.bytes > 0, bitmap.IsConnected(c.lastConnected));
+    const int expected = c.bytes > 0 ? 1 : 0;
+    EXPECT_EQ(expected, files->config.CountLinksConnectedTo(0));
+    EXPECT_EQ(expected, files->config.CountLinksConnectedTo(c.lastConnected));
     // The next area has no bit in the bytes that were read.
-    EXPECT_FALSE(bitmap.IsConnected(static_cast<std::uint16_t>(c.lastConnected + 1)));
-    EXPECT_FALSE(bitmap.IsConnected(65535));
+    EXPECT_EQ(0,
+              files->config.CountLinksConnectedTo(static_cast<std::uint16_t>(c.lastConnected + 1)));
+    EXPECT_EQ(0, files->config.CountLinksConnectedTo(65535));
   }
 }
 
@@ -116,8 +112,8 @@ TEST_P(ConfigRecords, TagOfFiftyTwoBytesHasNoNul) {
   const std::string tag(52, 'T');
   f.areas = {{tag, 0x4141, 2, 0}};
   Open(f);
-  files->ReadAreaRecord(1);
-  EXPECT_EQ(tag, files->currentAreaRecord().areaTag());
+  EXPECT_EQ(tag, files->config.LookUpAreaRecord(1).areaTag());
+  EXPECT_EQ(tag, files->config.ReadAreaRecord(1).areaTag());
 }
 
 // The one quirk of the current-record buffers, for both kinds that have it:
@@ -128,8 +124,8 @@ TEST_P(ConfigRecords, ShortReadKeepsThePreviousRecordsTail) {
   areas.areaRecordSize = 100;
   areas.areas = {{"ONE", 1, 2, 0}, {"TWO", 2, 7, 0}};
   Open(areas);
-  const ConfigAreaRecord first = files->ReadAreaRecord(1);
-  const ConfigAreaRecord& second = files->ReadAreaRecord(2);  // only 100 bytes remain
+  const ConfigAreaRecord first = files->config.ReadAreaRecord(1);
+  const ConfigAreaRecord& second = files->config.ReadAreaRecord(2);  // only 100 bytes remain
   EXPECT_EQ("TWO", second.areaTag());
   EXPECT_EQ(2, second.areaNumber());
   EXPECT_TRUE(std::equal(first.bytes.begin() + 100, first.bytes.end(), second.bytes.begin() + 100));
@@ -140,17 +136,16 @@ TEST_P(ConfigRecords, ShortReadKeepsThePreviousRecordsTail) {
           .areaNumber = 10, .importCount = 100, .exportCount = 200, .day = 31, .month = 2},
       AreaStatRecord{.areaNumber = 20, .importCount = 1, .exportCount = 2}};
   Open(stats);
-  EXPECT_TRUE(files->ReadAreaStat(1));
-  const AreaStat before = files->currentAreaStat();
-  EXPECT_FALSE(files->ReadAreaStat(3));  // past the end: nothing comes
-  EXPECT_EQ(before.bytes, files->currentAreaStat().bytes);
+  const AreaStat before = files->stat.ReadAreaStat(1);
+  // Past the end: nothing comes.
+  EXPECT_EQ(before.bytes, files->stat.ReadAreaStat(3).bytes);
   EXPECT_EQ("", MemoryPlatform::StandardError());
 }
 
-// A look-up gives the fields that a read of the same record in the same
-// order brings: from the digest and the images where they cannot differ,
-// by the read itself for records too short to be digested, whose last one
-// keeps the tail of the one read before.
+// A look-up gives the fields that a plain read of the same record in the
+// same order brings: from the compact copy and the statistics image where
+// they cannot differ, by the read itself for records too short to be
+// copied, whose last one keeps the tail of the one read before.
 TEST_P(ConfigRecords, LookUpsGiveWhatReadsBring) {
   struct Fields {
     std::string tag;
@@ -205,15 +200,31 @@ TEST_P(ConfigRecords, LookUpsGiveWhatReadsBring) {
     std::vector<Fields> read;
     std::vector<StatFields> readStats;
     for (const std::uint16_t i : order) {
-      read.push_back(fieldsOf(files->ReadAreaRecord(i)));
-      files->ReadAreaStat(i);
-      readStats.push_back(statFieldsOf(files->currentAreaStat()));
+      read.push_back(fieldsOf(files->config.ReadAreaRecord(i)));
+      readStats.push_back(statFieldsOf(files->stat.ReadAreaStat(i)));
+    }
+    // The plain reads against the file's own bytes: each read of 190 bytes
+    // replaces as many as the file still has from the record on, and the
+    // rest of the buffer keeps what the reads before left there.
+    const std::string config = f.ConfigBytes();
+    std::string buffer(kAreaRecordSize, '\0');
+    for (std::size_t k = 0; k < std::size(order); ++k) {
+      SCOPED_TRACE("read " + std::to_string(k) + " of the file's bytes");
+      const std::size_t at = testing::kConfigHeaderSize + (order[k] - 1u) * std::size_t{recordSize};
+      buffer.replace(0, std::min(kAreaRecordSize, config.size() - at), config, at);
+      const auto field = [&](std::size_t offset) {
+        return static_cast<std::uint16_t>(static_cast<std::uint8_t>(buffer[offset]) |
+                                          static_cast<std::uint8_t>(buffer[offset + 1]) << 8);
+      };
+      const Fields fromBytes{buffer.substr(0, std::min<std::size_t>(buffer.find('\0'), 52)),
+                             field(54), field(62), field(64)};
+      EXPECT_TRUE(fromBytes == read[k]);
     }
     Open(f);
     for (std::size_t k = 0; k < std::size(order); ++k) {
       SCOPED_TRACE("record " + std::to_string(order[k]));
-      EXPECT_TRUE(read[k] == fieldsOf(files->LookUpAreaRecord(order[k])));
-      EXPECT_TRUE(readStats[k] == statFieldsOf(files->LookUpAreaStat(order[k])));
+      EXPECT_TRUE(read[k] == fieldsOf(files->config.LookUpAreaRecord(order[k])));
+      EXPECT_TRUE(readStats[k] == statFieldsOf(files->stat.LookUpAreaStat(order[k])));
     }
   }
 }
@@ -224,7 +235,7 @@ TEST_P(ConfigRecords, LinkRecordThatCannotBeReadInFullEndsTheRun) {
   shortBitmap.links = {{{1}}};
   Open(shortBitmap);
   EXPECT_EQ("Runtime error 100 at 00020150 TID=1.\r\n",
-            RunTimeErrorOf([&] { files->ReadNodeRecord(1); }));
+            RunTimeErrorOf([&] { files->config.CountLinksConnectedTo(1); }));
 
   FastEchoFixture shortRecord;
   shortRecord.nodeRecordSize = 50;
@@ -232,32 +243,32 @@ TEST_P(ConfigRecords, LinkRecordThatCannotBeReadInFullEndsTheRun) {
   shortRecord.links = {{{}}};
   Open(shortRecord);
   EXPECT_EQ("Runtime error 100 at 00020140 TID=1.\r\n",
-            RunTimeErrorOf([&] { files->ReadNodeRecord(1); }));
+            RunTimeErrorOf([&] { files->config.CountLinksConnectedTo(1); }));
 }
 
 TEST_P(ConfigRecords, CountsLinksConnectedToAnArea) {
   FastEchoFixture f;
   f.links = {{{1, 8}, 0xFF}, {{8, 4095}, 0xFF}, {{}, 0xFF}};
   Open(f);
-  EXPECT_EQ(2, files->CountLinksConnectedTo(8));
-  EXPECT_EQ(1, files->CountLinksConnectedTo(1));
-  EXPECT_EQ(1, files->CountLinksConnectedTo(4095));
-  EXPECT_EQ(0, files->CountLinksConnectedTo(9));
-  EXPECT_EQ(0, files->CountLinksConnectedTo(4096));  // beyond the bitmap
+  EXPECT_EQ(2, files->config.CountLinksConnectedTo(8));
+  EXPECT_EQ(1, files->config.CountLinksConnectedTo(1));
+  EXPECT_EQ(1, files->config.CountLinksConnectedTo(4095));
+  EXPECT_EQ(0, files->config.CountLinksConnectedTo(9));
+  EXPECT_EQ(0, files->config.CountLinksConnectedTo(4096));  // beyond the bitmap
 
   FastEchoFixture many;
   many.links = {{{5}}, {{5, 6}}, {{5}}, {{7}}};
   Open(many);
-  EXPECT_EQ(2, files->CountLinksConnectedTo(5));  // two or more
-  EXPECT_EQ(1, files->CountLinksConnectedTo(6));
-  EXPECT_EQ(1, files->CountLinksConnectedTo(7));
+  EXPECT_EQ(2, files->config.CountLinksConnectedTo(5));  // two or more
+  EXPECT_EQ(1, files->config.CountLinksConnectedTo(6));
+  EXPECT_EQ(1, files->config.CountLinksConnectedTo(7));
 
   FastEchoFixture shortBitmap;
   shortBitmap.nodeRecordSize = 100;
   shortBitmap.links = {{{1}}, {{1}}};
   Open(shortBitmap);
   EXPECT_EQ("Runtime error 100 at 00020150 TID=1.\r\n",
-            RunTimeErrorOf([&] { files->CountLinksConnectedTo(1); }));
+            RunTimeErrorOf([&] { files->config.CountLinksConnectedTo(1); }));
 
   FastEchoFixture lastRecordShort;
   lastRecordShort.nodeRecordSize = 60;  // 95 + 8 bytes run into the next record
@@ -265,7 +276,7 @@ TEST_P(ConfigRecords, CountsLinksConnectedToAnArea) {
   lastRecordShort.links = {{{1}}, {{1}}, {{1}}};
   Open(lastRecordShort);
   EXPECT_EQ("Runtime error 100 at 00020140 TID=1.\r\n",
-            RunTimeErrorOf([&] { files->CountLinksConnectedTo(1); }));
+            RunTimeErrorOf([&] { files->config.CountLinksConnectedTo(1); }));
 }
 
 // Link records of every size against their bitmaps, overlapping or not,
@@ -303,7 +314,7 @@ TEST_P(ConfigRecords, CountsLinksForRecordsOfAnySize) {
         MemoryPlatform::SetFile("fastecho.dat", f.StatBytes());
         files = std::make_unique<FastEchoFiles>();
         ASSERT_EQ(FileFault::kNone, files->Open(""));
-        LoadImagesOrNot(*files, GetParam());
+        LoadFastPathsOrNot(*files, GetParam());
         for (std::uint16_t area = 0; area < maxAreas + 8; ++area) {
           int expected = 0;
           for (std::size_t n = 0; n < links && area / 8 < bitmapSize; ++n) {
@@ -311,7 +322,8 @@ TEST_P(ConfigRecords, CountsLinksForRecordsOfAnySize) {
                 testing::kConfigHeaderSize + n * stride + kLinkHeadSize + area / 8;
             if (static_cast<std::uint8_t>(config[at]) & (0x80 >> (area % 8))) ++expected;
           }
-          ASSERT_EQ(std::min(expected, 2), files->CountLinksConnectedTo(area)) << "area " << area;
+          ASSERT_EQ(std::min(expected, 2), files->config.CountLinksConnectedTo(area))
+              << "area " << area;
         }
       }
     }
@@ -323,17 +335,22 @@ TEST_P(ConfigRecords, ReadErrorsCarryTheSystemsNumber) {
   f.areas = {{"ONE", 1, 2, 0}};
   Open(f);
   MemoryPlatform::FailEvery(Operation::kRead, 23);
-  // Served from the image, a record read touches no file.
+  // Served from the copy, a look-up touches no file; a plain read always
+  // does.
   EXPECT_EQ(GetParam() ? "(no error)" : "Runtime error 23 at 00020120 TID=1.\r\n",
-            RunTimeErrorOf([&] { files->ReadAreaRecord(1); }));
+            RunTimeErrorOf([&] { files->config.LookUpAreaRecord(1); }));
+  Open(f);
+  MemoryPlatform::FailEvery(Operation::kRead, 23);
+  EXPECT_EQ("Runtime error 23 at 00020120 TID=1.\r\n",
+            RunTimeErrorOf([&] { files->config.ReadAreaRecord(1); }));
 }
 
 // Records that hold their own fields and bitmaps are read through one
 // buffer of 64 KiB into a copy of what the reports need. Over several
-// buffers, with records straddling their ends, every look-up, record read
-// and link count is what reading the records one by one gives; every byte
+// buffers, with records straddling their ends, every look-up and link
+// count is what reading the records one by one gives; every byte
 // after the extension is read once, in reads of at most 64 KiB, and none
-// after; a failed or short read among them ends the run at the image's
+// after; a failed or short read among them ends the run at the copy's
 // read site.
 TEST(ConfigCopy, GivesWhatReadingEachRecordGivesAcrossBufferEnds) {
   std::uint32_t seed = 7;
@@ -381,26 +398,23 @@ TEST(ConfigCopy, GivesWhatReadingEachRecordGivesAcrossBufferEnds) {
   }
   EXPECT_EQ(size, next);
   const std::size_t readsAfterLoad = MemoryPlatform::FileReads().size();
-  std::vector<Look> looked, read;
+  std::vector<Look> looked;
   std::vector<int> counts;
   for (std::uint16_t i = 1; i <= f.areas.size(); ++i) {
-    looked.push_back(lookOf(copied->LookUpAreaRecord(i)));
-    read.push_back(lookOf(copied->ReadAreaRecord(i)));
+    looked.push_back(lookOf(copied->config.LookUpAreaRecord(i)));
   }
   for (std::uint16_t area = 0; area < 4096; ++area) {
-    counts.push_back(copied->CountLinksConnectedTo(area));
+    counts.push_back(copied->config.CountLinksConnectedTo(area));
   }
   EXPECT_EQ(readsAfterLoad, MemoryPlatform::FileReads().size());
 
-  auto direct = OpenFastEchoFixture(f, /*imageMemory=*/false);
+  auto direct = OpenFastEchoFixture(f, /*fastPaths=*/false);
   for (std::uint16_t i = 1; i <= f.areas.size(); ++i) {
     SCOPED_TRACE("area record " + std::to_string(i));
-    const Look expected = lookOf(direct->ReadAreaRecord(i));
-    EXPECT_TRUE(expected == looked[i - 1]);
-    EXPECT_TRUE(expected == read[i - 1]);
+    EXPECT_TRUE(lookOf(direct->config.ReadAreaRecord(i)) == looked[i - 1]);
   }
   for (std::uint16_t area = 0; area < 4096; ++area) {
-    ASSERT_EQ(direct->CountLinksConnectedTo(area), counts[area]) << "area " << area;
+    ASSERT_EQ(direct->config.CountLinksConnectedTo(area), counts[area]) << "area " << area;
   }
 
   for (std::size_t k = 0; k < reads.size(); ++k) {
@@ -410,7 +424,7 @@ TEST(ConfigCopy, GivesWhatReadingEachRecordGivesAcrossBufferEnds) {
       InstallFastEchoFiles(f);
       FastEchoFiles reopened;
       ASSERT_EQ(FileFault::kNone, reopened.Open(""));
-      ASSERT_EQ(FileFault::kNone, reopened.CheckLimits());
+      ASSERT_EQ(FileFault::kNone, reopened.stat.CheckLimits());
       // The reads in turn, after the header's at the open.
       MemoryPlatform::Fail(Nth(static_cast<int>(k) + 1, Operation::kRead)
                                .Of("fastecho.cfg")
@@ -418,12 +432,12 @@ TEST(ConfigCopy, GivesWhatReadingEachRecordGivesAcrossBufferEnds) {
                            error);
       EXPECT_EQ(error == 0 ? "Runtime error 100 at 00020190 TID=1.\r\n"
                            : "Runtime error 23 at 00020190 TID=1.\r\n",
-                RunTimeErrorOf([&] { reopened.LoadImages(); }));
+                RunTimeErrorOf([&] { reopened.config.LoadRecords(); }));
     }
   }
 }
 
-TEST(ConfigImage, IsReadInOneGoRightAfterTheChecks) {
+TEST(ConfigCopy, IsReadRightAfterTheChecks) {
   FastEchoFixture f;
   f.areas = {{"ONE", 1, 2, 0}};
   struct Case {
@@ -444,18 +458,18 @@ TEST(ConfigImage, IsReadInOneGoRightAfterTheChecks) {
     FastEchoFiles reopened;
     EXPECT_EQ(c.line, RunTimeErrorOf([&] {
                 reopened.Open("");
-                reopened.LoadImages();
+                reopened.config.LoadRecords();
               }));
   }
 }
 
-// A configuration of up to 16 MiB is taken into memory, through the copy;
-// from one byte more on, every record is read from the file.
-TEST(ConfigImage, IsTakenOfAFileOfAtMostSixteenMiB) {
+// A configuration of up to 16 MiB is copied; from one byte more on, every
+// record is read from the file.
+TEST(ConfigCopy, IsTakenOfAFileOfAtMostSixteenMiB) {
   struct Case {
     const char* name;
     std::size_t fileSize;
-    bool fromImage;
+    bool fromCopy;
   };
   const Case cases[] = {
       {"exactly 16 MiB", std::size_t{16} << 20, true},
@@ -463,8 +477,8 @@ TEST(ConfigImage, IsTakenOfAFileOfAtMostSixteenMiB) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // The size in records rather than in the block before them, which no
-    // image would hold.
+    // The size in records rather than in the block before them, which the
+    // copy skips.
     FastEchoFixture f;
     f.areaRecordSize = 65000;
     f.areas = {{"ONE", 1, 2, 0}};
@@ -472,17 +486,16 @@ TEST(ConfigImage, IsTakenOfAFileOfAtMostSixteenMiB) {
     f.extension.assign(c.fileSize - f.ConfigBytes().size(), '\0');
     ASSERT_EQ(c.fileSize, f.ConfigBytes().size());
     auto files = OpenFastEchoFixture(f);
-    // Records FastEcho writes are copied through one 64 KiB buffer, never
-    // taken whole: the whole-file image at this size would cost 16 MiB.
+    // Copied through one 64 KiB buffer, never taken whole.
     std::size_t largestRead = 0;
     for (const FileRead& read : MemoryPlatform::FileReads()) {
       if (read.name == "fastecho.cfg") largestRead = std::max(largestRead, read.count);
     }
     EXPECT_LE(largestRead, std::size_t{65536});
     const std::size_t readsBefore = MemoryPlatform::FileReads().size();
-    EXPECT_EQ("ONE", files->ReadAreaRecord(1).areaTag());
+    EXPECT_EQ("ONE", files->config.LookUpAreaRecord(1).areaTag());
     const bool readTheFile = MemoryPlatform::FileReads().size() > readsBefore;
-    EXPECT_EQ(!c.fromImage, readTheFile);
+    EXPECT_EQ(!c.fromCopy, readTheFile);
   }
 }
 
@@ -526,12 +539,12 @@ FastEchoFixture ThreeLinksTwoAreas() {
 
 TEST(StatRecords, PositionsAndFields) {
   auto files = OpenFastEchoFixture(ThreeLinksTwoAreas());
-  EXPECT_EQ(136u, files->NodeStatPosition(3));
-  EXPECT_EQ(172u, files->AreaStatPosition(1));
-  EXPECT_EQ(198u, files->AreaStatPosition(2));
+  EXPECT_EQ(136u, NodeStatPosition(3));
+  EXPECT_EQ(172u, AreaStatPosition(files->stat.header(), 1));
+  EXPECT_EQ(198u, AreaStatPosition(files->stat.header(), 2));
 
   NodeStat link;
-  files->ReadNodeStat(3, link);
+  files->stat.ReadNodeStat(3, link);
   EXPECT_EQ(3, link.zone());
   EXPECT_EQ(3, link.net());
   EXPECT_EQ(3, link.node());
@@ -541,15 +554,13 @@ TEST(StatRecords, PositionsAndFields) {
   EXPECT_EQ(INT32_MIN, link.importedBytes());
   EXPECT_EQ(0, link.exportedBytes());
 
-  files->ReadAreaStat(1);
-  const AreaStat& area = files->currentAreaStat();
+  const AreaStat& area = files->stat.ReadAreaStat(1);
   EXPECT_EQ(10, area.areaNumber());
   EXPECT_EQ(100, area.importCount());
   EXPECT_EQ(200, area.exportCount());
   EXPECT_EQ(31, area.lastUpdatedDay());
   EXPECT_EQ(2, area.lastUpdatedMonth());
-  files->ReadAreaStat(2);
-  EXPECT_EQ(-1, files->currentAreaStat().importCount());
+  EXPECT_EQ(-1, files->stat.ReadAreaStat(2).importCount());
 }
 
 TEST(StatRecords, YearsBelow1980ReadAs1980WithoutTouchingTheFile) {
@@ -558,8 +569,7 @@ TEST(StatRecords, YearsBelow1980ReadAs1980WithoutTouchingTheFile) {
   const std::uint16_t expected[] = {1980, 1980, 1980, 2000};
   for (std::uint16_t i = 1; i <= 4; ++i) {
     SCOPED_TRACE(i);
-    files->ReadAreaStat(i);
-    EXPECT_EQ(expected[i - 1], files->currentAreaStat().lastUpdatedYear());
+    EXPECT_EQ(expected[i - 1], files->stat.ReadAreaStat(i).lastUpdatedYear());
   }
   EXPECT_EQ(before, MemoryPlatform::FileBytes("fastecho.dat"));
 }
@@ -569,14 +579,14 @@ TEST(StatRecords, WriteBackChangesOnlyTheCounters) {
   auto files = OpenFastEchoFixture(f);
   std::string expected = MemoryPlatform::FileBytes("fastecho.dat");
   std::uint8_t links[2 * tavrin::kNodeStatSize];
-  files->ReadNodeStats(2, 2, links);
+  files->stat.ReadNodeStats(2, 2, links);
   ClearNodeStatCounters(links);
   ClearNodeStatCounters(links + tavrin::kNodeStatSize);
-  files->WriteNodeStats(2, 2, links);
+  files->stat.WriteNodeStats(2, 2, links);
   std::uint8_t areas[3 * tavrin::kAreaStatSize];
-  files->ReadAreaStats(1, 3, areas);
+  files->stat.ReadAreaStats(1, 3, areas);
   ClearAreaStatCounters(areas);
-  files->WriteAreaStats(1, 3, areas);
+  files->stat.WriteAreaStats(1, 3, areas);
 
   for (std::uint16_t link : {2, 3}) {
     for (std::size_t offset : {8, 12, 28, 32}) {
@@ -600,7 +610,7 @@ TEST(StatRecords, ShortTransfers) {
   auto files = OpenFastEchoFixture(linksOnly);
   NodeStat link;
   EXPECT_EQ("Runtime error 100 at 00020220 TID=1.\r\n",
-            RunTimeErrorOf([&] { files->ReadNodeStat(2, link); }));
+            RunTimeErrorOf([&] { files->stat.ReadNodeStat(2, link); }));
 
   // A run of records that comes short is no record at all, even for the
   // areas, whose single reads keep the tail.
@@ -608,20 +618,20 @@ TEST(StatRecords, ShortTransfers) {
   const std::string before = ThreeLinksTwoAreas().StatBytes();
   files = OpenFastEchoFixture(linksOnly);
   EXPECT_EQ("Runtime error 100 at 00020220 TID=1.\r\n",
-            RunTimeErrorOf([&] { files->ReadNodeStats(1, 2, bytes); }));
+            RunTimeErrorOf([&] { files->stat.ReadNodeStats(1, 2, bytes); }));
   files = OpenFastEchoFixture(ThreeLinksTwoAreas());
   EXPECT_EQ("Runtime error 100 at 00020260 TID=1.\r\n",
-            RunTimeErrorOf([&] { files->ReadAreaStats(2, 4, bytes); }));
+            RunTimeErrorOf([&] { files->stat.ReadAreaStats(2, 4, bytes); }));
 
   files = OpenFastEchoFixture(linksOnly);
   MemoryPlatform::FailEvery(Operation::kWrite, 0);
   EXPECT_EQ("Runtime error 101 at 00020240 TID=1.\r\n",
-            RunTimeErrorOf([&] { files->WriteNodeStats(1, 1, link.bytes.data()); }));
+            RunTimeErrorOf([&] { files->stat.WriteNodeStats(1, 1, link.bytes.data()); }));
 
   files = OpenFastEchoFixture(ThreeLinksTwoAreas());
   MemoryPlatform::FailEvery(Operation::kWrite, 112);
   EXPECT_EQ("Runtime error 112 at 00020280 TID=1.\r\n",
-            RunTimeErrorOf([&] { files->WriteAreaStats(1, 2, bytes); }));
+            RunTimeErrorOf([&] { files->stat.WriteAreaStats(1, 2, bytes); }));
   EXPECT_EQ(before, MemoryPlatform::FileBytes("fastecho.dat"));
 }
 

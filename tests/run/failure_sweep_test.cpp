@@ -235,12 +235,12 @@ const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
       // have changed its layout since the open, or been cut short.
       {Operation::kQuerySize, {kConfigSize, kStatSize, kStatRecheckSize}},
       {Operation::kSeek,
-       {kConfigHeaderSeek, kStatHeaderSeek, kAreaRecordSeek, kNodeRecordSeek, kConfigImageSeek,
+       {kConfigHeaderSeek, kStatHeaderSeek, kAreaRecordSeek, kNodeRecordSeek, kConfigCopySeek,
         kNodeStatSeek, kNodeStatWriteSeek, kAreaStatSeek, kAreaStatWriteSeek, kStatImageSeek,
         kStatHeaderRecheckSeek}},
       {Operation::kRead,
        {kSettingsRead, kConfigHeaderRead, kStatHeaderRead, kAreaRecordRead, kNodeRecordRead,
-        kAreaBitmapRead, kConfigImageRead, kNodeStatRead, kAreaStatRead, kStatImageRead,
+        kAreaBitmapRead, kConfigCopyRead, kNodeStatRead, kAreaStatRead, kStatImageRead,
         kStatHeaderRecheckRead}},
       {Operation::kWrite, {kReportWrite, kNodeStatWrite, kAreaStatWrite}},
       // The settings file is opened once and closed once, after the one

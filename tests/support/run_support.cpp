@@ -11,20 +11,20 @@ void InstallFastEchoFiles(const FastEchoFixture& fixture, const std::string& dir
   MemoryPlatform::SetFile(directory + "fastecho.dat", fixture.StatBytes());
 }
 
-std::unique_ptr<FastEchoFiles> OpenFastEchoFixture(const FastEchoFixture& fixture,
-                                                   bool imageMemory) {
+std::unique_ptr<FastEchoFiles> OpenFastEchoFixture(const FastEchoFixture& fixture, bool fastPaths) {
   MemoryPlatform::Reset();
   InstallFastEchoFiles(fixture);
   auto files = std::make_unique<FastEchoFiles>();
   EXPECT_EQ(FileFault::kNone, files->Open(""));
-  EXPECT_EQ(FileFault::kNone, files->CheckLimits());
-  LoadImagesOrNot(*files, imageMemory);
+  EXPECT_EQ(FileFault::kNone, files->stat.CheckLimits());
+  LoadFastPathsOrNot(*files, fastPaths);
   return files;
 }
 
-void LoadImagesOrNot(FastEchoFiles& files, bool imageMemory) {
-  if (!imageMemory) MemoryPlatform::FailEvery(Operation::kObtainMemory, 0);
-  files.LoadImages();
+void LoadFastPathsOrNot(FastEchoFiles& files, bool fastPaths) {
+  if (!fastPaths) MemoryPlatform::FailEvery(Operation::kObtainMemory, 0);
+  files.config.LoadRecords();
+  files.stat.LoadImage();
   MemoryPlatform::StopFailingEvery(Operation::kObtainMemory);
 }
 

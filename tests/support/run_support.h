@@ -20,14 +20,15 @@ void InstallFastEchoFiles(const FastEchoFixture& fixture, const std::string& dir
 
 // Opens the FastEcho files of the working directory as a run does, without
 // its console lines, ready for record reads: a fresh object each time.
-// Without memory for the images (imageMemory false), reads go to the files.
+// Without memory for the fast paths (fastPaths false), the compact copy of
+// fastecho.cfg and the image of fastecho.dat, every read goes to the files.
 std::unique_ptr<FastEchoFiles> OpenFastEchoFixture(const FastEchoFixture& fixture,
-                                                   bool imageMemory = true);
+                                                   bool fastPaths = true);
 
-// files.LoadImages(), where imageMemory is false with every memory request
-// failing while it runs: the images are not taken, and the requests after
-// it are met.
-void LoadImagesOrNot(FastEchoFiles& files, bool imageMemory);
+// Loads the fast paths of both files as the run does, where fastPaths is
+// false with every memory request failing meanwhile: they are not taken,
+// and the requests after it are met.
+void LoadFastPathsOrNot(FastEchoFiles& files, bool fastPaths);
 
 // tavrin.ini from lines, each ended with CR LF.
 void InstallSettings(std::initializer_list<std::string_view> lines);
