@@ -2,7 +2,6 @@
 // case.
 
 #include "tests/platform/platform_contract.h"
-
 #include "tests/support/memory_platform.h"
 
 namespace tavrin::platform {
