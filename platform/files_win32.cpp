@@ -34,9 +34,9 @@ ErrorNumber OpenWith(std::string_view path, DWORD access, DWORD share, DWORD dis
   return kSuccess;
 }
 
-// Everything shared, deletion and renaming too: while tavrin runs, another
-// program may replace the files it holds open, and a program that opens
-// them asking for delete access must not make tavrin's own open fail.
+// Everything shared, deletion and renaming too: while this program runs,
+// another may replace the files it holds open, and a program that opens
+// them asking for delete access must not make this program's open fail.
 constexpr DWORD kShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 ErrorNumber ErrorOfStatus(NTSTATUS status) {
@@ -85,8 +85,8 @@ ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regula
   // fail with a sharing violation. GetFileInformationByHandle, behind
   // CompareFiles, needs the right to read attributes, which GENERIC_WRITE
   // does not grant. Deletion is shared as well, so that a program that
-  // removes or renames a report while it is written (a sync client, a
-  // viewer's cleanup) is not refused.
+  // removes or renames an output file while it is written (a sync client,
+  // a viewer's cleanup) is not refused.
   const ErrorNumber error =
       OpenWith(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareEverything, OPEN_ALWAYS, file);
   // A device such as NUL, or a pipe, is no file on a disk.
@@ -256,8 +256,9 @@ ErrorNumber FlushFile(FileHandle file) {
 
 ErrorNumber FlushDirectoryOf(std::string_view) {
   // The file systems of Windows keep their names in a journal of their
-  // own, and a directory cannot be flushed by a program without backup
-  // rights: a file written through is all a program can make durable.
+  // own, and a directory cannot be flushed by a program without the
+  // privilege SeBackupPrivilege: a file written through is all a program
+  // can make durable.
   return kSuccess;
 }
 

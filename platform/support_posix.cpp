@@ -59,8 +59,8 @@ constexpr ErrnoNumber kErrnoNumbers[] = {
 // Keeps each read or write below SSIZE_MAX on any build.
 constexpr std::size_t kMaxTransferChunk = std::size_t{1} << 30;
 
-// ASCII only: FastEcho names are plain ASCII, and the C library's idea of
-// case would depend on the locale.
+// ASCII only, as DOS compares the names it was written for; the C
+// library's idea of case would depend on the locale.
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

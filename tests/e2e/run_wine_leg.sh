@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The end-to-end suite against tavrin.exe, the program users run, under wine:
 # cross-builds tavrin.exe, prepares a wine prefix once, and runs the e2e.wine
-# tests of the native build, whose expectations are those of e2e.native.
+# tests of the native build, whose expectations are those of e2e.native;
+# then the platform contract (tests/platform/) on the Win32 layer, built
+# with GoogleTest from the sources of Debian's googletest package.
 #
 #   tests/e2e/run_wine_leg.sh [extra ctest arguments]
 #
@@ -23,6 +25,12 @@ if ! command -v i686-w64-mingw32-g++ >/dev/null 2>&1 || ! command -v wine >/dev/
 fi
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+googletest_source=/usr/src/googletest
+if [ ! -f "$googletest_source/CMakeLists.txt" ]; then
+  echo "wine leg: the platform contract needs GoogleTest's sources in $googletest_source:" \
+    "install googletest"
+  exit 1
+fi
 
 if [ "$(id -u)" -eq 0 ] && [ -n "${TAVRIN_WINE_USER:-}" ]; then
   scratch=$(mktemp -d /tmp/tavrin-wine-leg.XXXXXX)
@@ -51,9 +59,10 @@ jobs=$(nproc 2>/dev/null || echo 4)
 echo "== cross build: $win32_build/tavrin.exe"
 cmake -S "$source_dir" --preset win32 -B "$win32_build"
 # With the programs of the leg's own: one holds a file open while
-# tavrin.exe runs, one checks the identity rule on the Windows build.
+# tavrin.exe runs, one checks the identity rule on the Windows build, one
+# the backup's file calls, one the platform contract.
 cmake --build "$win32_build" --target tavrin hold_and_run file_identity_check backup_file_check \
-  -j "$jobs"
+  platform_contract_win32 -j "$jobs"
 # Without its manifest Windows would redirect the program's writes under
 # Program Files to the user's VirtualStore. Windows ignores a supportedOS
 # entry it does not know, so each must be Microsoft's value to the digit:
@@ -120,4 +129,13 @@ echo "== e2e.wine"
 WINEPREFIX="$prefix" wineserver -p
 trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true' EXIT
 cd "$native_build"
-ctest -R '^e2e\.wine\.' --output-on-failure "$@"
+status=0
+ctest -R '^e2e\.wine\.' --output-on-failure "$@" || status=$?
+
+# Run as it is, not through ctest: its cases skipped where wine is known to
+# depart from Windows say why in its output, and are not tests that did not
+# run. A case that hangs on a handle left open by a failure ends in time.
+echo "== platform contract on the Win32 layer"
+WINEPREFIX="$prefix" WINEDEBUG=-all timeout 300 \
+  wine "$win32_build/tests/wine/platform_contract_win32.exe" || status=$?
+exit "$status"

@@ -1,5 +1,8 @@
-// Behaviour that the POSIX layer and the in-memory one must share. This file
-// is built once against each; only the fixture below differs between them.
+// Behaviour that the in-memory platform, the POSIX layer and the Win32 layer
+// must share. This file is built once against each; only the fixture
+// differs between them (platform_contract.h).
+
+#include "tests/platform/platform_contract.h"
 
 #include <gtest/gtest.h>
 
@@ -14,116 +17,8 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 
-#if TAVRIN_MEMORY_PLATFORM
-#include "tests/support/memory_platform.h"
-#else
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#endif
-
 namespace tavrin::platform {
 namespace {
-
-#if TAVRIN_MEMORY_PLATFORM
-
-using tavrin::testing::MemoryPlatform;
-
-// A fresh in-memory world for each test.
-class PlatformContract : public ::testing::Test {
- protected:
-  void SetUp() override { MemoryPlatform::Reset(); }
-
-  void MakeFile(const std::string& name, const std::string& bytes) {
-    MemoryPlatform::SetFile(name, bytes);
-  }
-  void MakeReadOnlyFile(const std::string& name, const std::string& bytes) {
-    MemoryPlatform::SetFile(name, bytes, true);
-  }
-  void MakeDirectory(const std::string& name) { MemoryPlatform::AddDirectory(name); }
-  void MakeReadOnlyDirectory(const std::string& name) {
-    MemoryPlatform::SetReadOnlyDirectory(name);
-  }
-  // Both kinds of link give a second name for the same bytes.
-  void MakeSymbolicLink(const std::string& target, const std::string& link) {
-    MemoryPlatform::LinkFile(target, link);
-  }
-  void MakeHardLink(const std::string& target, const std::string& link) {
-    MemoryPlatform::LinkFile(target, link);
-  }
-  // Another program's way of replacing a file: a new one renamed over it.
-  void ReplaceByRename(const std::string& name, const std::string& bytes) {
-    MemoryPlatform::ReplaceWithNewFile(name, bytes);
-  }
-  bool Exists(const std::string& name) { return MemoryPlatform::HasFile(name); }
-  std::string BytesOf(const std::string& name) { return MemoryPlatform::FileBytes(name); }
-};
-
-#else
-
-namespace fs = std::filesystem;
-
-// A fresh temporary working directory for each test.
-class PlatformContract : public ::testing::Test {
- protected:
-  void SetUp() override {
-    original_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "tavrin-contract-XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    directory_ = pattern;
-    fs::current_path(directory_);
-  }
-
-  void TearDown() override {
-    fs::current_path(original_);
-    // Read-only entries are made writable again so that an ordinary user
-    // can remove them too.
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(directory_, ignored)) {
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    fs::remove_all(directory_, ignored);
-  }
-
-  void MakeFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-  void MakeReadOnlyFile(const std::string& name, const std::string& bytes) {
-    MakeFile(name, bytes);
-    fs::permissions(name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  }
-  void MakeDirectory(const std::string& name) { fs::create_directory(name); }
-  void MakeReadOnlyDirectory(const std::string& name) {
-    fs::create_directory(name);
-    fs::permissions(name, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read |
-                              fs::perms::others_exec);
-  }
-  void MakeSymbolicLink(const std::string& target, const std::string& link) {
-    fs::create_symlink(fs::absolute(target), link);
-  }
-  void MakeHardLink(const std::string& target, const std::string& link) {
-    fs::create_hard_link(target, link);
-  }
-  void ReplaceByRename(const std::string& name, const std::string& bytes) {
-    MakeFile(name + ".new", bytes);
-    fs::rename(name + ".new", name);
-  }
-  bool Exists(const std::string& name) { return fs::is_regular_file(name); }
-  std::string BytesOf(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  fs::path original_;
-  fs::path directory_;
-};
-
-#endif
 
 const std::uint8_t* Bytes(const std::string& text) {
   return reinterpret_cast<const std::uint8_t*>(text.data());
@@ -277,6 +172,7 @@ TEST_F(PlatformContract, RefusalsUseWindowsErrorNumbers) {
       {"read-only file, shared", Opener::kShared, "locked.dat", kAccessDenied},
       {"read-only file, read only", Opener::kReadOnly, "locked.dat", kSuccess},
       {"read-only file replaced", Opener::kCreate, "locked.dat", kAccessDenied},
+      // wine would replace it, were the attribute not checked first.
       {"read-only file renamed onto", Opener::kRenameOnto, "locked.dat", kAccessDenied},
       {"directory, shared", Opener::kShared, "sub", kAccessDenied},
       {"directory, read only", Opener::kReadOnly, "sub", kAccessDenied},
@@ -334,12 +230,19 @@ TEST_F(PlatformContract, OpenFindsANameThatDiffersOnlyInCase) {
   EXPECT_EQ(Identity::kSame, identity);
   EXPECT_EQ(kSuccess, CloseFileHandle(statistics));
 
-  // Only the last component is matched loosely: directory FE is not there.
+  // Where names keep their case, only the last component is matched
+  // loosely: directory FE is not there. Windows ignores case everywhere.
   FileHandle file;
-  EXPECT_EQ(kPathNotFound, OpenReadOnlyFile("FE\\fastecho.dat", file));
+  const ErrorNumber opened = OpenReadOnlyFile("FE\\fastecho.dat", file);
+  EXPECT_EQ(Rules().namesKeepTheirCase ? kPathNotFound : kSuccess, opened);
+  if (opened == kSuccess) {
+    EXPECT_EQ(kSuccess, CloseFileHandle(file));
+  }
 }
 
 TEST_F(PlatformContract, ExactNameWinsThenTheSmallestMatch) {
+  if (!Rules().namesKeepTheirCase)
+    GTEST_SKIP() << "a Windows directory holds one spelling of a name";
   MakeFile("Data.dat", "exact");
   MakeFile("data.DAT", "mixed");
   MakeFile("DATA.DAT", "upper");
@@ -354,13 +257,14 @@ TEST_F(PlatformContract, ExactNameWinsThenTheSmallestMatch) {
   EXPECT_EQ(kSuccess, CloseFileHandle(file));
 }
 
+// Where names keep their case; on Windows the name leads to the file there.
 TEST_F(PlatformContract, CreatedFilesKeepTheirExactName) {
   MakeFile("IMPORT.FST", "old");
   FileHandle file;
   ASSERT_EQ(kSuccess, CreateReplacingFile("Import.fst", file));
   Write(file, "new");
   ASSERT_EQ(kSuccess, CloseFileHandle(file));
-  EXPECT_EQ("old", BytesOf("IMPORT.FST"));
+  EXPECT_EQ(Rules().namesKeepTheirCase ? "old" : "new", BytesOf("IMPORT.FST"));
   EXPECT_EQ("new", BytesOf("Import.fst"));
 }
 
@@ -492,6 +396,39 @@ TEST_F(PlatformContract, ANameIsComparedWithTheFileItLeadsToNow) {
   EXPECT_EQ(kSuccess, CloseFileHandle(file));
 }
 
+// A file deleted while handles hold it: POSIX takes the name away at once;
+// Windows keeps it until the last handle is closed, refusing every open of
+// it meanwhile with kAccessDenied, and each handle tells the deletion.
+TEST_F(PlatformContract, AFileDeletedWhileHeldOpenKeepsItsNameOnlyWhereTheRulesSay) {
+  if (const std::string why = KnownDeparture(Departure::kPendingDeletes); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  MakeFile("fastecho.dat", "statistics");
+  FileHandle first;
+  FileHandle second;
+  ASSERT_EQ(kSuccess, OpenSharedFile("fastecho.dat", first));
+  ASSERT_EQ(kSuccess, OpenReadOnlyFile("fastecho.dat", second));
+  bool pending = true;
+  EXPECT_EQ(kSuccess, QueryDeletionPending(first, pending));
+  EXPECT_FALSE(pending);
+
+  DeleteWhileOpen("fastecho.dat");
+  const bool kept = Rules().deletedFilesKeepTheirNames;
+  const ErrorNumber meanwhile = kept ? kAccessDenied : kFileNotFound;
+  FileHandle refused;
+  EXPECT_EQ(meanwhile, OpenReadOnlyFile("fastecho.dat", refused));
+  Identity identity = Identity::kUnknown;
+  EXPECT_EQ(meanwhile, CompareFileWithName(first, "fastecho.dat", identity));
+  EXPECT_EQ(kSuccess, QueryDeletionPending(second, pending));
+  EXPECT_EQ(kept, pending);
+  EXPECT_EQ("statistics", WholeFile(second)) << "the handles keep the file";
+
+  EXPECT_EQ(kSuccess, CloseFileHandle(first));
+  EXPECT_EQ(meanwhile, OpenReadOnlyFile("fastecho.dat", refused)) << "one handle is left";
+  EXPECT_EQ(kSuccess, CloseFileHandle(second));
+  EXPECT_EQ(kFileNotFound, OpenReadOnlyFile("fastecho.dat", refused));
+}
+
 TEST_F(PlatformContract, OutputKeepsItsBytesUntilTruncated) {
   MakeFile("nodes.fst", "an older report");
   FileHandle file;
@@ -505,50 +442,45 @@ TEST_F(PlatformContract, OutputKeepsItsBytesUntilTruncated) {
   EXPECT_EQ("", BytesOf("nodes.fst"));
 }
 
+// Whether the output file opened by name is the file open as with, by the
+// numbers.
+void ExpectOutputIs(const char* name, FileHandle with, bool same) {
+  SCOPED_TRACE(name);
+  FileHandle output;
+  bool regular = false;
+  ASSERT_EQ(kSuccess, OpenOutputFile(name, output, regular));
+  EXPECT_TRUE(regular);
+  Identity identity = Identity::kUnknown;
+  EXPECT_EQ(kSuccess, CompareFiles(output, with, identity));
+  EXPECT_EQ(same ? Identity::kSame : Identity::kOther, identity);
+  FileId outputId;
+  FileId withId;
+  EXPECT_EQ(kSuccess, QueryFileId(output, outputId));
+  EXPECT_EQ(kSuccess, QueryFileId(with, withId));
+  EXPECT_EQ(identity, CompareFileIds(outputId, withId)) << "the same answer by the numbers";
+  EXPECT_EQ(kSuccess, CloseFileHandle(output));
+}
+
 // Links of either kind are seen through: the name of a report or of the
-// backup may lead to a file the run must not lose.
-TEST_F(PlatformContract, LinksAreTheSameFileAndAreReplacedWhenRenamedOnto) {
+// backup may lead to a file the run must not lose. A link renamed onto is
+// replaced, and the file behind it keeps its bytes; but Windows renames
+// nothing onto a name whose file is open, as this hard link's is.
+TEST_F(PlatformContract, AHardLinkIsTheSameFileAndIsReplacedWhenRenamedOnto) {
   MakeDirectory("fe");
   MakeFile("fe/fastecho.cfg", "config");
   MakeFile("fe/fastecho.dat", "statistics");
   MakeFile("other.fst", "other");
-  MakeSymbolicLink("fe/fastecho.cfg", "symbolic.fst");
   MakeHardLink("fe/fastecho.dat", "hard.fst");
   FileHandle config;
   FileHandle statistics;
   ASSERT_EQ(kSuccess, OpenSharedFile("fe\\fastecho.cfg", config));
   ASSERT_EQ(kSuccess, OpenSharedFile("fe\\fastecho.dat", statistics));
+  ExpectOutputIs("hard.fst", statistics, true);
+  ExpectOutputIs("hard.fst", config, false);
+  ExpectOutputIs("other.fst", config, false);
 
-  struct Case {
-    const char* name;
-    FileHandle with;
-    bool same;
-  };
-  const Case cases[] = {
-      {"symbolic.fst", config, true}, {"symbolic.fst", statistics, false},
-      {"hard.fst", statistics, true}, {"hard.fst", config, false},
-      {"other.fst", config, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FileHandle output;
-    bool regular = false;
-    ASSERT_EQ(kSuccess, OpenOutputFile(c.name, output, regular));
-    EXPECT_TRUE(regular);
-    Identity identity = Identity::kUnknown;
-    EXPECT_EQ(kSuccess, CompareFiles(output, c.with, identity));
-    EXPECT_EQ(c.same ? Identity::kSame : Identity::kOther, identity);
-    FileId outputId;
-    FileId withId;
-    EXPECT_EQ(kSuccess, QueryFileId(output, outputId));
-    EXPECT_EQ(kSuccess, QueryFileId(c.with, withId));
-    EXPECT_EQ(identity, CompareFileIds(outputId, withId)) << "the same answer by the numbers";
-    EXPECT_EQ(kSuccess, CloseFileHandle(output));
-  }
-
-  // A link renamed onto is replaced; the file behind it keeps its bytes.
-  EXPECT_EQ(kSuccess, ReplaceThroughNewFile("new", "hard.fst"));
-  EXPECT_EQ(kSuccess, ReplaceThroughNewFile("new", "symbolic.fst"));
+  const bool refused = Rules().openFilesRefuseRenameOnto;
+  EXPECT_EQ(refused ? kAccessDenied : kSuccess, ReplaceThroughNewFile("new", "hard.fst"));
   FileHandle scratch;
   EXPECT_EQ(kFileExists, CreateNewFile("other.fst", scratch)) << "never opened";
   EXPECT_EQ(kSuccess, CloseFileHandle(config));
@@ -556,7 +488,30 @@ TEST_F(PlatformContract, LinksAreTheSameFileAndAreReplacedWhenRenamedOnto) {
   EXPECT_EQ("config", BytesOf("fe/fastecho.cfg"));
   EXPECT_EQ("statistics", BytesOf("fe/fastecho.dat"));
   EXPECT_EQ("other", BytesOf("other.fst"));
-  EXPECT_EQ("new", BytesOf("hard.fst"));
+  EXPECT_EQ(refused ? "statistics" : "new", BytesOf("hard.fst"));
+  EXPECT_FALSE(Exists("backup.tmp"));
+}
+
+// As a hard link; the link is a file of its own, closed, and is replaced.
+TEST_F(PlatformContract, ASymbolicLinkIsTheSameFileAndIsReplacedWhenRenamedOnto) {
+  if (const std::string why = KnownDeparture(Departure::kSymbolicLinks); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  MakeDirectory("fe");
+  MakeFile("fe/fastecho.cfg", "config");
+  MakeFile("fe/fastecho.dat", "statistics");
+  MakeSymbolicLink("fe/fastecho.cfg", "symbolic.fst");
+  FileHandle config;
+  FileHandle statistics;
+  ASSERT_EQ(kSuccess, OpenSharedFile("fe\\fastecho.cfg", config));
+  ASSERT_EQ(kSuccess, OpenSharedFile("fe\\fastecho.dat", statistics));
+  ExpectOutputIs("symbolic.fst", config, true);
+  ExpectOutputIs("symbolic.fst", statistics, false);
+
+  EXPECT_EQ(kSuccess, ReplaceThroughNewFile("new", "symbolic.fst"));
+  EXPECT_EQ(kSuccess, CloseFileHandle(config));
+  EXPECT_EQ(kSuccess, CloseFileHandle(statistics));
+  EXPECT_EQ("config", BytesOf("fe/fastecho.cfg"));
   EXPECT_EQ("new", BytesOf("symbolic.fst"));
 }
 
@@ -643,14 +598,26 @@ TEST_F(PlatformContract, ByteLocksMeetOnlyOnOneFile) {
   EXPECT_EQ("COUNTERS", BytesOf("fastecho.dat"));
 }
 
-// Where the numbers cannot tell, a lock does: through a link of either
-// kind it meets the same file, and a handle that only reads tries a shared
-// lock. Each probe lock is gone again afterwards.
+// The probe through name, opened for reading and writing or for reading
+// only, as against statistics; the probe lock is gone again afterwards.
+void ExpectProbeOf(FileHandle statistics, const char* name, bool readOnly, Identity expected) {
+  SCOPED_TRACE(std::string(name) + (readOnly ? ", read only" : ""));
+  FileHandle file;
+  ASSERT_EQ(kSuccess, readOnly ? OpenReadOnlyFile(name, file) : OpenSharedFile(name, file));
+  EXPECT_EQ(expected,
+            IdentifyByLock(statistics, file, readOnly ? LockKind::kShared : LockKind::kExclusive));
+  bool held = false;
+  EXPECT_EQ(kSuccess, TryLockFileByte(file, kIdentityProbeOffset, LockKind::kShared, held));
+  EXPECT_TRUE(held) << "a probe lock was left behind";
+  EXPECT_EQ(kSuccess, CloseFileHandle(file));
+}
+
+// Where the numbers cannot tell, a lock does: through a link it meets the
+// same file, and a handle that only reads tries a shared lock.
 TEST_F(PlatformContract, TheLockProbeTellsALinkFromAnotherFile) {
   MakeDirectory("fe");
   MakeFile("fe/fastecho.dat", "statistics");
   MakeFile("other.fst", "other");
-  MakeSymbolicLink("fe/fastecho.dat", "symbolic.fst");
   MakeHardLink("fe/fastecho.dat", "hard.fst");
   FileHandle statistics;
   ASSERT_EQ(kSuccess, OpenSharedFile("fe\\fastecho.dat", statistics));
@@ -660,21 +627,12 @@ TEST_F(PlatformContract, TheLockProbeTellsALinkFromAnotherFile) {
     Identity expected;
   };
   const Case cases[] = {
-      {"symbolic.fst", false, Identity::kSame}, {"hard.fst", false, Identity::kSame},
-      {"other.fst", false, Identity::kOther},   {"hard.fst", true, Identity::kSame},
+      {"hard.fst", false, Identity::kSame},
+      {"other.fst", false, Identity::kOther},
+      {"hard.fst", true, Identity::kSame},
       {"other.fst", true, Identity::kOther},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.readOnly ? ", read only" : ""));
-    FileHandle file;
-    ASSERT_EQ(kSuccess, c.readOnly ? OpenReadOnlyFile(c.name, file) : OpenSharedFile(c.name, file));
-    EXPECT_EQ(c.expected, IdentifyByLock(statistics, file,
-                                         c.readOnly ? LockKind::kShared : LockKind::kExclusive));
-    bool held = false;
-    EXPECT_EQ(kSuccess, TryLockFileByte(file, kIdentityProbeOffset, LockKind::kShared, held));
-    EXPECT_TRUE(held) << "a probe lock was left behind";
-    EXPECT_EQ(kSuccess, CloseFileHandle(file));
-  }
+  for (const Case& c : cases) ExpectProbeOf(statistics, c.name, c.readOnly, c.expected);
   // Another program's lock on the byte leaves nothing to tell by.
   FileHandle holder;
   FileHandle file;
@@ -686,6 +644,20 @@ TEST_F(PlatformContract, TheLockProbeTellsALinkFromAnotherFile) {
   EXPECT_EQ(Identity::kUnknown, IdentifyByLock(statistics, file, LockKind::kExclusive));
   EXPECT_EQ(Identity::kUnknown, IdentifyByLock(file, statistics, LockKind::kExclusive));
   for (FileHandle open : {holder, file, statistics}) EXPECT_EQ(kSuccess, CloseFileHandle(open));
+}
+
+TEST_F(PlatformContract, TheLockProbeSeesThroughASymbolicLink) {
+  if (const std::string why = KnownDeparture(Departure::kSymbolicLinks); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  MakeDirectory("fe");
+  MakeFile("fe/fastecho.dat", "statistics");
+  MakeSymbolicLink("fe/fastecho.dat", "symbolic.fst");
+  FileHandle statistics;
+  ASSERT_EQ(kSuccess, OpenSharedFile("fe\\fastecho.dat", statistics));
+  ExpectProbeOf(statistics, "symbolic.fst", false, Identity::kSame);
+  ExpectProbeOf(statistics, "symbolic.fst", true, Identity::kSame);
+  EXPECT_EQ(kSuccess, CloseFileHandle(statistics));
 }
 
 TEST_F(PlatformContract, HandlesOnlyTransferTheWayTheyWereOpened) {
@@ -764,6 +736,9 @@ TEST_F(PlatformContract, EmptyWorkMemoryIsStillABlock) {
 // Linux names are bytes: a UTF-8 name is the file system's own, and the
 // memory platform keeps it so unless a test says otherwise.
 TEST_F(PlatformContract, Utf8NamesStayTheirBytes) {
+  if (!Rules().namesAreBytes) {
+    GTEST_SKIP() << "Windows names are spelt in the ANSI code page the machine is set to";
+  }
   for (const std::string name : {"", "fe\\",
                                  "Gr\xC3\xBC\xC3\x9F"
                                  "e\\",

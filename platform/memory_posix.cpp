@@ -1,12 +1,10 @@
 #include "platform/memory.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace tavrin::platform {
 namespace {
@@ -31,16 +29,15 @@ std::size_t TotalFor(std::size_t bytes) { return kHeader + (bytes == 0 ? 1 : byt
 void* ObtainMemory(std::size_t bytes) {
   if (bytes > SIZE_MAX - kHeader) return nullptr;
   const std::size_t total = TotalFor(bytes);
-#if defined(__linux__)
   // The large blocks are file images, filled right away by one read: mapped
   // with every page present, where the read would fault each in on its own.
+  // MAP_POPULATE is Linux's, the one POSIX system this file is built for.
   constexpr std::size_t kMappedFrom = 64 * 1024;
   if (bytes >= kMappedFrom) {
     void* base = mmap(nullptr, total, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     return base == MAP_FAILED ? nullptr : AfterHeader(base, total);
   }
-#endif
   void* base = std::malloc(total);
   return base == nullptr ? nullptr : AfterHeader(base, 0);
 }
@@ -55,12 +52,10 @@ void ReleaseMemory(void* block) {
   void* base = static_cast<char*>(block) - kHeader;
   std::size_t mapped;
   std::memcpy(&mapped, base, sizeof mapped);
-#if defined(__linux__)
   if (mapped != 0) {
     munmap(base, mapped);
     return;
   }
-#endif
   std::free(base);
 }
 
