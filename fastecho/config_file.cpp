@@ -100,7 +100,7 @@ std::uint64_t AreaRecordPosition(const ConfigHeader& header, std::uint16_t index
 
 bool ConfigFile::Open(Text name) {
   name_ = std::move(name);
-  return OpenForReading(name_, file_);
+  return OpenFastEchoFile(name_, file_);
 }
 
 FileFault ConfigFile::Validate() {

@@ -42,7 +42,7 @@ std::size_t SeekAndReadBytes(platform::FileHandle file, std::uint64_t position,
   return ReadBytes(file, buffer, count, rule, sites.read);
 }
 
-bool OpenForReading(std::string_view name, platform::FileHandle& file) {
+bool OpenFastEchoFile(std::string_view name, platform::FileHandle& file) {
   if (platform::OpenSharedFile(name, file) == platform::kSuccess) return true;
   file = platform::FileHandle{};
   return false;

@@ -40,9 +40,10 @@ std::size_t SeekAndReadBytes(platform::FileHandle file, std::uint64_t position,
                              std::uint8_t* buffer, std::size_t count, ShortRead rule,
                              ReadSites sites);
 
-// Opens name to read it beside other programs; false, with file standing
-// for none, when it cannot be opened.
-bool OpenForReading(std::string_view name, platform::FileHandle& file);
+// Opens name for reading and writing beside other programs, as both
+// FastEcho files are opened (a read-only one counts as missing); false,
+// with file standing for none, when it cannot be opened.
+bool OpenFastEchoFile(std::string_view name, platform::FileHandle& file);
 
 // Whether file stands for an open file.
 inline bool IsOpen(platform::FileHandle file) { return file.value != platform::FileHandle{}.value; }

@@ -33,7 +33,7 @@ std::uint64_t AreaStatPosition(const StatHeader& header, std::uint16_t index) {
 
 bool StatisticsFile::Open(Text name) {
   name_ = std::move(name);
-  return OpenForReading(name_, file_);
+  return OpenFastEchoFile(name_, file_);
 }
 
 FileFault StatisticsFile::Validate() {
