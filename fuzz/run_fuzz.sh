@@ -25,6 +25,11 @@ fuzzer="$build/fuzz/tavrin_fuzz"
 # A small quarantine and short allocation stacks: a dozen fuzzing processes
 # otherwise spend their time in page faults. Still a full AddressSanitizer.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=32:malloc_context_size=8}"
+# Seconds one input may take before it counts as a hang. A run is bounded by
+# the operation budget of the fuzz input format, and a hostile header whose
+# records are read one by one may spend all of it: about a second with the
+# sanitizers and the coverage counters, more on a busy machine.
+timeout=10
 work="$build/fuzz-run"
 rm -rf "$work/seeds" "$work/artifacts" "$work/logs"
 mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts" "$work/logs"
@@ -34,7 +39,7 @@ mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts" "$work/logs"
 shopt -s nullglob
 regressions=("$root"/fuzz/regressions/*)
 if (( ${#regressions[@]} > 0 )); then
-  "$fuzzer" -timeout=2 -rss_limit_mb=2048 "${regressions[@]}" \
+  "$fuzzer" -timeout="$timeout" -rss_limit_mb=2048 "${regressions[@]}" \
     >"$work/logs/regressions.log" 2>&1 || {
     echo "run_fuzz.sh: a kept regression input fails; see $work/logs/regressions.log" >&2
     tail -n 40 "$work/logs/regressions.log" >&2
@@ -49,7 +54,7 @@ status=0
 (
   cd "$work/logs"
   "$fuzzer" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" \
-    -timeout=2 -rss_limit_mb=2048 -max_len=131072 \
+    -timeout="$timeout" -rss_limit_mb=2048 -max_len=131072 \
     -dict="$root/fuzz/tavrin.dict" -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/" \
     "$work/corpus" "$work/seeds" "$root/fuzz/regressions" >"$work/logs/master.log" 2>&1

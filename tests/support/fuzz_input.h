@@ -54,8 +54,10 @@ inline constexpr std::uint8_t kInjectFailure = 0x80;
 // times 65535 areas for the dead areas report) from a few kilobytes of
 // input. The operations from this number on fail with
 // kOperationBudgetError, which ends such a run with a run-time error; no
-// run of a realistic file comes near it.
-inline constexpr std::uint64_t kOperationBudget = 400000;
+// run of a realistic file comes near it. Low enough that a run which spends
+// it all, reading tiny records one by one, takes about a second under the
+// fuzzer's instrumentation, so that fuzzing stays fast.
+inline constexpr std::uint64_t kOperationBudget = 100000;
 inline constexpr platform::ErrorNumber kOperationBudgetError = 1816;
 
 struct FuzzInput {
