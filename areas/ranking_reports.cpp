@@ -62,7 +62,14 @@ bool IsSkipped(const AreaFields& area, bool includeHidden) {
 void BarCell(ReportTable& table, int width, std::int32_t count, std::int32_t busiest) {
   // The busiest count is above 0 unless a counter read again for the sort
   // came back short and kept an older record's bytes; no bar then.
-  const std::int64_t units = busiest > 0 ? std::int64_t{width} * count / busiest : 0;
+  std::int64_t units = 0;
+  if (busiest > 0) {
+    const std::int64_t scaled = std::int64_t{width} * count;
+    // In 32 bits where they suffice, a division several times as quick.
+    units = scaled >= 0 && scaled <= UINT32_MAX
+                ? static_cast<std::uint32_t>(scaled) / static_cast<std::uint32_t>(busiest)
+                : scaled / busiest;
+  }
   if (units == 0) {
     table.Cell(kNoBar);
   } else {

@@ -23,31 +23,38 @@ namespace tavrin {
 //
 // pivotAt(p) gives the pivot for the key at position p, as less compares
 // it with keys on either side; by default the key itself.
-template <typename KeyAt, typename PivotAt, typename Less, typename Exchange>
-void PartitionSort(int lo, int hi, const KeyAt& keyAt, const PivotAt& pivotAt, const Less& less,
-                   const Exchange& exchange) {
+// The partition steps from i and j on, as far as the scans cross.
+template <typename KeyAt, typename Pivot, typename Less, typename Exchange>
+void PartitionSteps(int& i, int& j, const KeyAt& keyAt, const Pivot& pivot, const Less& less,
+                    const Exchange& exchange) {
+  do {
+    while (less(keyAt(i), pivot)) ++i;
+    while (less(pivot, keyAt(j))) --j;
+    if (i <= j) {
+      exchange(i, j);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+}
+
+// The loop and the recursion around partition(lo, hi, i, j), which leaves
+// the parts lo..j and i..hi.
+template <typename Partition>
+void PartitionSortWith(int lo, int hi, const Partition& partition) {
   if (lo > hi) return;
   for (;;) {
-    const auto pivot = pivotAt((lo + hi) / 2);
     int i = lo;
     int j = hi;
-    do {
-      while (less(keyAt(i), pivot)) ++i;
-      while (less(pivot, keyAt(j))) --j;
-      if (i <= j) {
-        exchange(i, j);
-        ++i;
-        --j;
-      }
-    } while (i <= j);
+    partition(lo, hi, i, j);
     const bool left = lo < j;
     const bool right = i < hi;
     if (left && right) {
       if (j - lo < hi - i) {
-        PartitionSort(lo, j, keyAt, pivotAt, less, exchange);
+        PartitionSortWith(lo, j, partition);
         lo = i;
       } else {
-        PartitionSort(i, hi, keyAt, pivotAt, less, exchange);
+        PartitionSortWith(i, hi, partition);
         hi = j;
       }
     } else if (left) {
@@ -58,6 +65,16 @@ void PartitionSort(int lo, int hi, const KeyAt& keyAt, const PivotAt& pivotAt, c
       return;
     }
   }
+}
+
+template <typename KeyAt, typename PivotAt, typename Less, typename Exchange>
+void PartitionSort(int lo, int hi, const KeyAt& keyAt, const PivotAt& pivotAt, const Less& less,
+                   const Exchange& exchange) {
+  PartitionSortWith(lo, hi, [&](int first, int last, int& i, int& j) {
+    // A copy: the key at the middle may move.
+    const auto pivot = pivotAt((first + last) / 2);
+    PartitionSteps(i, j, keyAt, pivot, less, exchange);
+  });
 }
 
 template <typename KeyAt, typename Less, typename Exchange>
@@ -93,12 +110,53 @@ inline void PartitionSortPacked(std::uint64_t* items, int lo, int hi) {
     bool operator()(const Pivot& pivot, std::uint64_t item) const { return item > pivot.highest; }
   };
   constexpr std::uint64_t kPositions = 0xFFFFFFFFu;
-  PartitionSort(
-      lo, hi, [items](int p) { return items[p]; },
-      [items](int p) {
-        return Pivot{items[p] & ~kPositions, items[p] | kPositions};
-      },
-      Less{}, [items](int p, int q) { std::swap(items[p], items[q]); });
+  const auto keyAt = [items](int p) { return items[p]; };
+  const auto exchange = [items](int p, int q) { std::swap(items[p], items[q]); };
+  PartitionSortWith(lo, hi, [&](int first, int last, int& i, int& j) {
+    const std::uint64_t middle = items[(first + last) / 2];
+    const Pivot pivot{middle & ~kPositions, middle | kPositions};
+    // The same exchanges, found a block at a time without a branch per item:
+    // while a block from each end fits between i and j, the items each scan
+    // would stop at are listed, and the k-th of the left list is exchanged
+    // with the k-th of the right, as the scans would pair them. The steps
+    // then go on from the first item not yet paired.
+    constexpr int kBlock = 64;
+    std::uint8_t leftStops[kBlock];
+    std::uint8_t rightStops[kBlock];
+    int leftCount = 0;
+    int rightCount = 0;
+    int leftNext = 0;
+    int rightNext = 0;
+    while (j - i + 1 >= 2 * kBlock) {
+      if (leftCount == 0) {
+        leftNext = 0;
+        for (int k = 0; k < kBlock; ++k) {
+          leftStops[leftCount] = static_cast<std::uint8_t>(k);
+          leftCount += items[i + k] >= pivot.lowest;
+        }
+      }
+      if (rightCount == 0) {
+        rightNext = 0;
+        for (int k = 0; k < kBlock; ++k) {
+          rightStops[rightCount] = static_cast<std::uint8_t>(k);
+          rightCount += items[j - k] <= pivot.highest;
+        }
+      }
+      const int pairs = leftCount < rightCount ? leftCount : rightCount;
+      for (int k = 0; k < pairs; ++k) {
+        exchange(i + leftStops[leftNext + k], j - rightStops[rightNext + k]);
+      }
+      leftCount -= pairs;
+      rightCount -= pairs;
+      leftNext += pairs;
+      rightNext += pairs;
+      if (leftCount == 0) i += kBlock;
+      if (rightCount == 0) j -= kBlock;
+    }
+    if (leftCount > 0) i += leftStops[leftNext];
+    if (rightCount > 0) j -= rightStops[rightNext];
+    PartitionSteps(i, j, keyAt, pivot, Less{}, exchange);
+  });
 }
 
 // Moves entries 0 to count-1 so that entry i becomes the one that stood at

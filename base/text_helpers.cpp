@@ -72,9 +72,17 @@ std::int64_t RoundedQuotient(std::int64_t numerator, std::int64_t denominator) {
                                         : static_cast<std::uint64_t>(numerator);
   const std::uint64_t d = denominator < 0 ? 0 - static_cast<std::uint64_t>(denominator)
                                           : static_cast<std::uint64_t>(denominator);
-  // q + (remainder >= half), without forming 2n, which could overflow.
-  std::uint64_t q = n / d;
-  const std::uint64_t r = n % d;
+  // q + (remainder >= half), without forming 2n, which could overflow; in
+  // 32 bits where they suffice, a division several times as quick.
+  std::uint64_t q;
+  std::uint64_t r;
+  if ((n | d) <= UINT32_MAX) {
+    q = static_cast<std::uint32_t>(n) / static_cast<std::uint32_t>(d);
+    r = static_cast<std::uint32_t>(n) % static_cast<std::uint32_t>(d);
+  } else {
+    q = n / d;
+    r = n % d;
+  }
   if (r >= d - r) ++q;
   return negative ? -static_cast<std::int64_t>(q) : static_cast<std::int64_t>(q);
 }

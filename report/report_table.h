@@ -129,8 +129,20 @@ class ReportTable {
   static char* Put(char* out, std::string_view bytes) {
     // An empty view may have no data at all, which memcpy must not be given.
     if (bytes.empty()) return out;
-    std::memcpy(out, bytes.data(), bytes.size());
-    return out + bytes.size();
+    const char* from = bytes.data();
+    const std::size_t n = bytes.size();
+    // Tags and words, most texts, go in two moves of fixed size that
+    // overlap, rather than a library call each.
+    if (n >= 8 && n <= 16) {
+      std::memcpy(out, from, 8);
+      std::memcpy(out + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(out, from, 4);
+      std::memcpy(out + n - 4, from + n - 4, 4);
+    } else {
+      std::memcpy(out, from, n);
+    }
+    return out + n;
   }
   // count copies of ch; none when count is 0 or less. out lies in a Room.
   static char* Fill(char* out, int count, char ch) {
