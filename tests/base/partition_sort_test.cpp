@@ -224,6 +224,15 @@ TEST(PartitionSort, OrdersTheLargestTablesAsItsSteps) {
     EXPECT_TRUE(expected == AreaSortOrder(keys, Path::kEntries)) << "area entries of " << count;
     EXPECT_TRUE(expected == PackedSortOrder(keys)) << "packed items of " << count;
   }
+  // Keys that mostly equal the pivot's, which every scan then stops at: all
+  // alike, and two values.
+  for (const std::int32_t values : {1, 2}) {
+    std::vector<std::int32_t> keys(kMaxStatAreas);
+    for (std::int32_t& key : keys) key = 7 + next(values);
+    const Order expected = TranscribedOrder(keys);
+    EXPECT_TRUE(expected == AreaSortOrder(keys)) << values << " values";
+    EXPECT_TRUE(expected == PackedSortOrder(keys)) << values << " values, packed";
+  }
   for (const std::size_t count : {std::size_t{kMaxStatNodes}, std::size_t{kMaxStatNodes} + 1}) {
     std::vector<std::int32_t> keys(count);
     for (std::int32_t& key : keys) key = next(2) == 0 ? next(6) : 65535 - next(6);
