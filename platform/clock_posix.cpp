@@ -39,6 +39,19 @@ CalendarDate CurrentDateUtc() {
   return posix::UtcDateOfSeconds(static_cast<std::int64_t>(now));
 }
 
+CalendarTime CurrentTimeUtc() {
+  time_t now = time(nullptr);
+  if (now == static_cast<time_t>(-1)) now = 0;
+  const std::int64_t seconds = static_cast<std::int64_t>(now);
+  const std::int64_t ofDay = ((seconds % 86400) + 86400) % 86400;
+  CalendarTime time;
+  time.date = posix::UtcDateOfSeconds(seconds);
+  time.hour = static_cast<std::uint8_t>(ofDay / 3600);
+  time.minute = static_cast<std::uint8_t>(ofDay / 60 % 60);
+  time.second = static_cast<std::uint8_t>(ofDay % 60);
+  return time;
+}
+
 void PauseMilliseconds(std::uint32_t milliseconds) {
   timespec left{static_cast<time_t>(milliseconds / 1000),
                 static_cast<long>(milliseconds % 1000) * 1000000L};

@@ -718,6 +718,11 @@ TEST_F(PlatformContract, FreeSpaceAndDateAreKnown) {
   EXPECT_LE(today.month, 12);
   EXPECT_GE(today.day, 1);
   EXPECT_LE(today.day, 31);
+  const CalendarTime now = CurrentTimeUtc();
+  EXPECT_GE(now.date.year, 2000);
+  EXPECT_LE(now.hour, 23);
+  EXPECT_LE(now.minute, 59);
+  EXPECT_LE(now.second, 59);
 }
 
 TEST_F(PlatformContract, EmptyWorkMemoryIsStillABlock) {

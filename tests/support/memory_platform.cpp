@@ -123,6 +123,7 @@ struct World {
   bool windowsSharing = false;
 
   platform::CalendarDate date = kDefaultDate;
+  platform::CalendarTime time{kDefaultDate, 12, 0, 0};
   bool loneLineFeedEndsLine = false;
   std::function<std::string(std::string_view)> systemNameFromUtf8;
   bool noFileNumbers = false;
@@ -831,6 +832,11 @@ CalendarDate CurrentDateUtc() {
   return TheWorld().date;
 }
 
+CalendarTime CurrentTimeUtc() {
+  const OperatingSystemCall call;
+  return TheWorld().time;
+}
+
 void PauseMilliseconds(std::uint32_t milliseconds) {
   const OperatingSystemCall call;
   BeginOperation(Operation::kPause);
@@ -1130,7 +1136,15 @@ std::uint64_t MemoryPlatform::PausedMilliseconds() { return TheWorld().pausedMil
 
 void MemoryPlatform::SetNoFileNumbers(bool none) { TheWorld().noFileNumbers = none; }
 
-void MemoryPlatform::SetDate(platform::CalendarDate date) { TheWorld().date = date; }
+void MemoryPlatform::SetDate(platform::CalendarDate date) {
+  TheWorld().date = date;
+  TheWorld().time.date = date;
+}
+
+void MemoryPlatform::SetTime(platform::CalendarTime time) {
+  TheWorld().time = time;
+  TheWorld().date = time.date;
+}
 
 void MemoryPlatform::SetFreeSpace(std::optional<std::int64_t> bytes) {
   TheWorld().freeSpace = bytes;

@@ -219,7 +219,10 @@ class MemoryPlatform {
   // be told apart; locks still can.
   static void SetNoFileNumbers(bool none);
 
+  // The clock's date, and its time of day too; SetDate keeps the time of
+  // day (12:00:00 after a Reset).
   static void SetDate(platform::CalendarDate date);
+  static void SetTime(platform::CalendarTime time);
   // nullopt: the free space cannot be told.
   static void SetFreeSpace(std::optional<std::int64_t> bytes);
 
