@@ -38,8 +38,9 @@ AreaSelection CountDeadAreas(FastEchoFiles& files, const ConfigAreaTable& deadAr
 
 void WriteDeadAreasTable(FastEchoFiles& files, const ConfigAreaTable& deadAreaTable,
                          const AreaSelection& selection, std::string_view reportDir,
-                         const InputIds& inputIds) {
-  ReportTable table(CreateReportFile(Concat(reportDir, "dead.fst"), files.inputs(), inputIds));
+                         const InputIds& inputIds, ReportCopy* copy) {
+  ReportTable table(CreateReportFile(Concat(reportDir, "dead.fst"), files.inputs(), inputIds),
+                    copy);
   if (!table.ListsRows(selection.count, 25, " Dead areas not found ")) {
     return;
   }
@@ -69,12 +70,12 @@ void WriteDeadAreasTable(FastEchoFiles& files, const ConfigAreaTable& deadAreaTa
 }  // namespace
 
 void WriteDeadAreasReport(FastEchoFiles& files, std::string_view reportDir,
-                          const InputIds& inputIds) {
+                          const InputIds& inputIds, ReportCopy* copy) {
   // The report's own table: the run's one has been released by now.
   ConfigAreaTable deadAreaTable;
   ObtainConfigAreaTable(files, deadAreaTable, sites::kDeadAreaTableMemory);
   WriteDeadAreasTable(files, deadAreaTable, CountDeadAreas(files, deadAreaTable), reportDir,
-                      inputIds);
+                      inputIds, copy);
   deadAreaTable.Release();
 }
 

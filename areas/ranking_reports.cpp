@@ -82,8 +82,9 @@ std::int64_t Percent(std::int64_t part, std::int64_t whole) {
 }
 
 void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables, std::string_view reportDir,
-                        const RankingLayout& layout, const InputIds& inputIds) {
-  ReportTable table(CreateReportFile(Concat(reportDir, layout.fileName), files.inputs(), inputIds));
+                        const RankingLayout& layout, const InputIds& inputIds, ReportCopy* copy) {
+  ReportTable table(CreateReportFile(Concat(reportDir, layout.fileName), files.inputs(), inputIds),
+                    copy);
   if (!table.ListsRows(layout.areaCount, 72, layout.notFoundTitle)) {
     return;
   }
@@ -142,7 +143,7 @@ void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables, std::str
 }  // namespace
 
 void WriteImportReport(FastEchoFiles& files, SortedAreas sorted, std::string_view reportDir,
-                       bool includeHidden, const InputIds& inputIds) {
+                       bool includeHidden, const InputIds& inputIds, ReportCopy* copy) {
   const AreaTraffic& traffic = sorted.tables().traffic;
   WriteRankingReport(files, sorted.tables(), reportDir,
                      RankingLayout{
@@ -156,11 +157,11 @@ void WriteImportReport(FastEchoFiles& files, SortedAreas sorted, std::string_vie
                          .total = traffic.importTotal,
                          .tagWidth = traffic.tagWidth,
                      },
-                     inputIds);
+                     inputIds, copy);
 }
 
 void WriteExportReport(FastEchoFiles& files, SortedAreas sorted, std::string_view reportDir,
-                       const InputIds& inputIds) {
+                       const InputIds& inputIds, ReportCopy* copy) {
   const AreaTraffic& traffic = sorted.tables().traffic;
   WriteRankingReport(files, sorted.tables(), reportDir,
                      RankingLayout{
@@ -174,7 +175,7 @@ void WriteExportReport(FastEchoFiles& files, SortedAreas sorted, std::string_vie
                          .total = traffic.exportTotal,
                          .tagWidth = traffic.tagWidth,
                      },
-                     inputIds);
+                     inputIds, copy);
 }
 
 }  // namespace tavrin

@@ -81,13 +81,14 @@ std::int32_t DayNumber(std::uint8_t day, std::uint8_t month, std::uint16_t year)
 
 void WriteZeroTrafficReport(FastEchoFiles& files, const PairedAreas& paired,
                             std::string_view reportDir, std::int32_t daysForDeadArea,
-                            const InputIds& inputIds) {
+                            const InputIds& inputIds, ReportCopy* copy) {
   const platform::CalendarDate date = platform::CurrentDateUtc();
   const ZeroTrafficTest test{files, paired.tables().configAreas,
                              DayNumber(date.day, date.month, date.year), daysForDeadArea};
   const AreaSelection selection = CountZeroTrafficAreas(test);
 
-  ReportTable table(CreateReportFile(Concat(reportDir, "empty.fst"), files.inputs(), inputIds));
+  ReportTable table(CreateReportFile(Concat(reportDir, "empty.fst"), files.inputs(), inputIds),
+                    copy);
   if (!table.ListsRows(selection.count, 36, " Areas with no traffic not found ")) {
     return;
   }

@@ -100,6 +100,16 @@ inline constexpr std::uint32_t kExportReportMemory = 0x00040090;
 inline constexpr std::uint32_t kDeadAreasReportMemory = 0x000400A0;
 inline constexpr std::uint32_t kSortItemsMemory = 0x000400B0;
 
+// The posted packet: its names looked at, the new file written and
+// renamed, the memory of the step.
+inline constexpr std::uint32_t kPostNameCheck = 0x00050010;
+inline constexpr std::uint32_t kPostCreate = 0x00050020;
+inline constexpr std::uint32_t kPostWrite = 0x00050030;
+inline constexpr std::uint32_t kPostFlush = 0x00050040;
+inline constexpr std::uint32_t kPostClose = 0x00050050;
+inline constexpr std::uint32_t kPostRename = 0x00050060;
+inline constexpr std::uint32_t kPostMemory = 0x00050070;
+
 // Every site above, once: the build checks that no two share a code, and
 // tests/base/failure_sites_test.cpp that none above is missing here.
 inline constexpr std::uint32_t kAllSites[] = {
@@ -166,6 +176,13 @@ inline constexpr std::uint32_t kAllSites[] = {
     kExportReportMemory,
     kDeadAreasReportMemory,
     kSortItemsMemory,
+    kPostNameCheck,
+    kPostCreate,
+    kPostWrite,
+    kPostFlush,
+    kPostClose,
+    kPostRename,
+    kPostMemory,
 };
 
 template <std::size_t N>

@@ -8,6 +8,7 @@
 #include "fastecho/fastecho_files.h"
 #include "fastecho/stat_records.h"
 #include "platform/memory.h"
+#include "report/report_copy.h"
 
 namespace tavrin {
 
@@ -32,9 +33,10 @@ struct LinkList {
 // messages and bytes imported from it and exported to it, and the totals.
 // The run calls BuildLinkList, WriteLinkReport and FreeLinkList in turn.
 void BuildLinkList(FastEchoFiles& files, LinkList& list);
-// inputIds: the numbers of the open FastEcho files (QueryInputIds).
+// inputIds: the numbers of the open FastEcho files (QueryInputIds); with
+// copy, the report's bytes go there too as they are written.
 void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::string_view reportDir,
-                     const InputIds& inputIds);
+                     const InputIds& inputIds, ReportCopy* copy = nullptr);
 void FreeLinkList(LinkList& list);
 
 // Digits of a value from 0 to 32767; 1 for a negative value.

@@ -56,6 +56,7 @@ void ReportTable::WritePending() {
                                        lineStart_, done),
               sites::kReportWrite);
   if (done != lineStart_) FailWithRunTimeError(kShortWrite, sites::kReportWrite);
+  if (copy_ != nullptr) copy_->Append(pending_.get(), lineStart_);
   pendingSize_ -= lineStart_;
   if (pendingSize_ > 0) std::memmove(pending_.get(), pending_.get() + lineStart_, pendingSize_);
   lineStart_ = 0;

@@ -11,6 +11,7 @@
 
 #include "base/text_helpers.h"
 #include "platform/files.h"
+#include "report/report_copy.h"
 
 namespace tavrin {
 
@@ -40,8 +41,10 @@ class ReportTable {
   static constexpr std::size_t kShortFill = 16;
 
   // Writes to file, a report file open for writing and empty
-  // (CreateReportFile); Close closes it.
-  explicit ReportTable(platform::FileHandle file) : file_(file) {}
+  // (CreateReportFile); Close closes it. With copy, every byte written to
+  // the file goes there too.
+  explicit ReportTable(platform::FileHandle file, ReportCopy* copy = nullptr)
+      : file_(file), copy_(copy) {}
   ReportTable(const ReportTable&) = delete;
   ReportTable& operator=(const ReportTable&) = delete;
 
@@ -164,6 +167,7 @@ class ReportTable {
   }
 
   platform::FileHandle file_;
+  ReportCopy* copy_;
   std::int16_t columnCount_ = 1;
   std::int16_t widths_[kMaxColumns] = {};
   bool centred_ = false;

@@ -13,6 +13,7 @@
 #include "base/text_helpers.h"
 #include "fastecho/fastecho_files.h"
 #include "fastecho/statistics_reset.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "report/link_report.h"
@@ -21,6 +22,7 @@
 #include "run/console_output.h"
 #include "run/drive_space.h"
 #include "run/messages.h"
+#include "run/posting.h"
 #include "run/settings.h"
 
 namespace tavrin {
@@ -75,9 +77,10 @@ Message MessageFor(FileFault fault) {
 }
 
 // Checks the free space, then opens and validates both files, writing the
-// two status lines, and takes the run's turn. Returns only with both files
-// open, headers and fast paths loaded.
-void OpenFastEchoFiles(FastEchoFiles& files, const Settings& settings) {
+// two status lines, and takes the run's turn, the sole one for a run that
+// resets or posts. Returns only with both files open, headers and fast
+// paths loaded.
+void OpenFastEchoFiles(FastEchoFiles& files, const Settings& settings, bool posting) {
   WriteStatus("Checking free space... ");
   if (!HasEnoughFreeSpace()) {
     ShowMessage(Message::kNotEnoughDriveSpace);
@@ -98,7 +101,7 @@ void OpenFastEchoFiles(FastEchoFiles& files, const Settings& settings) {
   // files are validated, so that a damaged file is shown at once rather
   // than after a wait; before the fast paths, which hold what the reports
   // read.
-  files.stat.TakeTurn(settings.resetData);
+  files.stat.TakeTurn(settings.resetData || posting);
   files.config.LoadRecords();
   files.stat.LoadImage();
 }
@@ -177,7 +180,12 @@ void RunSequence(int argc, const char* const* argv) {
     ShowTitle(stamp);
   });
   RunStep<sites::kSettingsMemory>([&] { settings = LoadSettings(); });
-  RunStep<sites::kOpenFilesMemory>([&] { OpenFastEchoFiles(files, settings); });
+  Posting posting(settings);
+  RunStep<sites::kOpenFilesMemory>([&] { OpenFastEchoFiles(files, settings, posting.on()); });
+  // The posting run's moment, taken once it holds the sole turn: a run
+  // before it has let the two seconds of its messages' serials pass.
+  const platform::CalendarTime postInstant =
+      posting.on() ? platform::CurrentTimeUtc() : platform::CalendarTime{};
   // Asked once: every report is checked against them.
   InputIds inputIds;
   FailOnError(QueryInputIds(files.inputs(), inputIds), sites::kReportIdentity);
@@ -188,7 +196,7 @@ void RunSequence(int argc, const char* const* argv) {
     ReportStage(settings.reportZeroTraffic, "Making zero traffic report.",
                 "Zero traffic report skipped.", [&] {
                   WriteZeroTrafficReport(files, paired, settings.reportDir,
-                                         settings.daysForDeadArea, inputIds);
+                                         settings.daysForDeadArea, inputIds, posting.CopyFor('Z'));
                 });
   });
   RankedAreas ranked =
@@ -196,12 +204,13 @@ void RunSequence(int argc, const char* const* argv) {
   RunStep<sites::kImportReportMemory>([&] {
     ReportStage(settings.reportImport, "Making import report.", "Import report skipped.", [&] {
       WriteImportReport(files, SortByImports(files, ranked), settings.reportDir,
-                        settings.includeHidden, inputIds);
+                        settings.includeHidden, inputIds, posting.CopyFor('I'));
     });
   });
   RunStep<sites::kExportReportMemory>([&] {
     ReportStage(settings.reportExport, "Making export report.", "Export report skipped.", [&] {
-      WriteExportReport(files, SortByExports(files, ranked), settings.reportDir, inputIds);
+      WriteExportReport(files, SortByExports(files, ranked), settings.reportDir, inputIds,
+                        posting.CopyFor('E'));
     });
   });
   ReleaseAreaTables(std::move(ranked));
@@ -210,13 +219,25 @@ void RunSequence(int argc, const char* const* argv) {
     ReportStage(settings.reportLinkSystems, "Making link systems report.",
                 "Link systems report skipped.", [&] {
                   BuildLinkList(files, links);
-                  WriteLinkReport(files, links, settings.reportDir, inputIds);
+                  WriteLinkReport(files, links, settings.reportDir, inputIds, posting.CopyFor('N'));
                   FreeLinkList(links);
                 });
   });
   RunStep<sites::kDeadAreasReportMemory>([&] {
-    ReportStage(settings.reportDeadAreas, "Making dead areas report.", "Dead areas report skipped.",
-                [&] { WriteDeadAreasReport(files, settings.reportDir, inputIds); });
+    ReportStage(
+        settings.reportDeadAreas, "Making dead areas report.", "Dead areas report skipped.",
+        [&] { WriteDeadAreasReport(files, settings.reportDir, inputIds, posting.CopyFor('D')); });
+  });
+  // Before the reset: a packet that cannot be written ends the run with the
+  // counters kept.
+  RunStep<sites::kPostMemory>([&] {
+    if (!posting.on()) return;
+    const Posting::Outcome outcome = posting.Post(files, postInstant);
+    // To merge with the unattended run's keys: the log line's "post=" field
+    // is outcome.messages, or "skipped:" and outcome.skippedKey; a skipped
+    // posting ends the run with MessageExitCode, when set, after the reset
+    // and " ■ Finished.".
+    static_cast<void>(outcome);
   });
   RunStep<sites::kResetMemory>([&] {
     if (!settings.resetData) return;

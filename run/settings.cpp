@@ -108,11 +108,25 @@ enum SettingsKey {
   kMakeReport,
   kIncludeHidden,
   kResetData,
-  kDaysForDead
+  kDaysForDead,
+  // Posting into an echo.
+  kPostReports,
+  kPostArea,
+  kPostAddress,
+  kPostInbound,
+  kPostPacketTo,
+  kPostPassword,
+  kPostFrom,
+  kPostTo,
+  kPostSubject,
+  kPostOrigin,
+  kPostSplitSize,
 };
-constexpr std::array<std::string_view, 6> kKeyPrefixes = {
-    "FASTECHODIR=",   "REPORTDIR=", "MAKEREPORT=",
-    "INCLUDEHIDDEN=", "RESETDATA=", "DAYSFORDEADAREA="};
+constexpr std::array<std::string_view, 17> kKeyPrefixes = {
+    "FASTECHODIR=", "REPORTDIR=", "MAKEREPORT=", "INCLUDEHIDDEN=", "RESETDATA=", "DAYSFORDEADAREA=",
+    // Posting into an echo.
+    "POSTREPORTS=", "POSTAREA=", "POSTADDRESS=", "POSTINBOUND=", "POSTPACKETTO=", "POSTPASSWORD=",
+    "POSTFROM=", "POSTTO=", "POSTSUBJECT=", "POSTORIGIN=", "POSTSPLITSIZE="};
 using SettingsValues = std::array<Text, kKeyPrefixes.size()>;
 
 // Every key's value in one pass over the file: the rest of the first line
@@ -173,6 +187,93 @@ int HexDigitValue(char ch) {
   return -1;
 }
 
+// Posting into an echo: each key checked, in order, the first fault kept.
+namespace post {
+
+constexpr std::size_t kMaxTagLength = 60;
+constexpr std::size_t kMaxPasswordLength = 8;
+constexpr std::size_t kMaxNameLength = 35;
+constexpr std::int32_t kLeastSplitSize = 1000;
+constexpr std::int32_t kMostSplitSize = 16000;
+
+// Characters 33 to 96 and 123 to 126 once in upper case.
+bool IsTag(std::string_view tag) {
+  if (tag.empty() || tag.size() > kMaxTagLength) return false;
+  return std::all_of(tag.begin(), tag.end(), [](char ch) {
+    const auto code = static_cast<unsigned char>(ch);
+    return (code >= 33 && code <= 96) || (code >= 123 && code <= 126);
+  });
+}
+
+// The header fields and the text alike are declared CP437 by the messages'
+// CHRS kludge, so only what reads the same in every character set goes in.
+bool IsPrintableAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char ch) {
+    const auto code = static_cast<unsigned char>(ch);
+    return code >= 32 && code <= 126;
+  });
+}
+
+bool IsPassword(std::string_view text) {
+  if (text.size() > kMaxPasswordLength) return false;
+  return std::all_of(text.begin(), text.end(), [](char ch) {
+    return IsDecimalDigit(ch) || (UpperAscii(ch) >= 'A' && UpperAscii(ch) <= 'Z');
+  });
+}
+
+void ReadPostKeys(const SettingsValues& values, Settings& settings) {
+  settings.postReports = values[kPostReports];
+  if (settings.postReports.empty()) return;
+  PacketOptions& options = settings.post;
+  options.fromName = "tavrin";
+  options.toName = "All";
+  options.subject = "FastEcho statistics";
+  options.origin = "FastEcho statistics";
+  std::string_view fault;
+  auto check = [&fault](bool good, std::string_view key) {
+    if (!good && fault.empty()) fault = key;
+  };
+  options.area = UpperCaseText(values[kPostArea]);
+  check(IsTag(options.area), kPostAreaKey);
+  check(ParseFidoAddress(values[kPostAddress], options.from), "PostAddress");
+  settings.postInbound = values[kPostInbound];
+  settings.postInbound.resize(std::min(settings.postInbound.size(), kMaxDirectoryLength));
+  check(!settings.postInbound.empty(), "PostInbound");
+  options.to = options.from;
+  options.to.point = 0;
+  if (!values[kPostPacketTo].empty()) {
+    check(ParseFidoAddress(values[kPostPacketTo], options.to), "PostPacketTo");
+  }
+  check(IsPassword(values[kPostPassword]), "PostPassword");
+  options.password = UpperCaseText(values[kPostPassword]);
+  const struct {
+    SettingsKey key;
+    std::string_view name;
+    Text* field;
+    std::size_t most;
+  } texts[] = {{kPostFrom, "PostFrom", &options.fromName, kMaxNameLength},
+               {kPostTo, "PostTo", &options.toName, kMaxNameLength},
+               {kPostSubject, "PostSubject", &options.subject, kMaxTextLength},
+               {kPostOrigin, "PostOrigin", &options.origin, kMaxTextLength}};
+  for (const auto& text : texts) {
+    const Text& value = values[text.key];
+    if (value.empty()) continue;
+    check(IsPrintableAscii(value), text.name);
+    *text.field = value.substr(0, text.most);
+  }
+  if (!values[kPostSplitSize].empty()) {
+    std::int32_t size = 0;
+    const bool good = TextToInteger(values[kPostSplitSize], size) && size >= kLeastSplitSize &&
+                      size <= kMostSplitSize;
+    check(good, kPostSplitSizeKey);
+    if (good) options.splitSize = static_cast<std::size_t>(size);
+  }
+  options.version = TAVRIN_VERSION;
+  settings.postFault = fault;
+}
+
+}  // namespace post
+
 }  // namespace
 
 SettingsFile OpenSettingsFile() {
@@ -202,6 +303,7 @@ SettingsRead ReadSettingsFile(const SettingsFile& file) {
   }
   ApplyAnswer(ValueOr(values[kIncludeHidden], "NO"), settings.includeHidden);
   ApplyAnswer(ValueOr(values[kResetData], "NO"), settings.resetData);
+  post::ReadPostKeys(values, settings);
   return read;
 }
 
@@ -209,11 +311,12 @@ Settings CompleteSettings(SettingsRead read) {
   Settings& settings = read.settings;
   AppendBackslash(settings.fastEchoDir);
   AppendBackslash(settings.reportDir);
+  AppendBackslash(settings.postInbound);
   // The names as the file gives them, cut and with their backslash, are
   // then spelt as the system's own names; every key that names a path goes
   // through here.
   if (read.utf8) {
-    for (Text* path : {&settings.fastEchoDir, &settings.reportDir}) {
+    for (Text* path : {&settings.fastEchoDir, &settings.reportDir, &settings.postInbound}) {
       *path = platform::SystemNameFromUtf8(*path);
     }
   }

@@ -6,6 +6,7 @@
 
 #include "base/text_helpers.h"
 #include "platform/file_handle.h"
+#include "report/packet.h"
 
 namespace tavrin {
 
@@ -22,7 +23,20 @@ struct Settings {
   bool resetData = false;
   bool includeHidden = true;
   std::int32_t daysForDeadArea = 1;
+
+  // Posting the reports into an echo: off while postReports is empty.
+  Text postReports;  // the letters of the reports to post, as MakeReport's
+  PacketOptions post;
+  Text postInbound;  // empty, or ends with a backslash, like reportDir
+  // The first Post key, in the order they are checked, that is missing or
+  // invalid; empty when all are good.
+  std::string_view postFault;
 };
+
+// The keys' names as the status line gives them.
+inline constexpr std::string_view kPostReportsKey = "PostReports";
+inline constexpr std::string_view kPostAreaKey = "PostArea";
+inline constexpr std::string_view kPostSplitSizeKey = "PostSplitSize";
 
 // The reports MakeReport names when the file gives it no value: all five.
 inline constexpr std::string_view kDefaultReportLetters = "IENZD";

@@ -811,9 +811,14 @@ class FailureSweep {
       switch (site->second) {
         case sites::kSettingsRead: {
           // A text file that gives nothing more has ended. The file is read
-          // once for all the keys, and here in its first read: every key is
-          // missing, as in a settings file that holds nothing.
-          ASSERT_EQ(clean_.settingsRead, i) << "the settings file needed more than one read";
+          // once for all the keys it holds, and here in its first read:
+          // every key is missing, as in a settings file that holds nothing.
+          // The keys it does not hold are looked for to its end, whose
+          // read gives nothing anyway.
+          if (clean_.settingsRead != i) {
+            ExpectSameAsClean(run);
+            break;
+          }
           ExpectSameAs(Reference({.emptySettings = true}), run);
           break;
         }

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/disk_space.h"
+#include "platform/exclusive_names.h"
 #include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -130,6 +131,8 @@ struct World {
   std::optional<int> fixedModes;
   std::optional<std::int64_t> freeSpace = kDefaultFreeSpace;
   std::uint64_t pausedMilliseconds = 0;
+  // Paused time not yet a whole second of the clock.
+  std::uint32_t pausedPastSecond = 0;
 
   std::map<std::uint64_t, ErrorNumber> failAt;
   std::map<Operation, ErrorNumber> failEvery;
@@ -563,10 +566,14 @@ ErrorNumber QueryNameFileId(std::string_view path, platform::FileId& id) {
   return kSuccess;
 }
 
-ErrorNumber CreateNewFile(std::string_view path, FileHandle& file) {
+namespace {
+
+// A new file under the exact name path, with mode unless the file system
+// fixes the modes.
+ErrorNumber CreateFresh(std::string_view path, Operation operation, int mode, FileHandle& file) {
   const OperatingSystemCall call;
   file = FileHandle{};
-  if (auto error = PlannedError(Operation::kCreateNew, {NormalName(path)})) return *error;
+  if (auto error = PlannedError(operation, {NormalName(path)})) return *error;
   const std::string name = NormalName(path);
   if (auto existing = TheWorld().files.find(name);
       existing != TheWorld().files.end() && existing->second->deletionPending) {
@@ -576,9 +583,15 @@ ErrorNumber CreateNewFile(std::string_view path, FileHandle& file) {
   std::shared_ptr<MemoryFile> created;
   const ErrorNumber error = CreateOrOpen(path, created);
   if (error != kSuccess) return error;
-  created->mode = TheWorld().fixedModes.value_or(0600);
+  created->mode = TheWorld().fixedModes.value_or(mode);
   file = AddHandle(std::move(created), path, false, true);
   return kSuccess;
+}
+
+}  // namespace
+
+ErrorNumber CreateNewFile(std::string_view path, FileHandle& file) {
+  return CreateFresh(path, Operation::kCreateNew, 0600, file);
 }
 
 ErrorNumber CopyFileAttributes(FileHandle source, FileHandle target) {
@@ -656,6 +669,23 @@ ErrorNumber FlushDirectoryOf(std::string_view path) {
   return kSuccess;
 }
 
+namespace {
+
+// The file at moving takes the name target, in a directory that exists and
+// takes new names.
+ErrorNumber MoveName(std::map<std::string, std::shared_ptr<MemoryFile>>::iterator moving,
+                     const std::string& target) {
+  World& world = TheWorld();
+  if (!DirectoryExists(DirectoryPart(target))) return MissingError(target);
+  if (world.readOnlyDirectories.count(DirectoryPart(target)) != 0) return kAccessDenied;
+  std::shared_ptr<MemoryFile> moved = moving->second;
+  world.files.erase(moving);
+  world.files[target] = std::move(moved);
+  return kSuccess;
+}
+
+}  // namespace
+
 ErrorNumber RenameReplacing(FileHandle file, std::string_view from, std::string_view to) {
   const OperatingSystemCall call;
   if (auto error =
@@ -671,12 +701,7 @@ ErrorNumber RenameReplacing(FileHandle file, std::string_view from, std::string_
   if (auto existing = world.files.find(target); existing != world.files.end()) {
     if (existing->second->readOnly) return kAccessDenied;
   }
-  if (!DirectoryExists(DirectoryPart(target))) return MissingError(target);
-  if (world.readOnlyDirectories.count(DirectoryPart(target)) != 0) return kAccessDenied;
-  std::shared_ptr<MemoryFile> moved = moving->second;
-  world.files.erase(moving);
-  world.files[target] = std::move(moved);
-  return kSuccess;
+  return MoveName(moving, target);
 }
 
 ErrorNumber RemoveOpenFile(FileHandle file, std::string_view path) {
@@ -686,6 +711,38 @@ ErrorNumber RemoveOpenFile(FileHandle file, std::string_view path) {
   if (FindHandle(file) == nullptr) return kInvalidHandle;
   const std::string name = NormalName(path);
   if (TheWorld().files.erase(name) == 0) return MissingError(name);
+  return kSuccess;
+}
+
+ErrorNumber CreateExclusiveFile(std::string_view path, FileHandle& file) {
+  return CreateFresh(path, Operation::kCreateExclusive, 0644, file);
+}
+
+ErrorNumber RenameWithoutReplacing(std::string_view from, std::string_view to) {
+  const OperatingSystemCall call;
+  if (auto error =
+          PlannedError(Operation::kRenameWithoutReplacing, {NormalName(from), NormalName(to)}))
+    return *error;
+  World& world = TheWorld();
+  const std::string source = NormalName(from);
+  const std::string target = NormalName(to);
+  auto moving = world.files.find(source);
+  if (moving == world.files.end()) return MissingError(source);
+  // Exact names, as on a file system that tells case apart.
+  if (world.files.count(target) != 0 || IsDirectory(target)) return kFileExists;
+  return MoveName(moving, target);
+}
+
+ErrorNumber QueryNameTakenInAnyCase(std::string_view path, bool& taken) {
+  const OperatingSystemCall call;
+  taken = false;
+  if (auto error = PlannedError(Operation::kQueryNameTaken, {NormalName(path)})) return *error;
+  const std::string name = NormalName(path);
+  const std::string directory = DirectoryPart(name);
+  if (!DirectoryExists(directory)) return platform::kPathNotFound;
+  for (const std::string& entry : EntriesOf(directory)) {
+    if (EqualIgnoringAsciiCase(entry, LastPart(name))) taken = true;
+  }
   return kSuccess;
 }
 
@@ -827,6 +884,28 @@ ErrorNumber QueryFreeDiskSpace(std::int64_t& bytes) {
   return kSuccess;
 }
 
+namespace {
+
+void AdvanceClockOneSecond(CalendarTime& time) {
+  if (++time.second < 60) return;
+  time.second = 0;
+  if (++time.minute < 60) return;
+  time.minute = 0;
+  if (++time.hour < 24) return;
+  time.hour = 0;
+  CalendarDate& date = time.date;
+  const bool leap = (date.year % 4 == 0 && date.year % 100 != 0) || date.year % 400 == 0;
+  constexpr std::uint8_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int days = kDays[(date.month + 11) % 12] + (date.month == 2 && leap ? 1 : 0);
+  if (++date.day <= days) return;
+  date.day = 1;
+  if (++date.month <= 12) return;
+  date.month = 1;
+  ++date.year;
+}
+
+}  // namespace
+
 CalendarDate CurrentDateUtc() {
   const OperatingSystemCall call;
   return TheWorld().date;
@@ -840,7 +919,12 @@ CalendarTime CurrentTimeUtc() {
 void PauseMilliseconds(std::uint32_t milliseconds) {
   const OperatingSystemCall call;
   BeginOperation(Operation::kPause);
-  TheWorld().pausedMilliseconds += milliseconds;
+  World& world = TheWorld();
+  world.pausedMilliseconds += milliseconds;
+  std::uint64_t pending = std::uint64_t{world.pausedPastSecond} + milliseconds;
+  for (; pending >= 1000; pending -= 1000) AdvanceClockOneSecond(world.time);
+  world.pausedPastSecond = static_cast<std::uint32_t>(pending);
+  world.date = world.time.date;
 }
 
 bool LoneLineFeedEndsLine() {
@@ -951,6 +1035,12 @@ const char* OperationName(Operation operation) {
       return "QueryFileId";
     case Operation::kQueryNameFileId:
       return "QueryNameFileId";
+    case Operation::kCreateExclusive:
+      return "CreateExclusive";
+    case Operation::kRenameWithoutReplacing:
+      return "RenameWithoutReplacing";
+    case Operation::kQueryNameTaken:
+      return "QueryNameTaken";
   }
   return "?";
 }

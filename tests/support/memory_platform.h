@@ -63,6 +63,9 @@ enum class Operation {
   kFlushDirectory,
   kQueryFileId,
   kQueryNameFileId,
+  kCreateExclusive,
+  kRenameWithoutReplacing,
+  kQueryNameTaken,
 };
 
 // The operation's name as the log shows it: "Read", "OpenShared".
@@ -212,7 +215,8 @@ class MemoryPlatform {
   // handle holds goes at once.
   static void DeleteWhileOpen(const std::string& path);
   // The time the program's pauses asked for since the last Reset. Nothing
-  // waits: the clock of the pauses is this world's.
+  // waits: the clock of the pauses is this world's, and each whole second
+  // of them moves the clock of CurrentTimeUtc on.
   static std::uint64_t PausedMilliseconds();
   // A file system that numbers no file (network or virtual-machine drives):
   // every comparison of two files by their numbers answers that they cannot
