@@ -73,8 +73,9 @@ ErrorNumber QueryNameTakenInAnyCase(std::string_view path, bool& taken) {
   const std::string name = posix::NativeName(path);
   const std::size_t slash = name.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-  const std::string_view wanted =
-      slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
+  const std::string_view wanted = slash == std::string::npos
+                                      ? std::string_view(name)
+                                      : std::string_view(name).substr(slash + 1);
   DIR* listing = opendir(directory.c_str());
   if (listing == nullptr) return posix::ErrorFromErrno(errno);
   errno = 0;

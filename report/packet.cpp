@@ -16,8 +16,8 @@ constexpr std::size_t kMaxNameLength = 35;
 constexpr std::size_t kMaxSubjectLength = 71;
 constexpr std::size_t kMaxOriginLineLength = 79;
 constexpr std::string_view kOriginStart = " * Origin: ";
-constexpr std::array<std::string_view, 12> kMonthNames = {
-    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // A decimal number of at most 5 digits without a leading zero, from
 // position; moves position past it.
@@ -107,9 +107,9 @@ Text NetNode(const FidoAddress& address) {
 Text DateAndTime(const platform::CalendarTime& time, std::string_view between) {
   const std::size_t month = static_cast<std::size_t>(std::clamp<int>(time.date.month, 1, 12) - 1);
   Text text;
-  Append(text, {Digits(time.date.day, 2), " ", kMonthNames[month], " ",
-                Digits(time.date.year % 100u, 2), between, Digits(time.hour, 2), ":",
-                Digits(time.minute, 2), ":", Digits(time.second, 2)});
+  Append(text,
+         {Digits(time.date.day, 2), " ", kMonthNames[month], " ", Digits(time.date.year % 100u, 2),
+          between, Digits(time.hour, 2), ":", Digits(time.minute, 2), ":", Digits(time.second, 2)});
   return text;
 }
 
@@ -126,8 +126,8 @@ std::string MessageText(std::string_view report) {
   return text;
 }
 
-// The text in parts of at most splitSize bytes, each of whole lines where a
-// line fits, filled greedily; a single line longer than that is cut.
+// The text in parts of at most splitSize bytes, each of whole lines, filled
+// greedily; only a line longer than a part is cut.
 std::vector<std::string_view> SplitText(std::string_view text, std::size_t splitSize) {
   std::vector<std::string_view> parts;
   if (text.size() <= splitSize) {
@@ -143,7 +143,8 @@ std::vector<std::string_view> SplitText(std::string_view text, std::size_t split
       end = lineEnd;
       continue;
     }
-    if (end == start) end = start + splitSize;  // one line longer than a part
+    // A line longer than a part fills the part it starts in.
+    if (lineEnd - end > splitSize) end = start + splitSize;
     parts.push_back(text.substr(start, end - start));
     start = end;
   }
@@ -168,8 +169,7 @@ class Header {
   char bytes_[58] = {};
 };
 
-void PutHeader(std::string& out, const PacketOptions& options,
-               const platform::CalendarTime& time) {
+void PutHeader(std::string& out, const PacketOptions& options, const platform::CalendarTime& time) {
   const FidoAddress& from = options.from;
   const FidoAddress& to = options.to;
   std::uint8_t major = 0;
@@ -221,7 +221,7 @@ void PutMessage(std::string& out, const PacketOptions& options, const platform::
   const FidoAddress& to = options.to;
   const Text address = FormatFidoAddress(from);
   const Text netNode = NetNode(from);
-  Header fields;  // the message's own, in the header's form
+  Header fields;      // the message's own, in the header's form
   fields.Word(0, 2);  // message type
   fields.Word(2, from.node);
   fields.Word(4, to.node);
@@ -233,9 +233,10 @@ void PutMessage(std::string& out, const PacketOptions& options, const platform::
   Text subject;
   if (message.part > 0) Append(subject, {Digits(message.part + 1, 2), ": "});
   Append(subject, {options.subject, ": ", message.fileName});
-  Append(out, {DateAndTime(time, "  "), nul, std::string_view(options.toName).substr(0, kMaxNameLength),
-               nul, std::string_view(options.fromName).substr(0, kMaxNameLength), nul,
-               std::string_view(subject).substr(0, kMaxSubjectLength), nul});
+  Append(out,
+         {DateAndTime(time, "  "), nul, std::string_view(options.toName).substr(0, kMaxNameLength),
+          nul, std::string_view(options.fromName).substr(0, kMaxNameLength), nul,
+          std::string_view(subject).substr(0, kMaxSubjectLength), nul});
 
   // Unique for four years: two seconds a run, 64 messages each.
   const std::uint32_t serial = ((UnixSeconds(time) / 2) % (1u << 26)) * 64 + number;
