@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/disk_space.h"
 #include "platform/error.h"
+#include "platform/exclusive_names.h"
 #include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -750,6 +751,57 @@ TEST_F(PlatformContract, Utf8NamesStayTheirBytes) {
                                  "\xCE\xA9mega\\"}) {
     EXPECT_EQ(name, SystemNameFromUtf8(name));
   }
+}
+
+// A tosser's inbound: a name is claimed only where none is, and a file is
+// renamed only onto a free name, whatever stands there.
+TEST_F(PlatformContract, ExclusiveNamesNeverTakeOneThatIsThere) {
+  MakeDirectory("in");
+  MakeDirectory("in/sub");
+  MakeFile("in/taken.pkt", "planted");
+  FileHandle file;
+  ASSERT_EQ(kSuccess, CreateExclusiveFile("in\\new.tmp", file));
+  Write(file, "packet");
+  ASSERT_EQ(kSuccess, FlushFile(file));
+  ASSERT_EQ(kSuccess, CloseFileHandle(file));
+  for (const char* name : {"in\\taken.pkt", "in\\new.tmp", "in\\sub"}) {
+    SCOPED_TRACE(name);
+    FileHandle again;
+    EXPECT_EQ(kFileExists, CreateExclusiveFile(name, again));
+    EXPECT_EQ(FileHandle{}.value, again.value);
+  }
+  EXPECT_EQ("planted", BytesOf("in/taken.pkt"));
+
+  EXPECT_EQ(kFileExists, RenameWithoutReplacing("in\\new.tmp", "in\\taken.pkt"));
+  EXPECT_EQ("planted", BytesOf("in/taken.pkt"));
+  EXPECT_EQ("packet", BytesOf("in/new.tmp"));
+  EXPECT_EQ(kSuccess, RenameWithoutReplacing("in\\new.tmp", "in\\new.pkt"));
+  EXPECT_EQ("packet", BytesOf("in/new.pkt"));
+  EXPECT_FALSE(Exists("in/new.tmp"));
+  EXPECT_NE(kSuccess, RenameWithoutReplacing("in\\new.tmp", "in\\other.pkt"));
+  EXPECT_FALSE(Exists("in/other.pkt"));
+}
+
+TEST_F(PlatformContract, NamesAreLookedForInAnyCase) {
+  MakeDirectory("in");
+  MakeDirectory("in/Sub");
+  MakeFile("in/6B38F7FE.Pkt", "planted");
+  const struct {
+    const char* path;
+    bool taken;
+  } cases[] = {
+      {"in\\6b38f7fe.pkt", true}, {"in\\6B38F7FE.PKT", true}, {"in\\6b38f7fe.tmp", false},
+      {"in\\6b38f7f.pkt", false}, {"in\\sub", true},          {"6b38f7fe.pkt", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    bool taken = !c.taken;
+    EXPECT_EQ(kSuccess, QueryNameTakenInAnyCase(c.path, taken));
+    EXPECT_EQ(c.taken, taken);
+  }
+  bool taken = true;
+  EXPECT_NE(kSuccess, QueryNameTakenInAnyCase("missing\\6b38f7fe.pkt", taken));
+  EXPECT_FALSE(taken);
 }
 
 }  // namespace

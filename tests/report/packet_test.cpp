@@ -56,7 +56,8 @@ TEST(Packet, OneSmallReportIsOneMessageByteForByte) {
       "\x01MSGID: 2:5020/1042.7 670d24c0\r"
       "\x01PID: tavrin 1.2.3\r"
       "\x01TZUTC: 0000\r"
-      "\x01" "CHRS: CP437 2\r"
+      "\x01"
+      "CHRS: CP437 2\r"
       "\r Dead areas\r  1 PT.EMPTY\r"
       "---\r"
       " * Origin: Home BBS (2:5020/1042.7)\r"
@@ -154,7 +155,9 @@ TEST(Packet, LongReportsAreSplitIntoWholeLinesWithTheirSplitKludges) {
               text.find("\x01MSGID: 2:5020/1042.7 "s + expected[i].serial + "\r"));
     // The split kludge comes last of the kludges, right before the report.
     const std::string split = expected[i].split;
-    EXPECT_NE(std::string::npos, text.find("\x01" "CHRS: CP437 2\r" + split + "\r"));
+    EXPECT_NE(std::string::npos, text.find("\x01"
+                                           "CHRS: CP437 2\r" +
+                                           split + "\r"));
     // Its columns, counting the 01h as column 1.
     EXPECT_EQ(28u, split.find('@') + 1);
     EXPECT_EQ(41u, split.find("000") + 1);
@@ -230,8 +233,8 @@ TEST(Packet, AddressesAreReadInTheirOneSpelling) {
     EXPECT_EQ(c.address.net, parsed.net);
     EXPECT_EQ(c.address.node, parsed.node);
     EXPECT_EQ(c.address.point, parsed.point);
-    EXPECT_EQ(std::string(c.text).substr(0, c.address.point == 0 ? std::string(c.text).find('.')
-                                                                   : std::string::npos),
+    EXPECT_EQ(std::string(c.text).substr(
+                  0, c.address.point == 0 ? std::string(c.text).find('.') : std::string::npos),
               FormatFidoAddress(parsed));
   }
 }

@@ -88,17 +88,18 @@ TEST(Posting, ThePacketOfAFixtureReportUnderASetClock) {
   std::string expected = PacketHeader(fields) + PackedMessageStart(fields);
   expected += "02 Jan 27  03:04:06\0All\0tavrin\0FastEcho statistics: dead.fst\0"s;
   expected += "AREA:STATS\r\x01MSGID: 2:5020/1042 670d24c0\r\x01PID: tavrin " TAVRIN_VERSION
-              "\r\x01TZUTC: 0000\r\x01" "CHRS: CP437 2\r";
+              "\r\x01TZUTC: 0000\r\x01"
+              "CHRS: CP437 2\r";
   // The report as its own tests know it, each CR LF as CR.
   const std::string report = MemoryPlatform::FileBytes("dead.fst");
   ASSERT_NE(std::string::npos, report.find("PT.DEAD"));
   expected += WithCrOnly(report);
-  expected += "---\r * Origin: FastEcho statistics (2:5020/1042)\rSEEN-BY: 5020/1042\r"
-              "\x01PATH: 5020/1042\r\0"s;
+  expected +=
+      "---\r * Origin: FastEcho statistics (2:5020/1042)\rSEEN-BY: 5020/1042\r"
+      "\x01PATH: 5020/1042\r\0"s;
   expected += "\0\0"s;
   EXPECT_EQ(expected, MemoryPlatform::FileBytes(kPacket));
 }
-
 
 // The messages' texts in the packet, in order.
 std::vector<std::string> MessageTexts(const std::string& packet) {
@@ -120,10 +121,9 @@ TEST(Posting, EveryReportMadeAndListedIsOneMessageInTheRunsOrder) {
   InstallPostSettings(PostLines({"MakeReport=ZIND", "PostReports=DZEx"}));
   const RunResult result = RunToEnd();
   ASSERT_EQ(0, result.exitCode) << result.standardError;
-  EXPECT_NE(std::string::npos,
-            result.console.find(StatusLine("Making dead areas report.") +
-                                StatusLine("Posting 2 messages to STATS.") +
-                                StatusLine("Finished.")));
+  EXPECT_NE(std::string::npos, result.console.find(StatusLine("Making dead areas report.") +
+                                                   StatusLine("Posting 2 messages to STATS.") +
+                                                   StatusLine("Finished.")));
   const std::vector<std::string> texts = MessageTexts(MemoryPlatform::FileBytes(kPacket));
   ASSERT_EQ(2u, texts.size());
   const char* files[] = {"empty.fst", "dead.fst"};
@@ -181,8 +181,8 @@ TEST(Posting, AKeyMissingOrWrongSkipsThePostingAndTheRunGoesOn) {
                                        ? "Dead areas report skipped."
                                        : "Making dead areas report.";
     EXPECT_NE(std::string::npos,
-              result.console.find(StatusLine(lastReport) + StatusLine("Posting skipped: "s +
-                                                                      c.key + ".") +
+              result.console.find(StatusLine(lastReport) +
+                                  StatusLine("Posting skipped: "s + c.key + ".") +
                                   StatusLine("Finished.")))
         << result.console;
     EXPECT_EQ(std::vector<std::string>{}, FilesIn("in"));
@@ -210,7 +210,8 @@ TEST(Posting, MoreThanSixtyFourMessagesAreTooMany) {
     // A line of the import report is 80 bytes with its CR.
     const std::size_t size = WithCrOnly(MemoryPlatform::FileBytes("Import.fst")).size();
     if (size > 64 * 1000) {
-      EXPECT_NE(std::string::npos, result.console.find(StatusLine("Posting skipped: PostSplitSize.")));
+      EXPECT_NE(std::string::npos,
+                result.console.find(StatusLine("Posting skipped: PostSplitSize.")));
       EXPECT_EQ(std::vector<std::string>{}, FilesIn("in"));
     } else {
       const std::vector<std::string> texts = MessageTexts(MemoryPlatform::FileBytes(kPacket));
@@ -224,8 +225,8 @@ TEST(Posting, MoreThanSixtyFourMessagesAreTooMany) {
       }
       EXPECT_EQ(WithCrOnly(MemoryPlatform::FileBytes("Import.fst")), joined);
       EXPECT_NE(std::string::npos,
-                result.console.find(StatusLine("Posting " + std::to_string(messages) +
-                                               " messages to STATS.")));
+                result.console.find(
+                    StatusLine("Posting " + std::to_string(messages) + " messages to STATS.")));
     }
   }
 }
@@ -237,9 +238,8 @@ TEST(Posting, TakenNamesInAnyCaseAreLeftAndTheNextNumberTaken) {
   MemoryPlatform::SetFile("in/6b386928.Pkt", "planted three");
   InstallPostSettings(PostLines({"MakeReport=D"}));
   // Another program takes 6b386929.pkt between the write and the rename.
-  MemoryPlatform::Before(First(Operation::kRenameWithoutReplacing), [] {
-    MemoryPlatform::SetFile("in/6b386929.pkt", "planted four");
-  });
+  MemoryPlatform::Before(First(Operation::kRenameWithoutReplacing),
+                         [] { MemoryPlatform::SetFile("in/6b386929.pkt", "planted four"); });
   const RunResult result = RunToEnd();
   ASSERT_EQ(0, result.exitCode) << result.standardError;
   EXPECT_EQ("planted one", MemoryPlatform::FileBytes("in/6b386926.pkt"));

@@ -48,37 +48,37 @@ inline HeaderFields TestPacketFields() {
 // The 58 bytes of the header, offset by offset.
 inline std::string PacketHeader(const HeaderFields& f) {
   std::string h;
-  Word(h, f.originNode);       // 0
-  Word(h, f.destinationNode);  // 2
-  Word(h, f.year);             // 4
-  Word(h, f.month - 1);        // 6: January as 0
-  Word(h, f.day);              // 8
-  Word(h, f.hour);             // 10
-  Word(h, f.minute);           // 12
-  Word(h, f.second);           // 14
-  Word(h, 0);                  // 16: baud
-  Word(h, 2);                  // 18: packet type
-  Word(h, f.originNet);        // 20: our own net, a point's too
-  Word(h, f.destinationNet);   // 22
-  h += '\xFE';                 // 24: product code, low byte: none of its own
+  Word(h, f.originNode);            // 0
+  Word(h, f.destinationNode);       // 2
+  Word(h, f.year);                  // 4
+  Word(h, f.month - 1);             // 6: January as 0
+  Word(h, f.day);                   // 8
+  Word(h, f.hour);                  // 10
+  Word(h, f.minute);                // 12
+  Word(h, f.second);                // 14
+  Word(h, 0);                       // 16: baud
+  Word(h, 2);                       // 18: packet type
+  Word(h, f.originNet);             // 20: our own net, a point's too
+  Word(h, f.destinationNet);        // 22
+  h += '\xFE';                      // 24: product code, low byte: none of its own
   h += static_cast<char>(f.major);  // 25
   std::string password = f.password;
   password.resize(8, '\0');
-  h += password;                 // 26: NUL-padded
-  Word(h, f.originZone);         // 34
-  Word(h, f.destinationZone);    // 36
-  Word(h, 0);                    // 38: auxiliary net
-  h += '\x00';                   // 40: capability word, byte-swapped copy
+  h += password;               // 26: NUL-padded
+  Word(h, f.originZone);       // 34
+  Word(h, f.destinationZone);  // 36
+  Word(h, 0);                  // 38: auxiliary net
+  h += '\x00';                 // 40: capability word, byte-swapped copy
   h += '\x01';
-  h += '\x00';                   // 42: product code, high byte
+  h += '\x00';                      // 42: product code, high byte
   h += static_cast<char>(f.minor);  // 43
-  h += '\x01';                   // 44: capability word, type 2+
+  h += '\x01';                      // 44: capability word, type 2+
   h += '\x00';
-  Word(h, f.originZone);         // 46
-  Word(h, f.destinationZone);    // 48
-  Word(h, f.originPoint);        // 50
-  Word(h, f.destinationPoint);   // 52
-  h += std::string(4, '\0');     // 54: product data
+  Word(h, f.originZone);        // 46
+  Word(h, f.destinationZone);   // 48
+  Word(h, f.originPoint);       // 50
+  Word(h, f.destinationPoint);  // 52
+  h += std::string(4, '\0');    // 54: product data
   return h;
 }
 
