@@ -101,20 +101,6 @@ TEST(Posting, ThePacketOfAFixtureReportUnderASetClock) {
   EXPECT_EQ(expected, MemoryPlatform::FileBytes(kPacket));
 }
 
-// The messages' texts in the packet, in order.
-std::vector<std::string> MessageTexts(const std::string& packet) {
-  std::vector<std::string> texts;
-  std::size_t at = 58;
-  while (at + 14 <= packet.size() && packet.compare(at, 2, "\x02\x00"s) == 0) {
-    at += 14;
-    for (int field = 0; field < 4; ++field) at = packet.find('\0', at) + 1;
-    const std::size_t end = packet.find('\0', at);
-    texts.push_back(packet.substr(at, end - at));
-    at = end + 1;
-  }
-  return texts;
-}
-
 TEST(Posting, EveryReportMadeAndListedIsOneMessageInTheRunsOrder) {
   SetUpWorld();
   // N and I are not listed; E is listed but not made.
@@ -124,7 +110,7 @@ TEST(Posting, EveryReportMadeAndListedIsOneMessageInTheRunsOrder) {
   EXPECT_NE(std::string::npos, result.console.find(StatusLine("Making dead areas report.") +
                                                    StatusLine("Posting 2 messages to STATS.") +
                                                    StatusLine("Finished.")));
-  const std::vector<std::string> texts = MessageTexts(MemoryPlatform::FileBytes(kPacket));
+  const std::vector<std::string> texts = PacketMessageTexts(MemoryPlatform::FileBytes(kPacket));
   ASSERT_EQ(2u, texts.size());
   const char* files[] = {"empty.fst", "dead.fst"};
   const char* serials[] = {"670d24c0", "670d24c1"};
@@ -214,7 +200,7 @@ TEST(Posting, MoreThanSixtyFourMessagesAreTooMany) {
                 result.console.find(StatusLine("Posting skipped: PostSplitSize.")));
       EXPECT_EQ(std::vector<std::string>{}, FilesIn("in"));
     } else {
-      const std::vector<std::string> texts = MessageTexts(MemoryPlatform::FileBytes(kPacket));
+      const std::vector<std::string> texts = PacketMessageTexts(MemoryPlatform::FileBytes(kPacket));
       const std::size_t messages = texts.size();
       EXPECT_LT(size / 1000, messages);
       std::string joined;

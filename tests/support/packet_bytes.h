@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tavrin::testing {
 
@@ -100,6 +101,30 @@ inline std::string PackedMessageStart(const HeaderFields& f) {
 inline std::string WithCrOnly(std::string text) {
   for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at + 1, 1);
   return text;
+}
+
+// The texts of a packet's messages, in order: after each packed message's
+// 14 bytes and its date, To, From and Subject, up to its NUL.
+inline std::vector<std::string> PacketMessageTexts(const std::string& packet) {
+  std::vector<std::string> texts;
+  std::size_t at = 58;
+  while (at + 14 <= packet.size() && packet[at] == '\x02' && packet[at + 1] == '\0') {
+    at += 14;
+    for (int field = 0; field < 4 && at != 0; ++field) at = packet.find('\0', at) + 1;
+    const std::size_t end = packet.find('\0', at);
+    if (at == 0 || end == std::string::npos) break;
+    texts.push_back(packet.substr(at, end - at));
+    at = end + 1;
+  }
+  return texts;
+}
+
+// The report's part in a message's text: after the area line, which a
+// tosser takes away, and the kludges; before the tear line.
+inline std::string ReportPart(const std::string& text) {
+  std::size_t start = text.compare(0, 5, "AREA:") == 0 ? text.find('\r') + 1 : 0;
+  while (start < text.size() && text[start] == '\x01') start = text.find('\r', start) + 1;
+  return text.substr(start, text.rfind("---\r * Origin: ") - start);
 }
 
 }  // namespace tavrin::testing

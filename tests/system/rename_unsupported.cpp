@@ -35,9 +35,9 @@ int main(int argc, char** argv) {
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 2, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EINVAL & SECCOMP_RET_DATA)),
-      BPF_STMT(BPF_RET | BPF_K,
-               linkErrno == 0 ? SECCOMP_RET_ALLOW
-                              : SECCOMP_RET_ERRNO | (linkErrno & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, linkErrno == 0
+                                    ? SECCOMP_RET_ALLOW
+                                    : SECCOMP_RET_ERRNO | (linkErrno & SECCOMP_RET_DATA)),
   };
   sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
