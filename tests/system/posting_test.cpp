@@ -43,6 +43,8 @@ TEST(Posting, ThePacketIsWrittenAsTmpThenRenamedBesidePlantedOnes) {
                     trace,
                     "-e",
                     "trace=openat,open,rename,renameat,renameat2,link,linkat,unlink,unlinkat"};
+  // The leak checker of a sanitized build cannot work under a tracer.
+  options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
   const ProgramResult result = scratch.Run(options);
   ASSERT_TRUE(RanToItsEnd(result));
   ASSERT_EQ(0, result.exitCode) << result.standardError;
