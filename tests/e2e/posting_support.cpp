@@ -58,8 +58,8 @@ FastEchoFixture PostFixture() {
 void WritePostSettings(ScratchFolder& scratch, const std::vector<std::string>& extra) {
   std::vector<std::string> lines = {"[main]"};
   lines.insert(lines.end(), extra.begin(), extra.end());
-  lines.insert(lines.end(), {"PostReports=ZIEND", "PostArea=tavrin.stats", "PostAddress=2:5020/1042",
-                             "PostInbound=in"});
+  lines.insert(lines.end(), {"PostReports=ZIEND", "PostArea=tavrin.stats",
+                             "PostAddress=2:5020/1042", "PostInbound=in"});
   scratch.WriteSettings(lines);
 }
 
