@@ -67,11 +67,22 @@ Message MessageFor(FileFault fault) {
 
 // A checked fault of the FastEcho files: its message where the status line
 // stands, then whatever is still open is closed, fastecho.cfg first, and the
-// run ends with exit code 0.
-[[noreturn]] void EndWithMessage(FileFault fault, FastEchoFiles& files) {
+// run ends with the exit code of a message (0 unless the settings choose
+// one).
+[[noreturn]] void EndWithMessage(FileFault fault, FastEchoFiles& files, const Settings& settings) {
   ShowMessage(MessageFor(fault));
   files.Close();
-  platform::EndProcess(0);
+  platform::EndProcess(settings.messageExitCode);
+}
+
+// The backup could not be made and the settings want one before the
+// counters are cleared: nothing of fastecho.dat has been written. The run
+// ends as a message does, its line in the closing line's place and colour.
+[[noreturn]] void EndWithCountersKept(FastEchoFiles& files, const Settings& settings) {
+  files.Close();
+  platform::SetConsoleForeground(platform::kLightGrey);
+  WriteStatusLine("Backup failed, counters not reset.");
+  platform::EndProcess(settings.messageExitCode);
 }
 
 // Checks the free space, then opens and validates both files, writing the
@@ -81,17 +92,17 @@ void OpenFastEchoFiles(FastEchoFiles& files, const Settings& settings) {
   WriteStatus("Checking free space... ");
   if (!HasEnoughFreeSpace()) {
     ShowMessage(Message::kNotEnoughDriveSpace);
-    platform::EndProcess(0);
+    platform::EndProcess(settings.messageExitCode);
   }
   WriteLine(" OK. ");
 
   WriteStatus("Reading FastEcho configuration file...");
   if (const FileFault fault = files.Open(settings.fastEchoDir); fault != FileFault::kNone) {
-    EndWithMessage(fault, files);
+    EndWithMessage(fault, files, settings);
   }
   WriteLine(" OK.");
   if (const FileFault fault = files.stat.CheckLimits(); fault != FileFault::kNone) {
-    EndWithMessage(fault, files);
+    EndWithMessage(fault, files, settings);
   }
   // Runs take turns for all they read and write, so that no report shows
   // another run's reset half done, nor two states of the file. Once the
@@ -220,10 +231,24 @@ void RunSequence(int argc, const char* const* argv) {
   });
   RunStep<sites::kResetMemory>([&] {
     if (!settings.resetData) return;
-    if (const FileFault fault =
-            ResetStatistics(files.stat, files.config.handle(), files.config.name());
-        fault != FileFault::kNone) {
-      EndWithMessage(fault, files);
+    StatisticsReset reset(files.stat, files.config.handle(), files.config.name());
+    if (const FileFault fault = reset.Begin(); fault != FileFault::kNone) {
+      EndWithMessage(fault, files, settings);
+    }
+    BackupOutcome backup = BackupOutcome::kFailed;
+    if (const FileFault fault = reset.BackUp(backup); fault != FileFault::kNone) {
+      EndWithMessage(fault, files, settings);
+    }
+    // A run that may not lose the period's counts without a copy of them
+    // keeps them, and says so where the closing line would stand.
+    const bool clear = backup != BackupOutcome::kFailed || !settings.resetNeedsBackup;
+
+    // counts CSV: the rows of this run go here, after the backup and before
+    // the first cleared chunk; clear tells them whether the counters go.
+
+    if (!clear) EndWithCountersKept(files, settings);
+    if (const FileFault fault = reset.ClearCounters(); fault != FileFault::kNone) {
+      EndWithMessage(fault, files, settings);
     }
   });
 
