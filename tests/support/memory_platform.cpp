@@ -70,6 +70,7 @@ struct OpenFile {
   bool canRead = false;
   bool canWrite = false;
   bool sharesWrite = true;  // reading is shared by every open there is
+  bool appends = false;     // every write lands at the end, as with O_APPEND
 };
 
 // How far a run has come towards an event: the step it waits for, and how
@@ -125,6 +126,7 @@ struct World {
   platform::CalendarDate date = kDefaultDate;
   platform::CalendarTime time{kDefaultDate, 12, 0, 0};
   bool loneLineFeedEndsLine = false;
+  std::optional<std::size_t> tornWrite;  // the next write stores only this many bytes
   std::function<std::string(std::string_view)> systemNameFromUtf8;
   bool noFileNumbers = false;
   std::optional<int> fixedModes;
@@ -493,6 +495,20 @@ ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regula
   return kSuccess;
 }
 
+ErrorNumber OpenAppendFile(std::string_view path, FileHandle& file, bool& regular) {
+  const OperatingSystemCall call;
+  file = FileHandle{};
+  regular = false;
+  if (auto error = PlannedError(Operation::kOpenAppend, {NormalName(path)})) return *error;
+  std::shared_ptr<MemoryFile> opened;
+  const ErrorNumber error = CreateOrOpen(path, opened);
+  if (error != kSuccess) return error;
+  regular = true;
+  file = AddHandle(std::move(opened), path, false, true);
+  FindHandle(file)->appends = true;
+  return kSuccess;
+}
+
 ErrorNumber TruncateFile(FileHandle file) {
   const OperatingSystemCall call;
   if (auto error = PlannedError(Operation::kTruncate, {NameOf(file)})) return *error;
@@ -731,6 +747,10 @@ ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer, std::siz
   if (auto error = BeginOperation(Operation::kWrite, {NameOf(file)})) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr || !open->canWrite) return kInvalidHandle;
+  if (open->appends) open->position = open->file->bytes.size();
+  if (const std::optional<std::size_t> torn = std::exchange(TheWorld().tornWrite, std::nullopt)) {
+    count = std::min(count, *torn);
+  }
   if (count > kMaxFileSize || open->position > kMaxFileSize - count) {
     return kDiskFull;
   }
@@ -951,6 +971,8 @@ const char* OperationName(Operation operation) {
       return "QueryFileId";
     case Operation::kQueryNameFileId:
       return "QueryNameFileId";
+    case Operation::kOpenAppend:
+      return "OpenAppend";
   }
   return "?";
 }
@@ -1164,6 +1186,10 @@ void MemoryPlatform::StopFailingEvery(Operation operation) {
 
 void MemoryPlatform::Before(const Event& event, std::function<void()> change) {
   AddPlan(EventPlan{.event = event, .change = std::move(change)});
+}
+
+void MemoryPlatform::Tear(const Event& event, std::size_t stored) {
+  Before(event, [stored] { TheWorld().tornWrite = stored; });
 }
 
 void MemoryPlatform::Fail(const Event& event, platform::ErrorNumber error) {
