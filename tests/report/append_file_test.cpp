@@ -33,8 +33,7 @@ int Append(std::string_view name, std::string_view text, const InputFiles& input
     const platform::FileHandle file = OpenAppendFile(name, inputs, ids, kSite);
     std::uint64_t size = 0;
     EXPECT_EQ(platform::kSuccess, platform::QueryFileSize(file, size));
-    AppendWhole(file, size, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
-                kSite);
+    AppendWhole(file, size, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), kSite);
     platform::CloseFileHandle(file);
   } catch (const ProcessEnded& end) {
     return end.exitCode;
@@ -54,7 +53,8 @@ TEST_F(AppendFileTest, AWriteThatFailsLeavesTheFileAsItWas) {
     platform::ErrorNumber error;
     int exitCode;
   };
-  for (const Case c : {Case{true, 0, 101}, Case{false, 0, 101}, Case{false, platform::kDiskFull, 112}}) {
+  for (const Case c :
+       {Case{true, 0, 101}, Case{false, 0, 101}, Case{false, platform::kDiskFull, 112}}) {
     MemoryPlatform::Reset();
     MemoryPlatform::SetFile("counts.csv", "kept\r\n");
     const auto write = First(Operation::kWrite).Of("counts.csv");

@@ -482,31 +482,34 @@ ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file) {
   return OpenExisting(Operation::kOpenReadOnly, path, false, file);
 }
 
-ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regular) {
-  const OperatingSystemCall call;
-  file = FileHandle{};
-  regular = false;
-  if (auto error = PlannedError(Operation::kOpenOutput, {NormalName(path)})) return *error;
-  std::shared_ptr<MemoryFile> created;
-  const ErrorNumber error = CreateOrOpen(path, created);
-  if (error != kSuccess) return error;
-  regular = true;
-  file = AddHandle(std::move(created), path, false, true);
-  return kSuccess;
-}
+namespace {
 
-ErrorNumber OpenAppendFile(std::string_view path, FileHandle& file, bool& regular) {
-  const OperatingSystemCall call;
+// Opens or creates path for writing as operation; an appending handle's
+// every write lands at the end.
+ErrorNumber OpenForWriting(Operation operation, std::string_view path, FileHandle& file,
+                           bool& regular) {
   file = FileHandle{};
   regular = false;
-  if (auto error = PlannedError(Operation::kOpenAppend, {NormalName(path)})) return *error;
+  if (auto error = PlannedError(operation, {NormalName(path)})) return *error;
   std::shared_ptr<MemoryFile> opened;
   const ErrorNumber error = CreateOrOpen(path, opened);
   if (error != kSuccess) return error;
   regular = true;
   file = AddHandle(std::move(opened), path, false, true);
-  FindHandle(file)->appends = true;
+  FindHandle(file)->appends = operation == Operation::kOpenAppend;
   return kSuccess;
+}
+
+}  // namespace
+
+ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regular) {
+  const OperatingSystemCall call;
+  return OpenForWriting(Operation::kOpenOutput, path, file, regular);
+}
+
+ErrorNumber OpenAppendFile(std::string_view path, FileHandle& file, bool& regular) {
+  const OperatingSystemCall call;
+  return OpenForWriting(Operation::kOpenAppend, path, file, regular);
 }
 
 ErrorNumber TruncateFile(FileHandle file) {
