@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -135,7 +136,7 @@ TEST(UnattendedRuns, OnlyMessagesTakeTheChosenExitCode) {
 // How the backup is kept from being made in each case below.
 struct BackupCase {
   const char* name;
-  std::function<void()> prevent;  // none: the backup is renamed into place
+  std::function<void()> prevent;           // none: the backup is renamed into place
   std::optional<std::string> backupAfter;  // fastecho.$$$ after the run; nullopt: the copy
   bool made;
 };
@@ -201,7 +202,8 @@ TEST(UnattendedRuns, AResetThatNeedsItsBackupKeepsTheCountersWithoutOne) {
                               MemoryPlatform::FileBytes("fastecho.$$$")));
         if (kept) {
           EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
-          EXPECT_FALSE(MemoryPlatform::OperationNumberOf(First(Operation::kWrite).Of("fastecho.dat")));
+          EXPECT_FALSE(
+              MemoryPlatform::OperationNumberOf(First(Operation::kWrite).Of("fastecho.dat")));
           // Light grey set right before the line, as before the closing line.
           const std::vector<ConsoleColourChange>& changes = MemoryPlatform::ConsoleColourChanges();
           ASSERT_FALSE(changes.empty());
@@ -226,6 +228,302 @@ TEST(UnattendedRuns, ResetNeedsBackupWithoutResetDataMakesNoBackup) {
   EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
   EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
   EXPECT_FALSE(MemoryPlatform::HasFile("fastecho.$$$"));
+}
+
+// The log line of each way a run ends, field by field, at the run's one
+// instant; the version is the build's.
+const std::string kLogHead =
+    "time=2027-01-02T03:04:05Z stamp=20270102-030405 version=" TAVRIN_VERSION " ";
+
+void InstallForLog(std::vector<std::string> lines) {
+  Install(SmallFixture(), std::move(lines));
+  MemoryPlatform::SetTime({{2027, 1, 2}, 3, 4, 5});
+  MemoryPlatform::SetFile("fastecho.$$$", kOlderBackup);
+}
+
+TEST(UnattendedRuns, EachWayARunEndsHasItsLogLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::function<void()> change;
+    std::string logLine;
+    int exitCode;
+  };
+  const auto nothing = [] {};
+  const Case cases[] = {
+      {"finished, every report, no reset",
+       {"MakeReport=IENZD"},
+       nothing,
+       "outcome=finished reports=ZIEND backup=none reset=none links=1 areas=2",
+       0},
+      {"finished, no report",
+       {"MakeReport=X"},
+       nothing,
+       "outcome=finished reports=- backup=none reset=none links=1 areas=2",
+       0},
+      {"finished, reset after a backup renamed into place",
+       {"MakeReport=DN", "ResetData=YES"},
+       nothing,
+       "outcome=finished reports=ND backup=renamed reset=done links=1 areas=2",
+       0},
+      {"finished, reset after a backup in place",
+       {"MakeReport=D", "ResetData=YES", "ResetNeedsBackup=YES"},
+       [] { MemoryPlatform::FailEvery(Operation::kRename, 5); },
+       "outcome=finished reports=D backup=in-place reset=done links=1 areas=2",
+       0},
+      {"finished, reset without a backup",
+       {"MakeReport=D", "ResetData=YES"},
+       [] {
+         MemoryPlatform::FailEvery(Operation::kCreateNew, 5);
+         MemoryPlatform::FailEvery(Operation::kOpenInPlace, 5);
+       },
+       "outcome=finished reports=D backup=failed reset=done links=1 areas=2",
+       0},
+      {"counters kept without a backup",
+       {"MakeReport=D", "ResetData=YES", "ResetNeedsBackup=YES", "MessageExitCode=9"},
+       [] {
+         MemoryPlatform::FailEvery(Operation::kCreateNew, 5);
+         MemoryPlatform::FailEvery(Operation::kOpenInPlace, 5);
+       },
+       "outcome=not-reset reports=D backup=failed reset=refused links=1 areas=2",
+       9},
+      {"message 1, before the files are open",
+       {"MessageExitCode=9"},
+       [] { MemoryPlatform::SetFreeSpace(1000); },
+       "outcome=message message=1 text=\"Not enough drive space.\" reports=- backup=none "
+       "reset=none",
+       9},
+      {"message 3",
+       {},
+       [] { MemoryPlatform::RemoveFile("fastecho.dat"); },
+       "outcome=message message=3 text=\"Data file not found.\" reports=- backup=none reset=none",
+       0},
+      {"message 10: counts not validated",
+       {},
+       [] {
+         FastEchoFixture f;
+         f.areaStats.resize(4097);
+         MemoryPlatform::SetFile("fastecho.dat", f.StatBytes());
+       },
+       "outcome=message message=10 text=\"Integer is out of range.\" reports=- backup=none "
+       "reset=none",
+       0},
+      {"message 8 of the reset, before its backup",
+       {"MakeReport=D", "ResetData=YES"},
+       [] {
+         MemoryPlatform::Before(NameCheckOfTheReset(1),
+                                [] { MemoryPlatform::RemoveFile("fastecho.dat"); });
+       },
+       "outcome=message message=8 text=\"Number of nodes/areas does not match original.\" "
+       "reports=D backup=none reset=stopped links=1 areas=2",
+       0},
+      {"message 8 of the reset, after its backup",
+       {"MakeReport=D", "ResetData=YES"},
+       [] {
+         MemoryPlatform::Before(NameCheckOfTheReset(2),
+                                [] { MemoryPlatform::RemoveFile("fastecho.dat"); });
+       },
+       "outcome=message message=8 text=\"Number of nodes/areas does not match original.\" "
+       "reports=D backup=renamed reset=stopped links=1 areas=2",
+       0},
+      {"run-time error in a report",
+       {"MakeReport=IENZD", "MessageExitCode=9"},
+       [] { MemoryPlatform::Fail(First(Operation::kWrite).Of("rep/nodes.fst"), 112); },
+       "outcome=runtime-error error=112 site=00030020 reports=ZIE backup=none reset=none links=1 "
+       "areas=2",
+       112},
+      {"run-time error in the reset",
+       {"MakeReport=D", "ResetData=YES"},
+       [] { MemoryPlatform::Fail(First(Operation::kWrite).Of("fastecho.dat"), 5); },
+       "outcome=runtime-error error=5 site=00020240 reports=D backup=renamed reset=none links=1 "
+       "areas=2",
+       5},
+      {"run-time error before validation",
+       {},
+       [] { MemoryPlatform::Fail(First(Operation::kRead).Of("fastecho.cfg"), 5); },
+       "outcome=runtime-error error=5 site=00020030 reports=- backup=none reset=none",
+       5},
+  };
+  for (const Case& c : cases) {
+    for (const bool withLog : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (withLog ? "" : ", no log"));
+      std::vector<std::string> lines = c.lines;
+      if (withLog) lines.push_back("LogFile=tavrin.log");
+      InstallForLog(lines);
+      c.change();
+      const RunResult result = RunToEnd();
+      EXPECT_EQ(c.exitCode, result.exitCode) << result.standardError;
+      // A run-time error ends the process with whatever is open.
+      if (result.standardError.empty()) {
+        EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
+      }
+      if (withLog) {
+        EXPECT_EQ(kLogHead + c.logLine + "\r\n", MemoryPlatform::FileBytes("tavrin.log"));
+      } else {
+        EXPECT_FALSE(MemoryPlatform::HasFile("tavrin.log"));
+        EXPECT_FALSE(MemoryPlatform::OperationNumberOf(First(Operation::kOpenAppend)));
+      }
+    }
+  }
+}
+
+// The line is appended to what the file holds, in one write, right before
+// the closing line, with the line end of the system's text files and the
+// time the run began.
+TEST(UnattendedRuns, TheLogLineIsAppendedBeforeTheClosingLine) {
+  for (const bool lineFeedAlone : {false, true}) {
+    SCOPED_TRACE(lineFeedAlone ? "LF ends a line" : "CR LF ends a line");
+    InstallForLog({"MakeReport=D", "LogFile=logs/run log.txt"});
+    MemoryPlatform::AddDirectory("logs");
+    MemoryPlatform::SetFile("logs/run log.txt", "an earlier line\n");
+    MemoryPlatform::SetLoneLineFeedEndsLine(lineFeedAlone);
+    // The run's instant is the one it took at its start.
+    MemoryPlatform::Before(First(Operation::kOpenShared).Of("fastecho.cfg"), [] {
+      MemoryPlatform::SetTime({{2027, 1, 2}, 3, 9, 59});
+    });
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ("an earlier line\n" + kLogHead +
+                  "outcome=finished reports=D backup=none reset=none links=1 areas=2" +
+                  (lineFeedAlone ? "\n" : "\r\n"),
+              MemoryPlatform::FileBytes("logs/run log.txt"));
+    const Event write = First(Operation::kWrite).Of("logs/run log.txt");
+    EXPECT_FALSE(
+        MemoryPlatform::OperationNumberOf(Second(Operation::kWrite).Of("logs/run log.txt")));
+    // The files are closed and the closing line written after it.
+    EXPECT_TRUE(MemoryPlatform::OperationNumberOf(
+        First(Operation::kClose).Of("fastecho.dat").After(write)));
+    const std::vector<Operation> log = MemoryPlatform::OperationLog();
+    const std::size_t at = *MemoryPlatform::OperationNumberOf(write);
+    EXPECT_EQ(1, std::count(log.begin() + static_cast<std::ptrdiff_t>(at), log.end(),
+                            Operation::kWriteConsole));
+  }
+}
+
+// A log line that cannot be written ends the run with its own error before
+// the closing line; what the run did stays done, and the file keeps what it
+// held. No second line follows the failed one.
+TEST(UnattendedRuns, ALogLineThatCannotBeWrittenEndsTheRunBeforeTheClosingLine) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::string standardError;
+    int exitCode;
+    std::optional<std::string> logAfter;  // nullopt: there is none
+  };
+  const Case cases[] = {
+      {"its folder missing", [] {}, "Runtime error 3 at 00050010 TID=1.\r\n", 3, std::nullopt},
+      {"its open refused",
+       [] {
+         MemoryPlatform::AddDirectory("logs");
+         MemoryPlatform::Fail(First(Operation::kOpenAppend), 5);
+       },
+       "Runtime error 5 at 00050010 TID=1.\r\n", 5, std::nullopt},
+      {"its size unknown",
+       [] {
+         MemoryPlatform::AddDirectory("logs");
+         MemoryPlatform::SetFile("logs/tavrin.log", "kept\r\n");
+         MemoryPlatform::Fail(First(Operation::kQuerySize).Of("logs/tavrin.log"), 31);
+       },
+       "Runtime error 31 at 00050020 TID=1.\r\n", 31, "kept\r\n"},
+      {"the disk full",
+       [] {
+         MemoryPlatform::AddDirectory("logs");
+         MemoryPlatform::SetFile("logs/tavrin.log", "kept\r\n");
+         MemoryPlatform::Fail(First(Operation::kWrite).Of("logs/tavrin.log"), 112);
+       },
+       "Runtime error 112 at 00050030 TID=1.\r\n", 112, "kept\r\n"},
+      {"its write torn",
+       [] {
+         MemoryPlatform::AddDirectory("logs");
+         MemoryPlatform::SetFile("logs/tavrin.log", "kept\r\n");
+         MemoryPlatform::Tear(First(Operation::kWrite).Of("logs/tavrin.log"), 10);
+       },
+       "Runtime error 101 at 00050030 TID=1.\r\n", 101, "kept\r\n"},
+      {"its close failing",
+       [] {
+         MemoryPlatform::AddDirectory("logs");
+         MemoryPlatform::Fail(First(Operation::kClose).Of("logs/tavrin.log"), 31);
+       },
+       "Runtime error 31 at 00050040 TID=1.\r\n", 31,
+       kLogHead + "outcome=finished reports=D backup=renamed reset=done links=1 areas=2\r\n"},
+      {"a link to fastecho.dat",
+       [] {
+         MemoryPlatform::AddDirectory("logs");
+         MemoryPlatform::LinkFile("fastecho.dat", "logs/tavrin.log");
+       },
+       "Runtime error 5 at 00050010 TID=1.\r\n", 5, WithCountersReset(SmallFixture()).StatBytes()},
+  };
+  const FastEchoFixture f = SmallFixture();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallForLog({"MakeReport=D", "ResetData=YES", "LogFile=logs/tavrin.log"});
+    c.change();
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(c.standardError, result.standardError);
+    EXPECT_EQ(c.exitCode, result.exitCode);
+    EXPECT_EQ(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
+                  StatusLine("Zero traffic report skipped.") +
+                  StatusLine("Import report skipped.") + StatusLine("Export report skipped.") +
+                  StatusLine("Link systems report skipped.") +
+                  StatusLine("Making dead areas report."),
+              result.console);
+    EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
+    EXPECT_EQ(WithCountersReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_EQ(c.logAfter.has_value(), MemoryPlatform::HasFile("logs/tavrin.log"));
+    EXPECT_EQ(c.logAfter.value_or(""), MemoryPlatform::FileBytes("logs/tavrin.log"));
+  }
+}
+
+// Before the FastEcho files are open (fastecho.cfg missing), their names
+// alone tell that the log is one of them.
+TEST(UnattendedRuns, ALogLinkedToAFastEchoFileIsRefusedBeforeTheFilesAreOpen) {
+  for (const char* target : {"fastecho.dat", "fastecho.cfg"}) {
+    SCOPED_TRACE(target);
+    InstallForLog({"LogFile=tavrin.log", "MessageExitCode=9"});
+    const std::string bytes = MemoryPlatform::FileBytes(target);
+    MemoryPlatform::SetFreeSpace(1000);
+    MemoryPlatform::LinkFile(target, "tavrin.log");
+    const RunResult result = RunToEnd();
+    EXPECT_EQ("Runtime error 5 at 00050010 TID=1.\r\n", result.standardError);
+    EXPECT_EQ(5, result.exitCode);
+    EXPECT_EQ(bytes, MemoryPlatform::FileBytes(target));
+  }
+}
+
+// On the run-time error's path the line is written as far as it goes; a
+// failure there changes nothing of the first error.
+TEST(UnattendedRuns, ALogLineThatFailsAfterARunTimeErrorLeavesThatError) {
+  const std::string expectedError = "Runtime error 5 at 00020240 TID=1.\r\n";
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::string logAfter;
+  };
+  const Case cases[] = {
+      {"the open refused", [] { MemoryPlatform::Fail(First(Operation::kOpenAppend), 3); },
+       "kept\n"},
+      {"the write failing",
+       [] { MemoryPlatform::Fail(First(Operation::kWrite).Of("tavrin.log"), 112); }, "kept\n"},
+      {"the write torn", [] { MemoryPlatform::Tear(First(Operation::kWrite).Of("tavrin.log"), 7); },
+       "kept\n"},
+      {"the close failing",
+       [] { MemoryPlatform::Fail(First(Operation::kClose).Of("tavrin.log"), 31); },
+       "kept\n" + kLogHead +
+           "outcome=runtime-error error=5 site=00020240 reports=D backup=renamed reset=none "
+           "links=1 areas=2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallForLog({"MakeReport=D", "ResetData=YES", "LogFile=tavrin.log"});
+    MemoryPlatform::SetFile("tavrin.log", "kept\n");
+    MemoryPlatform::Fail(First(Operation::kWrite).Of("fastecho.dat"), 5);
+    c.change();
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(expectedError, result.standardError);
+    EXPECT_EQ(5, result.exitCode);
+    EXPECT_EQ(c.logAfter, MemoryPlatform::FileBytes("tavrin.log"));
+  }
 }
 
 }  // namespace
