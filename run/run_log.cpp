@@ -193,12 +193,12 @@ RunLog::RunLog(const Settings& settings, const RunRecord& record, const FastEcho
       statName_(Concat(settings.fastEchoDir, "fastecho.dat")) {}
 
 void RunLog::WatchRunTimeErrors() {
-  if (settings_.logFile.empty()) return;
+  if (!on()) return;
   platform::SetFailureHook({&RunLog::OnRunTimeError, this});
 }
 
 void RunLog::Write(const RunEnd& end) {
-  if (settings_.logFile.empty()) return;
+  if (!on()) return;
   platform::SetFailureHook({});
   const LogLine line(record_, end);
   const platform::FileHandle file =

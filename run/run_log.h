@@ -60,7 +60,7 @@ class RunRecord {
 struct RunEnd {
   enum class Outcome { kFinished, kMessage, kNotReset, kRunTimeError };
   Outcome outcome = Outcome::kFinished;
-  Message message = Message::kOk;  // kMessage
+  Message message = Message::kOk;   // kMessage
   platform::ErrorNumber error = 0;  // kRunTimeError
   std::uint32_t site = 0;           // kRunTimeError
 };
@@ -95,13 +95,17 @@ class RunLog {
   RunLog(const RunLog&) = delete;
   RunLog& operator=(const RunLog&) = delete;
 
+  // Whether LogFile names a file.
+  bool on() const { return !settings_.logFile.empty(); }
+
   // From here on a run-time error appends its line too, after its error
   // line and as far as it can, never in place of that error.
   void WatchRunTimeErrors();
 
   // Appends the line of an orderly end in one write, with the reports'
   // guards: never into a FastEcho file or a link to one, never a block
-  // device. The run-time error's line is given up first, so that a failure
+  // device; once the FastEcho files are closed, by their names and the
+  // numbers they had. The run-time error's line is given up first, so that a failure
   // here ends the run with its own error alone, and no second line.
   void Write(const RunEnd& end);
 

@@ -67,12 +67,17 @@ Message MessageFor(FileFault fault) {
   return Message::kOk;
 }
 
-// A message where the status line stands, after the log line, then
-// whatever is still open is closed, fastecho.cfg first, and the run ends
-// with the exit code of a message (0 unless the settings choose one).
+// A message where the status line stands, then whatever is still open is
+// closed, fastecho.cfg first, and the run ends with the exit code of a
+// message (0 unless the settings choose one). With a log the files are
+// closed before its line, which then tells of a failed close too, and the
+// line comes before the message.
 [[noreturn]] void EndWithMessage(Message message, FastEchoFiles& files, const Settings& settings,
                                  RunLog& log) {
-  log.Write({.outcome = RunEnd::Outcome::kMessage, .message = message});
+  if (log.on()) {
+    files.Close();
+    log.Write({.outcome = RunEnd::Outcome::kMessage, .message = message});
+  }
   ShowMessage(message);
   files.Close();
   platform::EndProcess(settings.messageExitCode);
@@ -88,8 +93,8 @@ Message MessageFor(FileFault fault) {
 // counters are cleared: nothing of fastecho.dat has been written. The run
 // ends as a message does, its line in the closing line's place and colour.
 [[noreturn]] void EndWithCountersKept(FastEchoFiles& files, const Settings& settings, RunLog& log) {
-  log.Write({.outcome = RunEnd::Outcome::kNotReset});
   files.Close();
+  log.Write({.outcome = RunEnd::Outcome::kNotReset});
   platform::SetConsoleForeground(platform::kLightGrey);
   WriteStatusLine("Backup failed, counters not reset.");
   platform::EndProcess(settings.messageExitCode);
@@ -279,10 +284,11 @@ void RunSequence(int argc, const char* const* argv) {
   });
 
   RunStep<sites::kFinishMemory>([&] {
-    // Before the closing line: a log that cannot be written must never
-    // follow " Finished.".
-    log.Write({.outcome = RunEnd::Outcome::kFinished});
     files.Close();
+    // After the files are closed, so that it tells of a failed close too,
+    // and before the closing line, which a log that cannot be written must
+    // never follow.
+    log.Write({.outcome = RunEnd::Outcome::kFinished});
     platform::SetConsoleForeground(platform::kLightGrey);
     WriteStatusLine("Finished.");
   });

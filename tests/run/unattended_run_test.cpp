@@ -367,9 +367,9 @@ TEST(UnattendedRuns, EachWayARunEndsHasItsLogLine) {
   }
 }
 
-// The line is appended to what the file holds, in one write, right before
-// the closing line, with the line end of the system's text files and the
-// time the run began.
+// The line is appended to what the file holds, in one write, once the
+// FastEcho files are closed and right before the closing line, with the line end of the system's
+// text files and the time the run began.
 TEST(UnattendedRuns, TheLogLineIsAppendedBeforeTheClosingLine) {
   for (const bool lineFeedAlone : {false, true}) {
     SCOPED_TRACE(lineFeedAlone ? "LF ends a line" : "CR LF ends a line");
@@ -390,9 +390,9 @@ TEST(UnattendedRuns, TheLogLineIsAppendedBeforeTheClosingLine) {
     const Event write = First(Operation::kWrite).Of("logs/run log.txt");
     EXPECT_FALSE(
         MemoryPlatform::OperationNumberOf(Second(Operation::kWrite).Of("logs/run log.txt")));
-    // The files are closed and the closing line written after it.
+    // After the FastEcho files are closed; only the closing line follows.
     EXPECT_TRUE(MemoryPlatform::OperationNumberOf(
-        First(Operation::kClose).Of("fastecho.dat").After(write)));
+        First(Operation::kOpenAppend).After(First(Operation::kClose).Of("fastecho.dat"))));
     const std::vector<Operation> log = MemoryPlatform::OperationLog();
     const std::size_t at = *MemoryPlatform::OperationNumberOf(write);
     EXPECT_EQ(1, std::count(log.begin() + static_cast<std::ptrdiff_t>(at), log.end(),
@@ -523,6 +523,64 @@ TEST(UnattendedRuns, ALogLineThatFailsAfterARunTimeErrorLeavesThatError) {
     EXPECT_EQ(expectedError, result.standardError);
     EXPECT_EQ(5, result.exitCode);
     EXPECT_EQ(c.logAfter, MemoryPlatform::FileBytes("tavrin.log"));
+  }
+}
+
+// Every platform call of a run with a log made to fail in turn, with an
+// error and, for a read or write, short: the log gains one whole line or
+// none, never two; a run that ends in order always leaves its line, and a
+// line after a run-time error names that error, unless it was whole before
+// the log's close or the closing line failed.
+TEST(UnattendedRuns, EveryFailedCallLeavesTheLogOneWholeLineOrNone) {
+  const auto install = [] {
+    InstallForLog({"MakeReport=IENZD", "ResetData=YES", "LogFile=tavrin.log"});
+    MemoryPlatform::SetFile("tavrin.log", "kept\r\n");
+  };
+  install();
+  RunToEnd();
+  const std::vector<Operation> clean = MemoryPlatform::OperationLog();
+  std::vector<std::string> texts;
+  for (std::uint64_t k = 1; k <= clean.size(); ++k)
+    texts.push_back(MemoryPlatform::OperationText(k));
+  ASSERT_NE(clean.end(), std::find(clean.begin(), clean.end(), Operation::kOpenAppend));
+  // Up to the settings file's one read a failure may leave the log unknown.
+  const std::uint64_t settingsRead =
+      *MemoryPlatform::OperationNumberOf(First(Operation::kRead).Of("tavrin.ini"));
+  for (std::size_t k = 1; k <= clean.size(); ++k) {
+    const Operation op = clean[k - 1];
+    for (const platform::ErrorNumber error : {31u, 0u}) {
+      if (error == 0 && op != Operation::kRead && op != Operation::kWrite) continue;
+      SCOPED_TRACE("operation " + std::to_string(k) + " " + texts[k - 1] +
+                   (error == 0 ? " short" : " fails"));
+      install();
+      MemoryPlatform::FailOperation(k, error);
+      const RunResult result = RunToEnd();
+      const std::string log = MemoryPlatform::FileBytes("tavrin.log");
+      ASSERT_EQ(0u, log.rfind("kept\r\n", 0)) << log;
+      const std::string added = log.substr(6);
+      if (!added.empty()) {
+        EXPECT_EQ(added.size() - 2, added.find("\r\n")) << added;
+        EXPECT_EQ(0u, added.rfind(kLogHead, 0)) << added;
+      }
+      if (result.standardError.empty()) {
+        EXPECT_TRUE(!added.empty() || k <= settingsRead) << "an orderly end without its line";
+        continue;
+      }
+      const std::string head = "Runtime error ";
+      ASSERT_EQ(0u, result.standardError.rfind(head, 0)) << result.standardError;
+      const std::size_t at = result.standardError.find(" at ");
+      ASSERT_NE(std::string::npos, at);
+      const std::string number = result.standardError.substr(head.size(), at - head.size());
+      const std::string site = result.standardError.substr(at + 4, 8);
+      EXPECT_EQ(std::stoi(number), result.exitCode);
+      if (added.find("outcome=runtime-error") != std::string::npos) {
+        EXPECT_NE(std::string::npos, added.find(" error=" + number + " site=" + site + " "))
+            << added;
+      } else if (!added.empty()) {
+        // The closing line, or the close of the log itself.
+        EXPECT_TRUE(site == "00010010" || site == "00050040") << site << " after " << added;
+      }
+    }
   }
 }
 
