@@ -45,10 +45,10 @@ TEST(UnattendedRuns, AMessageEndsWithItsExitCodeAndItsLogLine) {
   ASSERT_TRUE(RanToItsEnd(result));
   EXPECT_EQ(64, result.exitCode) << result.standardError;
   EXPECT_EQ("", result.standardError);
-  EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() +
-                              StatusLine("Checking free space...  OK. ") +
-                              " \xFE Reading FastEcho configuration file...Data file not found.\r\n",
-                          result.standardOutput));
+  EXPECT_TRUE(SameConsole(
+      ExpectedTitleScreen() + SettingsReadLine() + StatusLine("Checking free space...  OK. ") +
+          " \xFE Reading FastEcho configuration file...Data file not found.\r\n",
+      result.standardOutput));
   EXPECT_TRUE(LogLineEndsWith(scratch.Snapshot().at("tavrin.log"),
                               "outcome=message message=3 text=\"Data file not found.\" reports=- "
                               "backup=none reset=none"));
@@ -87,8 +87,9 @@ TEST(UnattendedRuns, AFinishedResetAppendsItsLineToTheNamedLog) {
   ScratchFolder scratch;
   scratch.WriteFastEchoFiles(f);
   scratch.WriteFile(gruesse, "earlier" + LineEnd());
-  scratch.WriteFile("tavrin.ini", "\xEF\xBB\xBF[main]\r\nMakeReport=N\r\nResetData=YES\r\nLogFile=" +
-                                      gruesse + "\r\n");
+  scratch.WriteFile(
+      "tavrin.ini",
+      "\xEF\xBB\xBF[main]\r\nMakeReport=N\r\nResetData=YES\r\nLogFile=" + gruesse + "\r\n");
   const ProgramResult result = scratch.Run();
   ASSERT_TRUE(RanToItsEnd(result));
   EXPECT_EQ(0, result.exitCode) << result.standardError;
@@ -122,15 +123,15 @@ TEST(UnattendedRuns, ALogThatCannotBeWrittenEndsTheRunWithItsOwnError) {
     ScratchFolder scratch;
     scratch.WriteFastEchoFiles(f);
     fs::create_hard_link(scratch.InWork("fastecho.dat"), scratch.InWork("hard.log"));
-    scratch.WriteSettings({"[main]", "MakeReport=N", "ResetData=YES",
-                           std::string("LogFile=") + c.logFile});
+    scratch.WriteSettings(
+        {"[main]", "MakeReport=N", "ResetData=YES", std::string("LogFile=") + c.logFile});
     const ProgramResult result = scratch.Run();
     ASSERT_TRUE(RanToItsEnd(result));
     EXPECT_EQ(c.error, result.standardError);
     EXPECT_EQ(c.exitCode, result.exitCode);
-    EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() +
-                                ExpectedValidationLines() + StageLines("N"),
-                            result.standardOutput));
+    EXPECT_TRUE(SameConsole(
+        ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() + StageLines("N"),
+        result.standardOutput));
     EXPECT_EQ(ResetStatBytes(f), scratch.Snapshot().at("fastecho.dat"));
   }
 }
