@@ -453,6 +453,13 @@ TEST(UnattendedRuns, ALogLineThatCannotBeWrittenEndsTheRunBeforeTheClosingLine) 
          MemoryPlatform::LinkFile("fastecho.dat", "logs/tavrin.log");
        },
        "Runtime error 5 at 00050010 TID=1.\r\n", 5, WithCountersReset(SmallFixture()).StatBytes()},
+      {"a link to fastecho.dat on a drive without file numbers",
+       [] {
+         MemoryPlatform::SetNoFileNumbers(true);
+         MemoryPlatform::AddDirectory("logs");
+         MemoryPlatform::LinkFile("fastecho.dat", "logs/tavrin.log");
+       },
+       "Runtime error 5 at 00050010 TID=1.\r\n", 5, WithCountersReset(SmallFixture()).StatBytes()},
   };
   const FastEchoFixture f = SmallFixture();
   for (const Case& c : cases) {
