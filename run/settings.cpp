@@ -108,11 +108,12 @@ enum SettingsKey {
   kMakeReport,
   kIncludeHidden,
   kResetData,
-  kDaysForDead
+  kDaysForDead,
+  kCsvFile
 };
-constexpr std::array<std::string_view, 6> kKeyPrefixes = {
-    "FASTECHODIR=",   "REPORTDIR=", "MAKEREPORT=",
-    "INCLUDEHIDDEN=", "RESETDATA=", "DAYSFORDEADAREA="};
+constexpr std::array<std::string_view, 7> kKeyPrefixes = {
+    "FASTECHODIR=", "REPORTDIR=",       "MAKEREPORT=", "INCLUDEHIDDEN=",
+    "RESETDATA=",   "DAYSFORDEADAREA=", "CSVFILE="};
 using SettingsValues = std::array<Text, kKeyPrefixes.size()>;
 
 // Every key's value in one pass over the file: the rest of the first line
@@ -202,6 +203,7 @@ SettingsRead ReadSettingsFile(const SettingsFile& file) {
   }
   ApplyAnswer(ValueOr(values[kIncludeHidden], "NO"), settings.includeHidden);
   ApplyAnswer(ValueOr(values[kResetData], "NO"), settings.resetData);
+  settings.csvFile = CutText(values[kCsvFile]);
   return read;
 }
 
@@ -215,6 +217,10 @@ Settings CompleteSettings(SettingsRead read) {
   if (read.utf8) {
     for (Text* path : {&settings.fastEchoDir, &settings.reportDir}) {
       *path = platform::SystemNameFromUtf8(*path);
+    }
+    // Empty, it names no file, and stays so.
+    if (!settings.csvFile.empty()) {
+      settings.csvFile = platform::SystemNameFromUtf8(settings.csvFile);
     }
   }
 

@@ -22,6 +22,9 @@ struct Settings {
   bool resetData = false;
   bool includeHidden = true;
   std::int32_t daysForDeadArea = 1;
+  // Where each run appends its counts as CSV, as given (relative to the
+  // working directory), spelt as the system's own names; empty for none.
+  Text csvFile;
 };
 
 // The reports MakeReport names when the file gives it no value: all five.
