@@ -29,6 +29,16 @@ Settings LoadFrom(const std::string& iniBytes, bool loneLineFeedEndsLine = false
   return CompleteSettings(ReadSettingsFile(OpenSettingsFile()));
 }
 
+// Where the system's conversion of UTF-8 names puts a name in brackets, so
+// that what went through it shows.
+Settings LoadWithBracketedNames(const std::string& iniBytes) {
+  MemoryPlatform::Reset();
+  MemoryPlatform::SetFile("tavrin.ini", iniBytes);
+  MemoryPlatform::SetSystemNameFromUtf8(
+      [](std::string_view utf8) { return "<" + std::string(utf8) + ">"; });
+  return CompleteSettings(ReadSettingsFile(OpenSettingsFile()));
+}
+
 // The run says which; the loader writes nothing.
 TEST(SettingsFile, MissingFileGivesDefaults) {
   MemoryPlatform::Reset();
@@ -274,11 +284,7 @@ TEST(SettingsFile, AMarkMakesTheDirectoriesUtf8Names) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryPlatform::Reset();
-    MemoryPlatform::SetFile("tavrin.ini", c.bytes);
-    MemoryPlatform::SetSystemNameFromUtf8(
-        [](std::string_view utf8) { return "<" + std::string(utf8) + ">"; });
-    const Settings settings = CompleteSettings(ReadSettingsFile(OpenSettingsFile()));
+    const Settings settings = LoadWithBracketedNames(c.bytes);
     EXPECT_EQ(c.fastEchoDir, settings.fastEchoDir);
     EXPECT_EQ(c.reportDir, settings.reportDir);
   }
@@ -328,11 +334,7 @@ TEST(SettingsFile, AMarkMakesTheCsvFileAUtf8Name) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryPlatform::Reset();
-    MemoryPlatform::SetFile("tavrin.ini", c.bytes);
-    MemoryPlatform::SetSystemNameFromUtf8(
-        [](std::string_view utf8) { return "<" + std::string(utf8) + ">"; });
-    EXPECT_EQ(c.csvFile, CompleteSettings(ReadSettingsFile(OpenSettingsFile())).csvFile);
+    EXPECT_EQ(c.csvFile, LoadWithBracketedNames(c.bytes).csvFile);
   }
 }
 
