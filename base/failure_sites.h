@@ -99,6 +99,15 @@ inline constexpr std::uint32_t kImportReportMemory = 0x00040080;
 inline constexpr std::uint32_t kExportReportMemory = 0x00040090;
 inline constexpr std::uint32_t kDeadAreasReportMemory = 0x000400A0;
 inline constexpr std::uint32_t kSortItemsMemory = 0x000400B0;
+// The counts file (CsvFile): its rows' memory, the pairing's map, then its
+// calls in their order.
+inline constexpr std::uint32_t kCountsCsvMemory = 0x000400C0;
+inline constexpr std::uint32_t kCountsCsvPairingMemory = 0x000400D0;
+inline constexpr std::uint32_t kCountsCsvOpen = 0x000400E0;
+inline constexpr std::uint32_t kCountsCsvSize = 0x000400F0;
+inline constexpr std::uint32_t kCountsCsvWrite = 0x00040100;
+inline constexpr std::uint32_t kCountsCsvFlush = 0x00040110;
+inline constexpr std::uint32_t kCountsCsvClose = 0x00040120;
 
 // Every site above, once: the build checks that no two share a code, and
 // tests/base/failure_sites_test.cpp that none above is missing here.
@@ -166,6 +175,13 @@ inline constexpr std::uint32_t kAllSites[] = {
     kExportReportMemory,
     kDeadAreasReportMemory,
     kSortItemsMemory,
+    kCountsCsvMemory,
+    kCountsCsvPairingMemory,
+    kCountsCsvOpen,
+    kCountsCsvSize,
+    kCountsCsvWrite,
+    kCountsCsvFlush,
+    kCountsCsvClose,
 };
 
 template <std::size_t N>
