@@ -442,6 +442,28 @@ TEST_F(PlatformContract, OutputKeepsItsBytesUntilTruncated) {
   EXPECT_EQ("", BytesOf("nodes.fst"));
 }
 
+TEST_F(PlatformContract, AnAppendedWriteLandsAfterTheBytesThatWereThere) {
+  MakeFile("tavrin.log", "line 1\n");
+  for (const std::string_view line : {"line 2\n", "line 3\n"}) {
+    FileHandle file;
+    bool regular = false;
+    ASSERT_EQ(kSuccess, OpenAppendFile("tavrin.log", file, regular));
+    EXPECT_TRUE(regular);
+    ASSERT_EQ(kSuccess, SeekFile(file, SizeOf(file)));
+    std::size_t done = 0;
+    ASSERT_EQ(kSuccess, WriteFileBytes(file, reinterpret_cast<const std::uint8_t*>(line.data()),
+                                       line.size(), done));
+    EXPECT_EQ(line.size(), done);
+    ASSERT_EQ(kSuccess, CloseFileHandle(file));
+  }
+  EXPECT_EQ("line 1\nline 2\nline 3\n", BytesOf("tavrin.log"));
+  FileHandle created;
+  bool regular = false;
+  ASSERT_EQ(kSuccess, OpenAppendFile("new.csv", created, regular));
+  EXPECT_EQ(0u, SizeOf(created));
+  ASSERT_EQ(kSuccess, CloseFileHandle(created));
+}
+
 // Whether the output file opened by name is the file open as with, by the
 // numbers.
 void ExpectOutputIs(const char* name, FileHandle with, bool same) {
