@@ -8,7 +8,9 @@
 #include "fastecho/config_records.h"
 #include "fastecho/stat_records.h"
 #include "platform/code_page_437.h"
+#include "platform/files.h"
 #include "platform/memory.h"
+#include "report/append_file.h"
 
 namespace tavrin {
 namespace {
@@ -149,6 +151,29 @@ std::string CountsCsvRows(FastEchoFiles& files, const platform::CalendarTime& ti
   AppendLinkRows(files, timeText, reset, rows);
   AppendAreaRows(files, timeText, reset, rows);
   return rows;
+}
+
+void AppendCountsCsv(FastEchoFiles& files, std::string_view csvFile, const InputIds& inputIds,
+                     const platform::CalendarTime& time, bool reset) {
+  // Every record is read before the file is opened: a failed read leaves
+  // it untouched.
+  std::string bytes = CountsCsvRows(files, time, reset);
+  const platform::FileHandle file =
+      OpenAppendFile(csvFile, files.inputs(), inputIds, sites::kCountsCsvOpen);
+  std::uint64_t sizeBefore = 0;
+  FailOnError(platform::QueryFileSize(file, sizeBefore), sites::kCountsCsvSize);
+  if (sizeBefore == 0) bytes.insert(0, kCountsCsvHeader);
+  AppendWhole(file, sizeBefore, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+              sites::kCountsCsvWrite);
+  // Rows that may not be on the disk go too: kept, they would stand for a
+  // reset that this run does not make.
+  if (const platform::ErrorNumber error = platform::FlushFile(file); error != platform::kSuccess) {
+    (void)platform::SetFileLength(file, sizeBefore);
+    FailWithRunTimeError(error, sites::kCountsCsvFlush);
+  }
+  // Every byte is on the disk: the close can lose none, and a failure to
+  // close must not stop the reset that the rows say is made.
+  (void)platform::CloseFileHandle(file);
 }
 
 }  // namespace tavrin

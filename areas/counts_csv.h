@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "fastecho/fastecho_files.h"
+#include "fastecho/input_files.h"
 #include "platform/clock.h"
 
 namespace tavrin {
@@ -36,6 +37,20 @@ void AppendCsvField(std::string_view field, std::string& out);
 // pairing's memory (128 KiB, released before the return) failing ends the
 // run with error 203.
 std::string CountsCsvRows(FastEchoFiles& files, const platform::CalendarTime& time, bool reset);
+
+// Appends the rows to csvFile (the path as given), creating it when it is
+// missing, in one write, the header row first when the file is new or
+// empty, and flushes them to the disk. The file gets the reports' guards
+// (inputIds: QueryInputIds). A file that cannot be opened, written whole or
+// flushed is left as it was and ends the run with the run-time error at a
+// site of its own.
+//
+// Call it once per run with CsvFile set, after the reports, and where the
+// run resets (reset: resetData) after the backup and before the first
+// counter is cleared: its failure then ends the run with every counter
+// kept, and the rows of a run that resets are the counts it clears.
+void AppendCountsCsv(FastEchoFiles& files, std::string_view csvFile, const InputIds& inputIds,
+                     const platform::CalendarTime& time, bool reset);
 
 }  // namespace tavrin
 

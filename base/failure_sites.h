@@ -107,7 +107,6 @@ inline constexpr std::uint32_t kCountsCsvOpen = 0x000400E0;
 inline constexpr std::uint32_t kCountsCsvSize = 0x000400F0;
 inline constexpr std::uint32_t kCountsCsvWrite = 0x00040100;
 inline constexpr std::uint32_t kCountsCsvFlush = 0x00040110;
-inline constexpr std::uint32_t kCountsCsvClose = 0x00040120;
 
 // Every site above, once: the build checks that no two share a code, and
 // tests/base/failure_sites_test.cpp that none above is missing here.
@@ -181,7 +180,6 @@ inline constexpr std::uint32_t kAllSites[] = {
     kCountsCsvSize,
     kCountsCsvWrite,
     kCountsCsvFlush,
-    kCountsCsvClose,
 };
 
 template <std::size_t N>

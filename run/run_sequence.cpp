@@ -8,11 +8,13 @@
 
 #include "areas/area_reports.h"
 #include "areas/area_tables.h"
+#include "areas/counts_csv.h"
 #include "base/failure.h"
 #include "base/failure_sites.h"
 #include "base/text_helpers.h"
 #include "fastecho/fastecho_files.h"
 #include "fastecho/statistics_reset.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "report/link_report.h"
@@ -217,6 +219,12 @@ void RunSequence(int argc, const char* const* argv) {
   RunStep<sites::kDeadAreasReportMemory>([&] {
     ReportStage(settings.reportDeadAreas, "Making dead areas report.", "Dead areas report skipped.",
                 [&] { WriteDeadAreasReport(files, settings.reportDir, inputIds); });
+  });
+  // The counts where the reset would clear them; a failure keeps them.
+  RunStep<sites::kCountsCsvMemory>([&] {
+    if (settings.csvFile.empty()) return;
+    AppendCountsCsv(files, settings.csvFile, inputIds, platform::CurrentTimeUtc(),
+                    settings.resetData);
   });
   RunStep<sites::kResetMemory>([&] {
     if (!settings.resetData) return;

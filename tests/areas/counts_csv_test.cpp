@@ -52,7 +52,11 @@ TEST(CountsCsv, FieldsAreQuotedOnlyWhereTheyMustBe) {
       {"only a double quote", "\"", "\"\"\"\""},
       {"carriage return", "A\rB", "\"A\rB\""},
       {"line feed", "A\nB", "\"A\nB\""},
-      {"UTF-8", "R\xC3\xBC" "CKEN", "R\xC3\xBC" "CKEN"},
+      {"UTF-8",
+       "R\xC3\xBC"
+       "CKEN",
+       "R\xC3\xBC"
+       "CKEN"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -317,6 +317,7 @@ struct CleanRun {
   std::vector<std::string> operations;  // each in words, for the traces
   std::optional<std::size_t> settingsOpen;
   std::optional<std::size_t> settingsRead;  // the first
+  std::optional<std::size_t> settingsEnd;   // the second, which finds the end
   std::optional<std::size_t> configOpen;
   // The run's turn, taken once the files are validated.
   std::optional<std::size_t> turn;
@@ -367,6 +368,7 @@ CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
   const std::string stat = s.directory + "fastecho.dat";
   clean.settingsOpen = IndexOf(First(Operation::kOpenReadOnly).Of("tavrin.ini"));
   clean.settingsRead = IndexOf(First(Operation::kRead).Of("tavrin.ini"));
+  clean.settingsEnd = IndexOf(Second(Operation::kRead).Of("tavrin.ini"));
   clean.configOpen = IndexOf(First(Operation::kOpenShared).Of(config));
   clean.turn = IndexOf(First(Operation::kTryLock).Of(stat));
   // Where files have no numbers, a name is looked at through a handle of
@@ -812,9 +814,15 @@ class FailureSweep {
         case sites::kSettingsRead: {
           // A text file that gives nothing more has ended. The file is read
           // once for all the keys, and here in its first read: every key is
-          // missing, as in a settings file that holds nothing.
-          ASSERT_EQ(clean_.settingsRead, i) << "the settings file needed more than one read";
-          ExpectSameAs(Reference({.emptySettings = true}), run);
+          // missing, as in a settings file that holds nothing. Where a key
+          // has no line, the reader goes on to the end, and the read that
+          // finds it gives nothing anyway.
+          if (i == clean_.settingsRead) {
+            ExpectSameAs(Reference({.emptySettings = true}), run);
+          } else {
+            ASSERT_EQ(clean_.settingsEnd, i) << "the settings file needed more than two reads";
+            ExpectSameAsClean(run);
+          }
           break;
         }
         case sites::kAreaStatRead:

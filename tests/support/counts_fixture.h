@@ -41,7 +41,9 @@ inline FastEchoFixture CountsFixture() {
                                        .exportedMessages = 12,
                                        .importedBytes = 0,
                                        .exportedBytes = 5000})};
-  f.areas = {{"R\x81" "CKEN", 5, kEchoArea, 0},
+  f.areas = {{"R\x81"
+              "CKEN",
+              5, kEchoArea, 0},
              {"SAY \"HI\"", 2, kEchoArea, kHidden},
              {"PT.AREA", 3, kPassThrough | kExcluded, 0},
              {"NOSTAT", 9, kEchoArea, 0},
@@ -49,8 +51,12 @@ inline FastEchoFixture CountsFixture() {
              {"A,B", 4, kEchoArea, 0}};
   f.areaStats = {
       Filled(AreaStatRecord{.areaNumber = 3, .year = 0, .day = 31, .month = 2}),
-      Filled(AreaStatRecord{
-          .areaNumber = 5, .importCount = 10, .exportCount = 2, .year = 2026, .day = 31, .month = 12}),
+      Filled(AreaStatRecord{.areaNumber = 5,
+                            .importCount = 10,
+                            .exportCount = 2,
+                            .year = 2026,
+                            .day = 31,
+                            .month = 12}),
       Filled(AreaStatRecord{.areaNumber = 2, .importCount = 7, .year = 1979, .day = 3, .month = 4}),
       Filled(AreaStatRecord{.areaNumber = 5, .importCount = 99, .exportCount = 99}),
       Filled(AreaStatRecord{
@@ -68,13 +74,14 @@ inline std::string CountsHeaderRow() {
 // The fixture's rows at CountsFixtureTime, reset "yes" or "no".
 inline std::string CountsFixtureRows(const std::string& reset) {
   const std::string t = "2027-01-02T13:05:09Z,";
-  return t + "link,2:250/1,3,4,300,400,,,," + reset + "\r\n" +
-         t + "link,1:40000/3.7,-1,12,0,5000,,,," + reset + "\r\n" +
-         t + "area,R\xC3\xBC" "CKEN,10,2,,,2026-12-31,no,no," + reset + "\r\n" +
-         t + "area,\"SAY \"\"HI\"\"\",7,0,,,1980-04-03,no,yes," + reset + "\r\n" +
-         t + "area,PT.AREA,0,0,,,1980-02-31,yes,no," + reset + "\r\n" +
-         t + "area,DUP,10,2,,,2026-12-31,no,no," + reset + "\r\n" +
-         t + "area,\"A,B\",1,1,,,2001-02-03,no,no," + reset + "\r\n";
+  return t + "link,2:250/1,3,4,300,400,,,," + reset + "\r\n" + t +
+         "link,1:40000/3.7,-1,12,0,5000,,,," + reset + "\r\n" + t +
+         "area,R\xC3\xBC"
+         "CKEN,10,2,,,2026-12-31,no,no," +
+         reset + "\r\n" + t + "area,\"SAY \"\"HI\"\"\",7,0,,,1980-04-03,no,yes," + reset + "\r\n" +
+         t + "area,PT.AREA,0,0,,,1980-02-31,yes,no," + reset + "\r\n" + t +
+         "area,DUP,10,2,,,2026-12-31,no,no," + reset + "\r\n" + t +
+         "area,\"A,B\",1,1,,,2001-02-03,no,no," + reset + "\r\n";
 }
 
 }  // namespace tavrin::testing
