@@ -36,6 +36,22 @@ TEST(CountsFile, TwoRunsAppendTheirRowsUnderOneHeader) {
             WithFixtureTime(csv));
 }
 
+// Saved as UTF-8 with its mark, the name is the system's own name of those
+// letters on both builds: a letter of the Windows build's ANSI code page.
+TEST(CountsFile, AUtf8SettingsFileNamesItBeyondAscii) {
+  const std::string counter = "Z\xC3\xA4hler.csv";
+  ScratchFolder scratch;
+  scratch.WriteFastEchoFiles(CountsFixture());
+  scratch.WriteFile("tavrin.ini",
+                    "\xEF\xBB\xBF[main]\r\nMakeReport=X\r\nCsvFile=" + counter + "\r\n");
+  const ProgramResult result = scratch.Run();
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_EQ(0, result.exitCode) << result.standardError;
+  const FileTree after = scratch.Snapshot();
+  ASSERT_EQ(1u, after.count(counter));
+  EXPECT_EQ(CountsHeaderRow() + CountsFixtureRows("no"), WithFixtureTime(after.at(counter)));
+}
+
 // Before the reset: the run ends with the open's run-time error and every
 // counter is kept.
 TEST(CountsFile, InAMissingFolderEndsTheRunWithTheCountersKept) {
@@ -45,9 +61,9 @@ TEST(CountsFile, InAMissingFolderEndsTheRunWithTheCountersKept) {
   scratch.WriteSettings({"[main]", "MakeReport=X", "CsvFile=missing\\counts.csv", "ResetData=YES"});
   const ProgramResult result = scratch.Run();
   ASSERT_TRUE(RanToItsEnd(result));
-  EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
-                              StageLines(""),
-                          result.standardOutput));
+  EXPECT_TRUE(SameConsole(
+      ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() + StageLines(""),
+      result.standardOutput));
   // ERROR_PATH_NOT_FOUND.
   EXPECT_EQ("Runtime error 3 at 000400E0 TID=1.\r\n", result.standardError);
   EXPECT_EQ(3, result.exitCode);
