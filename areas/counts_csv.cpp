@@ -71,9 +71,11 @@ void AppendLinkRows(FastEchoFiles& files, std::string_view time, bool reset, std
   }
 }
 
-// For every area number, the first AreaStat (in file order) that carries
-// it, kNoStat for none.
+// No AreaStat carries the area's number.
 constexpr std::uint16_t kNoStat = 0;
+
+// For every area number, the first AreaStat (in file order) that carries
+// it, or kNoStat.
 void MapFirstAreaStats(FastEchoFiles& files, platform::WorkArray<std::uint16_t>& firstStat) {
   ObtainOrFail(firstStat, kAreaNumbers, sites::kCountsCsvPairingMemory);
   for (int s = files.stat.header().areaCount; s >= 1; --s) {
