@@ -99,16 +99,31 @@ inline constexpr std::uint32_t kImportReportMemory = 0x00040080;
 inline constexpr std::uint32_t kExportReportMemory = 0x00040090;
 inline constexpr std::uint32_t kDeadAreasReportMemory = 0x000400A0;
 inline constexpr std::uint32_t kSortItemsMemory = 0x000400B0;
+// The counts file (CsvFile): its rows' memory, the pairing's map, then its
+// calls in their order.
+inline constexpr std::uint32_t kCountsCsvMemory = 0x000400C0;
+inline constexpr std::uint32_t kCountsCsvPairingMemory = 0x000400D0;
+inline constexpr std::uint32_t kCountsCsvOpen = 0x000400E0;
+inline constexpr std::uint32_t kCountsCsvSize = 0x000400F0;
+inline constexpr std::uint32_t kCountsCsvWrite = 0x00040100;
+inline constexpr std::uint32_t kCountsCsvFlush = 0x00040110;
+
+// The log file: its open (with the check against the FastEcho files), the
+// size it had, the write of the line, the close.
+inline constexpr std::uint32_t kLogOpen = 0x00050010;
+inline constexpr std::uint32_t kLogSize = 0x00050020;
+inline constexpr std::uint32_t kLogWrite = 0x00050030;
+inline constexpr std::uint32_t kLogClose = 0x00050040;
 
 // The posted packet: its names looked at, the new file written and
 // renamed, the memory of the step.
-inline constexpr std::uint32_t kPostNameCheck = 0x00050010;
-inline constexpr std::uint32_t kPostCreate = 0x00050020;
-inline constexpr std::uint32_t kPostWrite = 0x00050030;
-inline constexpr std::uint32_t kPostFlush = 0x00050040;
-inline constexpr std::uint32_t kPostClose = 0x00050050;
-inline constexpr std::uint32_t kPostRename = 0x00050060;
-inline constexpr std::uint32_t kPostMemory = 0x00050070;
+inline constexpr std::uint32_t kPostNameCheck = 0x00060010;
+inline constexpr std::uint32_t kPostCreate = 0x00060020;
+inline constexpr std::uint32_t kPostWrite = 0x00060030;
+inline constexpr std::uint32_t kPostFlush = 0x00060040;
+inline constexpr std::uint32_t kPostClose = 0x00060050;
+inline constexpr std::uint32_t kPostRename = 0x00060060;
+inline constexpr std::uint32_t kPostMemory = 0x00060070;
 
 // Every site above, once: the build checks that no two share a code, and
 // tests/base/failure_sites_test.cpp that none above is missing here.
@@ -176,6 +191,16 @@ inline constexpr std::uint32_t kAllSites[] = {
     kExportReportMemory,
     kDeadAreasReportMemory,
     kSortItemsMemory,
+    kLogOpen,
+    kLogSize,
+    kLogWrite,
+    kLogClose,
+    kCountsCsvMemory,
+    kCountsCsvPairingMemory,
+    kCountsCsvOpen,
+    kCountsCsvSize,
+    kCountsCsvWrite,
+    kCountsCsvFlush,
     kPostNameCheck,
     kPostCreate,
     kPostWrite,

@@ -108,6 +108,9 @@ else()
   install(FILES ${docs}/tavrin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${docs}/changelog.gz ${docs}/copyright
     ${TAVRIN_PACKAGING_DIR}/tavrin.ini DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The counts file's recipes, run as they are shipped.
+  install(FILES ${TAVRIN_PACKAGING_DIR}/examples/area-traffic.gp
+    ${TAVRIN_PACKAGING_DIR}/examples/csv-daily-totals.awk DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   # Tags that lintian is right to raise but that the package means, one per
   # line with a comment on why, go into packaging/tavrin.lintian-overrides:
   # statically-linked-binary, for the static Release program.

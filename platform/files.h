@@ -33,6 +33,12 @@ ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file);
 // or partition by its device name, is refused with kAccessDenied.
 ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regular);
 
+// As OpenOutputFile, for appending: every write lands at the end of the
+// file as it then is, however its position was set, where the system can
+// append (POSIX); on Windows a write lands at the position, which the
+// caller sets to the end right before it. An existing file keeps its bytes.
+ErrorNumber OpenAppendFile(std::string_view path, FileHandle& file, bool& regular);
+
 // Cuts an open file to zero bytes.
 ErrorNumber TruncateFile(FileHandle file);
 

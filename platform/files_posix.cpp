@@ -85,6 +85,12 @@ ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regula
   return StoreDescriptor(error, descriptor, file);
 }
 
+ErrorNumber OpenAppendFile(std::string_view path, FileHandle& file, bool& regular) {
+  int descriptor = -1;
+  const ErrorNumber error = posix::OpenOutputDescriptor(path, descriptor, regular, true);
+  return StoreDescriptor(error, descriptor, file);
+}
+
 ErrorNumber TruncateFile(FileHandle file) {
   int descriptor;
   if (!posix::DescriptorOf(file, descriptor)) {

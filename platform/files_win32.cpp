@@ -94,6 +94,12 @@ ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regula
   return error;
 }
 
+// FILE_APPEND_DATA alone would append by itself, but would not let the
+// caller cut back a write that failed half way; the caller seeks instead.
+ErrorNumber OpenAppendFile(std::string_view path, FileHandle& file, bool& regular) {
+  return OpenOutputFile(path, file, regular);
+}
+
 ErrorNumber TruncateFile(FileHandle file) {
   if (SetFilePointer(ToHandle(file), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
       !SetEndOfFile(ToHandle(file))) {

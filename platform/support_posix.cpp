@@ -205,7 +205,8 @@ bool DirectoryRefusesNewNames(const std::string& name) {
          GrantsNoWrite(parent.st_mode);
 }
 
-ErrorNumber OpenOutputDescriptor(std::string_view path, int& descriptor, bool& regular) {
+ErrorNumber OpenOutputDescriptor(std::string_view path, int& descriptor, bool& regular,
+                                 bool append) {
   descriptor = -1;
   regular = false;
   const std::string name = NativeName(path);
@@ -215,8 +216,8 @@ ErrorNumber OpenOutputDescriptor(std::string_view path, int& descriptor, bool& r
   } else if (errno == ENOENT && DirectoryRefusesNewNames(name)) {
     return kAccessDenied;
   }
-  const int opened =
-      OpenRetrying(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  const int opened = OpenRetrying(
+      name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : 0), 0666);
   if (opened < 0) return ErrorForName(errno, name);
   if (fstat(opened, &status) != 0) {
     const int error = errno;

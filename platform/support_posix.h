@@ -61,7 +61,8 @@ ErrorNumber OpenExistingFile(std::string_view path, bool forWriting, int& descri
 // new name in a directory that grants nobody write access is refused with
 // kAccessDenied, for root too. Opened without waiting (a FIFO without a
 // reader fails with ENXIO), then set back to blocking for the writes.
-ErrorNumber OpenOutputDescriptor(std::string_view path, int& descriptor, bool& regular);
+ErrorNumber OpenOutputDescriptor(std::string_view path, int& descriptor, bool& regular,
+                                 bool append = false);
 
 // The status of the file that OpenExistingFile would open by that name.
 ErrorNumber StatExistingName(std::string_view path, struct stat& status);

@@ -67,8 +67,8 @@ ReportCopy* Posting::CopyFor(char letter) {
   return posted_[i] ? &copies_[i] : nullptr;
 }
 
-Posting::Outcome Posting::Post(FastEchoFiles& files, const platform::CalendarTime& instant) {
-  Outcome outcome;
+PostOutcome Posting::Post(FastEchoFiles& files, const platform::CalendarTime& instant) {
+  PostOutcome outcome;
   const PacketOptions& options = settings_.post;
   std::string_view fault = settings_.postFault;
   // Every key after the tag is checked first; the tag is checked against

@@ -12,6 +12,12 @@
 
 namespace tavrin {
 
+// What became of a run's posting.
+struct PostOutcome {
+  std::size_t messages = 0;
+  std::string_view skippedKey;  // the key that stopped it; empty otherwise
+};
+
 // The reports a run posts into an echo as one packet: kept as they are
 // written, then posted after the last of them.
 class Posting {
@@ -29,18 +35,13 @@ class Posting {
   // or not made.
   ReportCopy* CopyFor(char letter);
 
-  // What became of the posting.
-  struct Outcome {
-    std::size_t messages = 0;
-    std::string_view skippedKey;  // the key that stopped it; empty otherwise
-  };
   // After the last report: the status line, then, when every key is good,
   // a report was kept and the messages are few enough, the packet written
   // into the inbound. instant is the run's moment, taken while the run
   // holds its sole turn; the run keeps that turn until the two seconds of
   // the messages' serial numbers have passed, so that no later run can
   // give out the same numbers.
-  Outcome Post(FastEchoFiles& files, const platform::CalendarTime& instant);
+  PostOutcome Post(FastEchoFiles& files, const platform::CalendarTime& instant);
 
  private:
   const Settings& settings_;

@@ -8,6 +8,7 @@
 
 #include "areas/area_reports.h"
 #include "areas/area_tables.h"
+#include "areas/counts_csv.h"
 #include "base/failure.h"
 #include "base/failure_sites.h"
 #include "base/text_helpers.h"
@@ -23,6 +24,7 @@
 #include "run/drive_space.h"
 #include "run/messages.h"
 #include "run/posting.h"
+#include "run/run_log.h"
 #include "run/settings.h"
 
 namespace tavrin {
@@ -67,35 +69,58 @@ Message MessageFor(FileFault fault) {
   return Message::kOk;
 }
 
-// A checked fault of the FastEcho files: its message where the status line
-// stands, then whatever is still open is closed, fastecho.cfg first, and the
-// run ends with exit code 0.
-[[noreturn]] void EndWithMessage(FileFault fault, FastEchoFiles& files) {
-  ShowMessage(MessageFor(fault));
+// A message where the status line stands, then whatever is still open is
+// closed, fastecho.cfg first, and the run ends with the exit code of a
+// message (0 unless the settings choose one). With a log the files are
+// closed before its line, which then tells of a failed close too, and the
+// line comes before the message.
+[[noreturn]] void EndWithMessage(Message message, FastEchoFiles& files, const Settings& settings,
+                                 RunLog& log) {
+  if (log.on()) {
+    files.Close();
+    log.Write({.outcome = RunEnd::Outcome::kMessage, .message = message});
+  }
+  ShowMessage(message);
   files.Close();
-  platform::EndProcess(0);
+  platform::EndProcess(settings.messageExitCode);
+}
+
+// A checked fault of the FastEcho files, as its message.
+[[noreturn]] void EndWithMessage(FileFault fault, FastEchoFiles& files, const Settings& settings,
+                                 RunLog& log) {
+  EndWithMessage(MessageFor(fault), files, settings, log);
+}
+
+// The backup could not be made and the settings want one before the
+// counters are cleared: nothing of fastecho.dat has been written. The run
+// ends as a message does, its line in the closing line's place and colour.
+[[noreturn]] void EndWithCountersKept(FastEchoFiles& files, const Settings& settings, RunLog& log) {
+  files.Close();
+  log.Write({.outcome = RunEnd::Outcome::kNotReset});
+  platform::SetConsoleForeground(platform::kLightGrey);
+  WriteStatusLine("Backup failed, counters not reset.");
+  platform::EndProcess(settings.messageExitCode);
 }
 
 // Checks the free space, then opens and validates both files, writing the
 // two status lines, and takes the run's turn, the sole one for a run that
 // resets or posts. Returns only with both files open, headers and fast
-// paths loaded.
-void OpenFastEchoFiles(FastEchoFiles& files, const Settings& settings, bool posting) {
+// paths loaded, and their counts in the record.
+void OpenFastEchoFiles(FastEchoFiles& files, const Settings& settings, bool posting,
+                       RunRecord& record, RunLog& log) {
   WriteStatus("Checking free space... ");
-  if (!HasEnoughFreeSpace()) {
-    ShowMessage(Message::kNotEnoughDriveSpace);
-    platform::EndProcess(0);
-  }
+  if (!HasEnoughFreeSpace()) EndWithMessage(Message::kNotEnoughDriveSpace, files, settings, log);
   WriteLine(" OK. ");
 
   WriteStatus("Reading FastEcho configuration file...");
   if (const FileFault fault = files.Open(settings.fastEchoDir); fault != FileFault::kNone) {
-    EndWithMessage(fault, files);
+    EndWithMessage(fault, files, settings, log);
   }
   WriteLine(" OK.");
   if (const FileFault fault = files.stat.CheckLimits(); fault != FileFault::kNone) {
-    EndWithMessage(fault, files);
+    EndWithMessage(fault, files, settings, log);
   }
+  record.SetCounts(files.stat.header().nodeCount, files.stat.header().areaCount);
   // Runs take turns for all they read and write, so that no report shows
   // another run's reset half done, nor two states of the file. Once the
   // files are validated, so that a damaged file is shown at once rather
@@ -123,12 +148,14 @@ Settings LoadSettings() {
 }
 
 // One report stage: its status line, making or skipped, and the report when
-// its letter is on.
+// its letter is on, then noted in the record as made.
 template <typename MakeReport>
-void ReportStage(bool enabled, std::string_view making, std::string_view skipped,
-                 const MakeReport& makeReport) {
+void ReportStage(bool enabled, char letter, std::string_view making, std::string_view skipped,
+                 RunRecord& record, const MakeReport& makeReport) {
   WriteStatusLine(enabled ? making : skipped);
-  if (enabled) makeReport();
+  if (!enabled) return;
+  makeReport();
+  record.AddReport(letter);
 }
 
 // A request for memory that cannot be met, wherever in a step it was made
@@ -166,9 +193,13 @@ void RunSequence(int argc, const char* const* argv) {
   }
 
   // The run's state; none of it asks for memory before its step fills it.
+  // The run's one instant, taken once: every line and row it writes shows
+  // the same.
+  RunRecord record(platform::CurrentTimeUtc());
   BuildStamp stamp;
   Settings settings;
   FastEchoFiles files;
+  InputIds inputIds;
   AreaTables tables;
   LinkList links;
 
@@ -179,22 +210,26 @@ void RunSequence(int argc, const char* const* argv) {
     stamp = StoreBuildStamp();
     ShowTitle(stamp);
   });
-  RunStep<sites::kSettingsMemory>([&] { settings = LoadSettings(); });
+  RunLog log = RunStep<sites::kSettingsMemory>([&] {
+    settings = LoadSettings();
+    return RunLog(settings, record, files, inputIds);
+  });
+  log.WatchRunTimeErrors();
   Posting posting(settings);
-  RunStep<sites::kOpenFilesMemory>([&] { OpenFastEchoFiles(files, settings, posting.on()); });
-  // The posting run's moment, taken once it holds the sole turn: a run
-  // before it has let the two seconds of its messages' serials pass.
-  const platform::CalendarTime postInstant =
-      posting.on() ? platform::CurrentTimeUtc() : platform::CalendarTime{};
+  RunStep<sites::kOpenFilesMemory>(
+      [&] { OpenFastEchoFiles(files, settings, posting.on(), record, log); });
+  // A posting run's instant is taken again once it holds the sole turn:
+  // the run before it has then let the two seconds of its messages'
+  // serials pass. Everything written from here on shows this one.
+  if (posting.on()) record.SetTime(platform::CurrentTimeUtc());
   // Asked once: every report is checked against them.
-  InputIds inputIds;
   FailOnError(QueryInputIds(files.inputs(), inputIds), sites::kReportIdentity);
 
   PairedAreas paired =
       RunStep<sites::kAreaTablesBuildMemory>([&] { return BuildAreaTables(files, tables); });
   RunStep<sites::kZeroTrafficReportMemory>([&] {
-    ReportStage(settings.reportZeroTraffic, "Making zero traffic report.",
-                "Zero traffic report skipped.", [&] {
+    ReportStage(settings.reportZeroTraffic, 'Z', "Making zero traffic report.",
+                "Zero traffic report skipped.", record, [&] {
                   WriteZeroTrafficReport(files, paired, settings.reportDir,
                                          settings.daysForDeadArea, inputIds, posting.CopyFor('Z'));
                 });
@@ -202,58 +237,89 @@ void RunSequence(int argc, const char* const* argv) {
   RankedAreas ranked =
       RunStep<sites::kTagWidthMemory>([&] { return RankAreas(files, std::move(paired)); });
   RunStep<sites::kImportReportMemory>([&] {
-    ReportStage(settings.reportImport, "Making import report.", "Import report skipped.", [&] {
-      WriteImportReport(files, SortByImports(files, ranked), settings.reportDir,
-                        settings.includeHidden, inputIds, posting.CopyFor('I'));
-    });
+    ReportStage(settings.reportImport, 'I', "Making import report.", "Import report skipped.",
+                record, [&] {
+                  WriteImportReport(files, SortByImports(files, ranked), settings.reportDir,
+                                    settings.includeHidden, inputIds, posting.CopyFor('I'));
+                });
   });
   RunStep<sites::kExportReportMemory>([&] {
-    ReportStage(settings.reportExport, "Making export report.", "Export report skipped.", [&] {
-      WriteExportReport(files, SortByExports(files, ranked), settings.reportDir, inputIds,
-                        posting.CopyFor('E'));
-    });
+    ReportStage(settings.reportExport, 'E', "Making export report.", "Export report skipped.",
+                record, [&] {
+                  WriteExportReport(files, SortByExports(files, ranked), settings.reportDir,
+                                    inputIds, posting.CopyFor('E'));
+                });
   });
   ReleaseAreaTables(std::move(ranked));
 
   RunStep<sites::kLinkReportMemory>([&] {
-    ReportStage(settings.reportLinkSystems, "Making link systems report.",
-                "Link systems report skipped.", [&] {
+    ReportStage(settings.reportLinkSystems, 'N', "Making link systems report.",
+                "Link systems report skipped.", record, [&] {
                   BuildLinkList(files, links);
                   WriteLinkReport(files, links, settings.reportDir, inputIds, posting.CopyFor('N'));
                   FreeLinkList(links);
                 });
   });
   RunStep<sites::kDeadAreasReportMemory>([&] {
-    ReportStage(
-        settings.reportDeadAreas, "Making dead areas report.", "Dead areas report skipped.",
-        [&] { WriteDeadAreasReport(files, settings.reportDir, inputIds, posting.CopyFor('D')); });
+    ReportStage(settings.reportDeadAreas, 'D', "Making dead areas report.",
+                "Dead areas report skipped.", record, [&] {
+                  WriteDeadAreasReport(files, settings.reportDir, inputIds, posting.CopyFor('D'));
+                });
   });
   // Before the reset: a packet that cannot be written ends the run with the
   // counters kept.
   RunStep<sites::kPostMemory>([&] {
-    if (!posting.on()) return;
-    const Posting::Outcome outcome = posting.Post(files, postInstant);
-    // To merge with the unattended run's keys: the log line's "post=" field
-    // is outcome.messages, or "skipped:" and outcome.skippedKey; a skipped
-    // posting ends the run with MessageExitCode, when set, after the reset
-    // and " ■ Finished.".
-    static_cast<void>(outcome);
+    if (posting.on()) record.post = posting.Post(files, record.time());
+  });
+  // The reset in its steps, with the counts file between the backup and the
+  // first cleared chunk: its failure then keeps every counter, and the rows
+  // of a run that resets are the counts it clears.
+  StatisticsReset reset(files.stat, files.config.handle(), files.config.name());
+  // A changed fastecho.dat stops the reset wherever it is found.
+  const auto stopped = [&](FileFault fault) {
+    record.reset = ResetOutcome::kStopped;
+    EndWithMessage(fault, files, settings, log);
+  };
+  bool clear = false;
+  RunStep<sites::kResetMemory>([&] {
+    if (!settings.resetData) return;
+    if (const FileFault fault = reset.Begin(); fault != FileFault::kNone) stopped(fault);
+    BackupOutcome backup = BackupOutcome::kFailed;
+    const FileFault backupFault = reset.BackUp(backup);
+    record.backup = backup;
+    if (backupFault != FileFault::kNone) stopped(backupFault);
+    // A run that may not lose the period's counts without a copy of them
+    // keeps them.
+    clear = backup != BackupOutcome::kFailed || !settings.resetNeedsBackup;
+  });
+  RunStep<sites::kCountsCsvMemory>([&] {
+    if (!settings.csvFile.empty()) {
+      AppendCountsCsv(files, settings.csvFile, inputIds, record.time(), clear);
+    }
   });
   RunStep<sites::kResetMemory>([&] {
     if (!settings.resetData) return;
-    if (const FileFault fault =
-            ResetStatistics(files.stat, files.config.handle(), files.config.name());
-        fault != FileFault::kNone) {
-      EndWithMessage(fault, files);
+    if (!clear) {
+      record.reset = ResetOutcome::kRefused;
+      // Says so where the closing line would stand.
+      EndWithCountersKept(files, settings, log);
     }
+    if (const FileFault fault = reset.ClearCounters(); fault != FileFault::kNone) stopped(fault);
+    record.reset = ResetOutcome::kDone;
   });
 
   RunStep<sites::kFinishMemory>([&] {
     files.Close();
+    // After the files are closed, so that it tells of a failed close too,
+    // and before the closing line, which a log that cannot be written must
+    // never follow.
+    log.Write({.outcome = RunEnd::Outcome::kFinished});
     platform::SetConsoleForeground(platform::kLightGrey);
     WriteStatusLine("Finished.");
   });
-  platform::EndProcess(0);
+  // A posting skipped ends the run as a message does, after all the rest.
+  const bool postingSkipped = record.post && !record.post->skippedKey.empty();
+  platform::EndProcess(postingSkipped ? settings.messageExitCode : 0);
 }
 
 }  // namespace tavrin

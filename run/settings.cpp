@@ -109,6 +109,10 @@ enum SettingsKey {
   kIncludeHidden,
   kResetData,
   kDaysForDead,
+  kResetNeedsBackup,
+  kMessageExitCode,
+  kLogFile,
+  kCsvFile,
   // Posting into an echo.
   kPostReports,
   kPostArea,
@@ -122,8 +126,9 @@ enum SettingsKey {
   kPostOrigin,
   kPostSplitSize,
 };
-constexpr std::array<std::string_view, 17> kKeyPrefixes = {
+constexpr std::array<std::string_view, 21> kKeyPrefixes = {
     "FASTECHODIR=", "REPORTDIR=", "MAKEREPORT=", "INCLUDEHIDDEN=", "RESETDATA=", "DAYSFORDEADAREA=",
+    "RESETNEEDSBACKUP=", "MESSAGEEXITCODE=", "LOGFILE=", "CSVFILE=",
     // Posting into an echo.
     "POSTREPORTS=", "POSTAREA=", "POSTADDRESS=", "POSTINBOUND=", "POSTPACKETTO=", "POSTPASSWORD=",
     "POSTFROM=", "POSTTO=", "POSTSUBJECT=", "POSTORIGIN=", "POSTSPLITSIZE="};
@@ -303,6 +308,14 @@ SettingsRead ReadSettingsFile(const SettingsFile& file) {
   }
   ApplyAnswer(ValueOr(values[kIncludeHidden], "NO"), settings.includeHidden);
   ApplyAnswer(ValueOr(values[kResetData], "NO"), settings.resetData);
+  ApplyAnswer(ValueOr(values[kResetNeedsBackup], "NO"), settings.resetNeedsBackup);
+  std::int32_t code = 0;
+  if (TextToInteger(values[kMessageExitCode], code) && code >= kMinMessageExitCode &&
+      code <= kMaxMessageExitCode) {
+    settings.messageExitCode = code;
+  }
+  settings.logFile = values[kLogFile];
+  settings.csvFile = values[kCsvFile];
   post::ReadPostKeys(values, settings);
   return read;
 }
@@ -318,6 +331,10 @@ Settings CompleteSettings(SettingsRead read) {
   if (read.utf8) {
     for (Text* path : {&settings.fastEchoDir, &settings.reportDir, &settings.postInbound}) {
       *path = platform::SystemNameFromUtf8(*path);
+    }
+    // An empty file name keeps its file off.
+    for (Text* path : {&settings.logFile, &settings.csvFile}) {
+      if (!path->empty()) *path = CutText(platform::SystemNameFromUtf8(*path));
     }
   }
 

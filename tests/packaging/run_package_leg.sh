@@ -57,6 +57,8 @@ linux_files="bin/tavrin
 share/doc/tavrin/README.md
 share/doc/tavrin/changelog.gz
 share/doc/tavrin/copyright
+share/doc/tavrin/examples/area-traffic.gp
+share/doc/tavrin/examples/csv-daily-totals.awk
 share/doc/tavrin/tavrin.ini
 share/lintian/overrides/tavrin
 share/man/man1/tavrin.1.gz"

@@ -17,6 +17,7 @@
 #include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/process.h"
 
 namespace tavrin::platform {
 namespace {
@@ -443,6 +444,28 @@ TEST_F(PlatformContract, OutputKeepsItsBytesUntilTruncated) {
   EXPECT_EQ("", BytesOf("nodes.fst"));
 }
 
+TEST_F(PlatformContract, AnAppendedWriteLandsAfterTheBytesThatWereThere) {
+  MakeFile("tavrin.log", "line 1\n");
+  for (const std::string_view line : {"line 2\n", "line 3\n"}) {
+    FileHandle file;
+    bool regular = false;
+    ASSERT_EQ(kSuccess, OpenAppendFile("tavrin.log", file, regular));
+    EXPECT_TRUE(regular);
+    ASSERT_EQ(kSuccess, SeekFile(file, SizeOf(file)));
+    std::size_t done = 0;
+    ASSERT_EQ(kSuccess, WriteFileBytes(file, reinterpret_cast<const std::uint8_t*>(line.data()),
+                                       line.size(), done));
+    EXPECT_EQ(line.size(), done);
+    ASSERT_EQ(kSuccess, CloseFileHandle(file));
+  }
+  EXPECT_EQ("line 1\nline 2\nline 3\n", BytesOf("tavrin.log"));
+  FileHandle created;
+  bool regular = false;
+  ASSERT_EQ(kSuccess, OpenAppendFile("new.csv", created, regular));
+  EXPECT_EQ(0u, SizeOf(created));
+  ASSERT_EQ(kSuccess, CloseFileHandle(created));
+}
+
 // Whether the output file opened by name is the file open as with, by the
 // numbers.
 void ExpectOutputIs(const char* name, FileHandle with, bool same) {
@@ -751,6 +774,20 @@ TEST_F(PlatformContract, Utf8NamesStayTheirBytes) {
                                  "\xCE\xA9mega\\"}) {
     EXPECT_EQ(name, SystemNameFromUtf8(name));
   }
+}
+
+// The failure hook is handed out once: a failure inside it finds none.
+TEST_F(PlatformContract, TheFailureHookIsTakenOnce) {
+  int called = 0;
+  SetFailureHook(
+      {[](void* context, ErrorNumber, std::uint32_t) { ++*static_cast<int*>(context); }, &called});
+  const FailureHook hook = TakeFailureHook();
+  ASSERT_NE(nullptr, hook.call);
+  hook.call(hook.context, 5, 0);
+  EXPECT_EQ(1, called);
+  EXPECT_EQ(nullptr, TakeFailureHook().call);
+  SetFailureHook({});
+  EXPECT_EQ(nullptr, TakeFailureHook().call);
 }
 
 // A tosser's inbound: a name is claimed only where none is, and a file is

@@ -327,5 +327,54 @@ TEST(Posting, TheSoleTurnIsHeldTillTheSerialsWindowHasPassed) {
   }
 }
 
+// The log line tells what the posting came to; a posting skipped ends the
+// run with the exit code of a message. The instant is the one taken once
+// the run holds its turn: the log, the packet's header and its name show it.
+TEST(Posting, TheLogLineAndTheExitCodeTellWhatThePostingCameTo) {
+  const platform::CalendarTime later = {{2027, 1, 2}, 3, 4, 9};
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    int exitCode;
+    const char* fields;
+  } cases[] = {
+      {"posted", {"MessageExitCode=7"}, 0, "reset=none post=1"},
+      {"skipped", {"MessageExitCode=7", "PostArea=OTHER"}, 7, "reset=none post=skipped:PostArea"},
+      {"skipped without an exit code", {"PostArea=OTHER"}, 0, "reset=none post=skipped:PostArea"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUpWorld();
+    std::vector<std::string> lines = c.lines;
+    lines.insert(lines.end(), {"MakeReport=D", "LogFile=run.log"});
+    InstallPostSettings(PostLines(lines));
+    // The clock moves on while the run waits for its turn.
+    MemoryPlatform::Before(First(Operation::kTryLock), [&] { MemoryPlatform::SetTime(later); });
+    const RunResult result = RunToEnd();
+    EXPECT_EQ(c.exitCode, result.exitCode) << result.standardError;
+    EXPECT_EQ(0u, result.console.rfind(StatusLine("Finished.")) + StatusLine("Finished.").size() -
+                      result.console.size());
+    EXPECT_EQ("time=2027-01-02T03:04:09Z stamp=20270102-030409 version=" TAVRIN_VERSION
+              " outcome=finished reports=D backup=none "s +
+                  c.fields + " links=1 areas=2\r\n",
+              MemoryPlatform::FileBytes("run.log"));
+    if (c.name == "posted"s) {
+      // 03:04:09 is 1798859049 seconds, 6b386929h.
+      const std::string packet = MemoryPlatform::FileBytes("in/6b386929.pkt");
+      ASSERT_LT(16u, packet.size());
+      EXPECT_EQ('\x09', packet[14]);
+    }
+  }
+}
+
+TEST(Posting, WithoutAPostKeyTheLogLineHasNoPostField) {
+  SetUpWorld();
+  InstallPostSettings({"MakeReport=D", "LogFile=run.log", "PostArea=STATS"});
+  const RunResult result = RunToEnd();
+  EXPECT_EQ(0, result.exitCode);
+  EXPECT_NE(std::string::npos, MemoryPlatform::FileBytes("run.log").find(" reset=none links="));
+  EXPECT_EQ(std::vector<std::string>{}, FilesIn("in"));
+}
+
 }  // namespace
 }  // namespace tavrin

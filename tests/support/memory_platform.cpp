@@ -71,6 +71,7 @@ struct OpenFile {
   bool canRead = false;
   bool canWrite = false;
   bool sharesWrite = true;  // reading is shared by every open there is
+  bool appends = false;     // every write lands at the end, as with O_APPEND
 };
 
 // How far a run has come towards an event: the step it waits for, and how
@@ -126,11 +127,15 @@ struct World {
   platform::CalendarDate date = kDefaultDate;
   platform::CalendarTime time{kDefaultDate, 12, 0, 0};
   bool loneLineFeedEndsLine = false;
+  std::optional<std::size_t> tornWrite;  // the next write stores only this many bytes
   std::function<std::string(std::string_view)> systemNameFromUtf8;
   bool noFileNumbers = false;
   std::optional<int> fixedModes;
   std::optional<std::int64_t> freeSpace = kDefaultFreeSpace;
   std::uint64_t pausedMilliseconds = 0;
+  // Set by a run for its own end; cleared before each run, since the run
+  // that set it has gone.
+  platform::FailureHook failureHook;
   // Paused time not yet a whole second of the clock.
   std::uint32_t pausedPastSecond = 0;
 
@@ -483,17 +488,34 @@ ErrorNumber OpenReadOnlyFile(std::string_view path, FileHandle& file) {
   return OpenExisting(Operation::kOpenReadOnly, path, false, file);
 }
 
-ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regular) {
-  const OperatingSystemCall call;
+namespace {
+
+// Opens or creates path for writing as operation; an appending handle's
+// every write lands at the end.
+ErrorNumber OpenForWriting(Operation operation, std::string_view path, FileHandle& file,
+                           bool& regular) {
   file = FileHandle{};
   regular = false;
-  if (auto error = PlannedError(Operation::kOpenOutput, {NormalName(path)})) return *error;
-  std::shared_ptr<MemoryFile> created;
-  const ErrorNumber error = CreateOrOpen(path, created);
+  if (auto error = PlannedError(operation, {NormalName(path)})) return *error;
+  std::shared_ptr<MemoryFile> opened;
+  const ErrorNumber error = CreateOrOpen(path, opened);
   if (error != kSuccess) return error;
   regular = true;
-  file = AddHandle(std::move(created), path, false, true);
+  file = AddHandle(std::move(opened), path, false, true);
+  FindHandle(file)->appends = operation == Operation::kOpenAppend;
   return kSuccess;
+}
+
+}  // namespace
+
+ErrorNumber OpenOutputFile(std::string_view path, FileHandle& file, bool& regular) {
+  const OperatingSystemCall call;
+  return OpenForWriting(Operation::kOpenOutput, path, file, regular);
+}
+
+ErrorNumber OpenAppendFile(std::string_view path, FileHandle& file, bool& regular) {
+  const OperatingSystemCall call;
+  return OpenForWriting(Operation::kOpenAppend, path, file, regular);
 }
 
 ErrorNumber TruncateFile(FileHandle file) {
@@ -788,6 +810,10 @@ ErrorNumber WriteFileBytes(FileHandle file, const std::uint8_t* buffer, std::siz
   if (auto error = BeginOperation(Operation::kWrite, {NameOf(file)})) return *error;
   OpenFile* open = FindHandle(file);
   if (open == nullptr || !open->canWrite) return kInvalidHandle;
+  if (open->appends) open->position = open->file->bytes.size();
+  if (const std::optional<std::size_t> torn = std::exchange(TheWorld().tornWrite, std::nullopt)) {
+    count = std::min(count, *torn);
+  }
   if (count > kMaxFileSize || open->position > kMaxFileSize - count) {
     return kDiskFull;
   }
@@ -957,6 +983,16 @@ void EndProcess(int exitCode) {
   throw testing::ProcessEnded{exitCode};
 }
 
+void SetFailureHook(FailureHook hook) {
+  const OperatingSystemCall call;
+  TheWorld().failureHook = hook;
+}
+
+FailureHook TakeFailureHook() {
+  const OperatingSystemCall call;
+  return std::exchange(TheWorld().failureHook, FailureHook{});
+}
+
 std::uint32_t CurrentProcessId() { return kProcessId; }
 
 }  // namespace platform
@@ -1035,6 +1071,8 @@ const char* OperationName(Operation operation) {
       return "QueryFileId";
     case Operation::kQueryNameFileId:
       return "QueryNameFileId";
+    case Operation::kOpenAppend:
+      return "OpenAppend";
     case Operation::kCreateExclusive:
       return "CreateExclusive";
     case Operation::kRenameWithoutReplacing:
@@ -1256,6 +1294,10 @@ void MemoryPlatform::Before(const Event& event, std::function<void()> change) {
   AddPlan(EventPlan{.event = event, .change = std::move(change)});
 }
 
+void MemoryPlatform::Tear(const Event& event, std::size_t stored) {
+  Before(event, [stored] { TheWorld().tornWrite = stored; });
+}
+
 void MemoryPlatform::Fail(const Event& event, platform::ErrorNumber error) {
   AddPlan(EventPlan{.event = event, .error = error});
 }
@@ -1326,6 +1368,7 @@ void StartRun() {
   world.colourChanges.clear();
   world.reads.clear();
   world.closes.clear();
+  world.failureHook = {};
 }
 
 void CountAllocations(bool on) { ThePlan().counting = on; }

@@ -63,6 +63,7 @@ enum class Operation {
   kFlushDirectory,
   kQueryFileId,
   kQueryNameFileId,
+  kOpenAppend,
   kCreateExclusive,
   kRenameWithoutReplacing,
   kQueryNameTaken,
@@ -252,6 +253,9 @@ class MemoryPlatform {
   static void Before(const Event& event, std::function<void()> change);
   // The operation that is event fails with error (0 as for FailOperation).
   static void Fail(const Event& event, platform::ErrorNumber error);
+  // The write that is event stores only its first stored bytes and says so,
+  // as a write cut short by a full disk or a signal does.
+  static void Tear(const Event& event, std::size_t stored);
   // Each event planned by Before or Fail comes once in every run after it is
   // planned, until Reset; one that a run went by without (or that had passed
   // when it was planned) is a test that did not do what it says. These are

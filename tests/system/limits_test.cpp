@@ -44,13 +44,14 @@ struct LimitedRun {
 
 // Runs the native program in folder with standard input from /dev/null and,
 // when given, its address space limited to that many bytes, and measures its
-// peak resident memory.
-LimitedRun RunLimited(const std::string& folder, std::optional<rlim_t> addressSpace) {
+// peak resident memory. argument, when not empty, is its one argument.
+LimitedRun RunLimited(const std::string& folder, std::optional<rlim_t> addressSpace,
+                      std::string argument = {}) {
   LimitedRun run;
   const std::string output = folder + "/../limited.out";
   const std::string errors = folder + "/../limited.err";
   std::string program = TheProgram().program;
-  char* argv[] = {program.data(), nullptr};
+  char* argv[] = {program.data(), argument.empty() ? nullptr : argument.data(), nullptr};
   const pid_t child = fork();
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
@@ -120,6 +121,12 @@ TEST(AddressSpaceLimit, EndsTheRunWithError203OrNotAtAll) {
   // highest of a build that maps the shared libraries.
   for (rlim_t kib = 1280; kib <= 8192; kib += 128) {
     SCOPED_TRACE("address space of " + std::to_string(kib) + " KiB");
+    // A static program's start-up dies by a signal where the C library
+    // cannot map what it needs, below a limit that grows with the program:
+    // a limit at which the version alone, which does nothing else, cannot be
+    // shown tells nothing about the run.
+    const LimitedRun version = RunLimited(scratch.Work(), kib * 1024, "--version");
+    if (!version.exited || version.exitCode != 0) continue;
     const LimitedRun run = RunLimited(scratch.Work(), kib * 1024);
     ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
     EXPECT_EQ(config, ReadWholeFile(scratch.InWork("fastecho.cfg")));
