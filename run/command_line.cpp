@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "platform/text_file.h"
+
 namespace tavrin {
 namespace {
 
@@ -32,6 +34,20 @@ constexpr std::string_view kHelpLines[] = {
     "pass-through areas). With ResetData=YES it then copies fastecho.dat to",
     "fastecho.$$$ and resets FastEcho's traffic counters to zero.",
     "",
+    "The settings, in section [main] of tavrin.ini, each key at the very start of",
+    "its line and directly followed by \"=\":",
+    "  reports     FastEchoDir ReportDir MakeReport IncludeHidden DaysForDeadArea",
+    "  reset       ResetData ResetNeedsBackup",
+    "  unattended  MessageExitCode LogFile CsvFile",
+    "The .deb installs a commented sample with every key as",
+    "/usr/share/doc/tavrin/tavrin.ini; the Windows zip carries it as TAVRIN.INI.",
+    "",
+    "Exit codes: 0 when the run finished, and after a message (such as \"Data file",
+    "not found.\") too, unless MessageExitCode=N is set: then the messages exit N,",
+    "and so does \"Backup failed, counters not reset.\" of ResetNeedsBackup=YES. A",
+    "run-time error (\"Runtime error 3 at 00030010 TID=1.\" on standard error)",
+    "exits with its error number, on Linux modulo 256.",
+    "",
     "It takes no other options. -h, --help, -? or /? alone shows this text, -V or",
     "--version alone the version; any other argument is ignored and the whole job",
     "runs, the reset included.",
@@ -51,15 +67,21 @@ Request RequestFromCommandLine(int argc, const char* const* argv) {
 }
 
 std::string HelpText() {
+  const std::string_view lineEnd = platform::TextLineEnd();
   std::string text = "tavrin " + std::string(kVersion) +
-                     ": traffic reports for the FastEcho 1.46 echomail processor\r\n";
+                     ": traffic reports for the FastEcho 1.46 echomail processor";
+  text += lineEnd;
   for (std::string_view line : kHelpLines) {
     text += line;
-    text += "\r\n";
+    text += lineEnd;
   }
   return text;
 }
 
-std::string VersionText() { return "tavrin " + std::string(kVersion) + "\r\n"; }
+std::string VersionText() {
+  std::string text = "tavrin " + std::string(kVersion);
+  text += platform::TextLineEnd();
+  return text;
+}
 
 }  // namespace tavrin

@@ -240,19 +240,22 @@ for run in deb wine; do
   folder=$(reset_folder "$run")
   for request in -h --help '-?' '/?' -V --version; do
     run_program "$run" "$folder" "$request"
+    # The system's own line end: what a script compares "$(tavrin --version)"
+    # with holds on Linux; on Windows every line keeps its CR.
+    if [ "$run" = deb ]; then cr=""; crs=0; else cr=$'\r'; crs=$(tr -cd '\n' <"$check/request.out" | wc -c); fi
+    [ "$(grep -c $'\r' "$check/request.out")" = "$crs" ] && [ "$(tail -c 1 "$check/request.out")" = "" ] ||
+      fail "$run: tavrin $request does not end its lines with the system's line end"
     case $request in
       -V | --version)
-        [ "$(cat "$check/request.out")" = "tavrin $version"$'\r' ] ||
+        [ "$(cat "$check/request.out")" = "tavrin $version$cr" ] ||
           fail "$run: tavrin $request does not print \"tavrin $version\"" ;;
       *)
         head -n 1 "$check/request.out" | grep -q "^tavrin $version: " ||
           fail "$run: tavrin $request does not begin its help with the version"
         grep -q '^Usage: tavrin' "$check/request.out" || fail "$run: tavrin $request prints no usage"
-        [ "$(tr -cd '\n' <"$check/request.out" | wc -c)" = "$(grep -c $'\r$' "$check/request.out")" ] ||
-          fail "$run: tavrin $request does not end its lines with CR LF"
-        [ -z "$help_text" ] || cmp -s "$check/request.out" <(printf '%s' "$help_text") ||
+        [ -z "$help_text" ] || cmp -s <(tr -d '\r' <"$check/request.out") <(printf '%s' "$help_text") ||
           fail "$run: tavrin $request prints another help text"
-        help_text=$(cat "$check/request.out"; echo x)
+        help_text=$(tr -d '\r' <"$check/request.out"; echo x)
         help_text=${help_text%x} ;;
     esac
     diff -r "$folder.before" "$folder" >/dev/null || fail "$run: tavrin $request changed the folder"
