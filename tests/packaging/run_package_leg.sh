@@ -6,6 +6,7 @@
 # of the built program, made on the same date (the zero-traffic report
 # counts days up to today). A request for help or the version must leave a
 # folder set up for a reset as it was; any other argument runs the job.
+# Then the nightly recipes the packages carry (recipes_test.sh).
 #
 #   tests/packaging/run_package_leg.sh
 #
@@ -57,6 +58,7 @@ linux_files="bin/tavrin
 share/doc/tavrin/README.md
 share/doc/tavrin/changelog.gz
 share/doc/tavrin/copyright
+$(cd "$root/packaging/examples" && ls | sed 's|^|share/doc/tavrin/examples/|')
 share/doc/tavrin/tavrin.ini
 share/lintian/overrides/tavrin
 share/man/man1/tavrin.1.gz"
@@ -65,7 +67,7 @@ expect_files "$(basename "$deb")" "$(sed 's|^|usr/|' <<<"$linux_files")" \
 expect_files "$(basename "$tgz")" "$(sed "s|^|tavrin-$version-linux-$(uname -m)/|" <<<"$linux_files")" \
   "$(tar tzf "$tgz" | grep -v '/$' | sort)"
 expect_files "$(basename "$zip")" \
-  "$(printf '%s\n' FILE_ID.DIZ HISTORY.TXT LICENSE.TXT README.TXT TAVRIN.INI tavrin.exe)" \
+  "$(printf '%s\n' FILE_ID.DIZ HISTORY.TXT LICENSE.TXT README.TXT TAVRIN.BAT TAVRIN.INI tavrin.exe)" \
   "$(unzip -Z1 "$zip" | LC_ALL=C sort)"
 
 echo "== package fields"
@@ -141,7 +143,7 @@ for copy in "$docs/tavrin.ini" "$check/zip/TAVRIN.INI"; do
 done
 
 echo "== the zip's text files"
-for name in README.TXT FILE_ID.DIZ TAVRIN.INI LICENSE.TXT HISTORY.TXT; do
+for name in README.TXT FILE_ID.DIZ TAVRIN.INI TAVRIN.BAT LICENSE.TXT HISTORY.TXT; do
   file=$check/zip/$name
   # Every line ends with CR LF: no LF without its CR, no CR without its LF.
   if [ "$(tr -cd '\n' <"$file" | wc -c)" != "$(grep -c $'\r$' "$file")" ] ||
@@ -268,5 +270,9 @@ for run in deb wine; do
   ! cmp -s "$folder.before/fastecho.dat" "$folder/fastecho.dat" ||
     fail "$run: tavrin -v did not reset the counters"
 done
+
+echo "== the nightly recipes"
+"$root/tests/packaging/recipes_test.sh" "$check/recipes" "$check/deb-root" "$check/zip" "$prefix" \
+  "$native/make_sample"
 
 echo "run_package_leg.sh: $(basename "$deb"), $(basename "$tgz") and $(basename "$zip") are good"

@@ -1,0 +1,306 @@
+#!/usr/bin/env bash
+# The nightly recipes as a user gets them from the packages, run against the
+# packaged programs: tavrin-nightly (cron's PATH, the tavrin of the .deb) and
+# TAVRIN.BAT (wine's cmd, the tavrin.exe of the zip) on sample folders, each
+# finishing twice and failing three ways (fastecho.dat missing, ReportDir
+# missing, a backup that cannot be made because a folder is named
+# fastecho.$$$); the systemd units through systemd-analyze verify; and every
+# awk and gnuplot recipe of the examples on the CSV of two runs.
+#
+#   tests/packaging/recipes_test.sh SCRATCH DEB_ROOT ZIP_FOLDER WINE_PREFIX MAKE_SAMPLE
+#
+# DEB_ROOT is the .deb extracted, ZIP_FOLDER the zip unpacked; SCRATCH is
+# emptied first. run_package_leg.sh calls it after making the packages.
+set -euo pipefail
+
+scratch=$1
+deb_root=$2
+zip_folder=$3
+prefix=$4
+make_sample=$5
+
+program=$deb_root/usr/bin/tavrin
+examples=$deb_root/usr/share/doc/tavrin/examples
+nightly=$examples/tavrin-nightly
+exe=$zip_folder/tavrin.exe
+batch=$zip_folder/TAVRIN.BAT
+backup='fastecho.$$$'
+
+fail() { echo "recipes_test.sh: $*" >&2; exit 1; }
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+"$make_sample" "$scratch/sample" >/dev/null
+[ -f "$scratch/sample/fastecho.dat" ] || fail "make_sample wrote no fastecho.dat"
+
+# The settings the recipes ask for, on top of the sample's, CR LF as the
+# sample has them; the sample's own ReportDir and ResetData lines come first
+# in the file, so they are replaced rather than repeated.
+recipe_settings() {  # REPORTDIR FASTECHODIR
+  sed -e "s|^ReportDir=.*|ReportDir=$1\r|" -e "s|^FastEchoDir=.*|FastEchoDir=$2\r|" \
+    -e 's|^ResetData=.*|ResetData=YES\r|' "$scratch/sample/tavrin.ini"
+  printf '%s\r\n' LogFile=tavrin.log ResetNeedsBackup=YES MessageExitCode=250 CsvFile=tavrin.csv
+}
+
+# The reports of a plain run of the .deb's tavrin on the sample, to compare
+# the archived copies with: the reports are made before any reset.
+reference=$scratch/reference
+cp -r "$scratch/sample" "$reference"
+(cd "$reference" && "$program" >/dev/null)
+reports=(empty.fst Import.fst export.fst nodes.fst dead.fst)
+for report in "${reports[@]}"; do
+  [ -s "$reference/$report" ] || fail "the reference run made no $report"
+done
+
+# The archive's folders, one a line, in sorted order: two runs in one
+# second share a stamp and the second gets "-2", which sorts after it.
+archived() { (cd "$1" && find . -mindepth 1 -maxdepth 1 -type d | sed 's|^\./||' | LC_ALL=C sort); }
+is_stamp() { [[ $1 =~ ^[0-9]{8}-[0-9]{6}(-[0-9]+)?$ ]]; }
+
+# A kept folder holds these files and no others; the names are compared in
+# any letter case, as Windows names them.
+expect_kept() {  # WHAT FOLDER NAME...
+  local what=$1 kept_folder=$2
+  shift 2
+  local expected actual
+  expected=$(printf '%s\n' "$@" | tr '[:lower:]' '[:upper:]' | LC_ALL=C sort)
+  actual=$(ls -A "$kept_folder" | tr '[:lower:]' '[:upper:]' | LC_ALL=C sort)
+  [ "$actual" = "$expected" ] || fail "$what kept $(echo $actual) in $kept_folder, not $(echo $expected)"
+}
+
+# The two folders that two finishing runs leave in ARCHIVE: named after
+# their stamps, each with the five reports and the backup (COPY, as the
+# recipe names it); the first's reports those of the sample's counters, each
+# backup the counters before that run's reset.
+expect_two_kept() {  # WHAT ARCHIVE COPY
+  local what=$1 archive=$2 copy=$3 name report
+  mapfile -t kept < <(archived "$archive")
+  [ "${#kept[@]}" = 2 ] || fail "$what kept ${#kept[@]} folders, not 2: ${kept[*]}"
+  for name in "${kept[@]}"; do
+    is_stamp "$name" || fail "$what kept a folder named $name"
+    expect_kept "$what" "$archive/$name" "$copy" "${reports[@]}"
+  done
+  for report in "${reports[@]}"; do
+    cmp "$reference/$report" "$archive/${kept[0]}/$report" ||
+      fail "$what: the first run's kept $report is not the report of the counters"
+  done
+  cmp "$scratch/sample/fastecho.dat" "$archive/${kept[0]}/$copy" ||
+    fail "$what: the first run's kept $copy is not the counters before its reset"
+  cmp "$scratch/counters-reset" "$archive/${kept[1]}/$copy" ||
+    fail "$what: the second run's kept $copy is not the counters the first run left"
+}
+
+# What a run of a recipe left: its exit code, its standard error with CR
+# taken out, and nothing on standard output.
+expect_run() {  # WHAT STATUS EXPECTED_STDERR OUT_FILE ERR_FILE ACTUAL_STATUS
+  local what=$1 status=$2 expected=$3 out=$4 err=$5 actual=$6
+  [ "$actual" = "$status" ] || { cat "$err" >&2; fail "$what: exit code $actual, not $status"; }
+  [ ! -s "$out" ] || { cat "$out" >&2; fail "$what: wrote to standard output"; }
+  local stderr
+  stderr=$(tr -d '\r' <"$err")
+  [ "$stderr" = "$expected" ] || fail "$what: standard error is
+$stderr
+not
+$expected"
+  echo "$what: exit code $actual${expected:+, standard error: $expected}"
+}
+
+# The last line of the log, the run's own.
+last_log_line() { tail -n 1 "$1" | tr -d '\r'; }
+
+echo "== tavrin-nightly, as cron runs it"
+[ -x "$nightly" ] || fail "the .deb's $nightly is not executable"
+run_nightly() {  # FOLDER; sets status, leaves $scratch/out and $scratch/err
+  status=0
+  (cd / && env -i PATH=/usr/bin:/bin HOME=/ LOGNAME=root TAVRIN="$program" \
+    "$nightly" "$1" >"$scratch/out" 2>"$scratch/err") || status=$?
+}
+
+# Two runs that finish: each archived apart, the CSV left to grow.
+folder=$scratch/nightly-finished
+cp -r "$scratch/sample" "$folder"
+recipe_settings reports "" >"$folder/tavrin.ini"
+mkdir "$folder/reports"
+for run in 1 2; do
+  run_nightly "$folder"
+  expect_run "tavrin-nightly, run $run that finishes" 0 "" "$scratch/out" "$scratch/err" "$status"
+  [ "$run" = 2 ] || cp "$folder/fastecho.dat" "$scratch/counters-reset"
+done
+expect_two_kept tavrin-nightly "$folder/archive" "$backup"
+[ "$(grep -c '' "$folder/tavrin.log")" = 2 ] || fail "the two runs left no two log lines"
+stamp_of() { sed -n "$1"'s/.* stamp=\([0-9-]*\) .*/\1/p' "$folder/tavrin.log"; }
+[ "${kept[0]}" = "$(stamp_of 1)" ] || fail "the first run's folder ${kept[0]} is not its stamp $(stamp_of 1)"
+case ${kept[1]} in
+  "$(stamp_of 2)" | "$(stamp_of 2)-2") ;;
+  *) fail "the second run's folder ${kept[1]} is not named after its stamp $(stamp_of 2)" ;;
+esac
+! cmp -s "$scratch/sample/fastecho.dat" "$folder/fastecho.dat" || fail "tavrin-nightly's runs did not reset"
+csv=$folder/tavrin.csv
+[ -s "$csv" ] || fail "the runs wrote no tavrin.csv"
+
+# The checks of tavrin.ini: tavrin is not run without each key.
+for key in LogFile ResetNeedsBackup MessageExitCode; do
+  folder=$scratch/nightly-without-$key
+  cp -r "$scratch/sample" "$folder"
+  recipe_settings "" "" | grep -v "^$key=" >"$folder/tavrin.ini"
+  case $key in
+    ResetNeedsBackup) wanted=ResetNeedsBackup=YES ;;
+    MessageExitCode) wanted="MessageExitCode to a number from 1 to 255" ;;
+    *) wanted=$key ;;
+  esac
+  run_nightly "$folder"
+  expect_run "tavrin-nightly without $key" 1 "tavrin-nightly: $folder/tavrin.ini must set $wanted" \
+    "$scratch/out" "$scratch/err" "$status"
+  [ ! -e "$folder/Import.fst" ] || fail "tavrin-nightly without $key ran tavrin"
+done
+
+# The failures: each says why on standard error with tavrin's exit code, and
+# keeps only what the run made.
+failing_folder() {  # NAME; a sample folder set up for the recipes, in $folder
+  folder=$scratch/$1
+  cp -r "$scratch/sample" "$folder"
+  recipe_settings reports "" >"$folder/tavrin.ini"
+  mkdir "$folder/reports"
+}
+
+failing_folder nightly-no-data
+rm "$folder/fastecho.dat"
+run_nightly "$folder"
+expect_run "tavrin-nightly, fastecho.dat missing" 250 \
+  "tavrin-nightly: $folder: tavrin stopped at message 3: Data file not found. (exit code 250)" \
+  "$scratch/out" "$scratch/err" "$status"
+[ ! -e "$folder/archive" ] || fail "tavrin-nightly kept a folder of a run that made nothing"
+echo "  its log line: $(last_log_line "$folder/tavrin.log")"
+
+failing_folder nightly-no-report-dir
+rmdir "$folder/reports"
+cp "$folder/fastecho.dat" "$scratch/counters"
+run_nightly "$folder"
+expect_run "tavrin-nightly, ReportDir missing" 3 \
+  "tavrin-nightly: $folder: tavrin failed: Runtime error 3 at 00030010 (exit code 3)" \
+  "$scratch/out" "$scratch/err" "$status"
+[ ! -e "$folder/archive" ] || fail "tavrin-nightly kept a folder of a run that made nothing"
+cmp "$scratch/counters" "$folder/fastecho.dat" || fail "a run without its reports reset the counters"
+echo "  its log line: $(last_log_line "$folder/tavrin.log")"
+
+# As root every file is writable; a folder in the backup's place is not.
+failing_folder nightly-no-backup
+mkdir "$folder/$backup"
+cp "$folder/fastecho.dat" "$scratch/counters"
+run_nightly "$folder"
+expect_run "tavrin-nightly, the backup cannot be made" 250 \
+  "tavrin-nightly: $folder: Backup failed, counters not reset. (exit code 250)" \
+  "$scratch/out" "$scratch/err" "$status"
+cmp "$scratch/counters" "$folder/fastecho.dat" || fail "a run without its backup reset the counters"
+mapfile -t kept < <(archived "$folder/archive")
+[ "${#kept[@]}" = 1 ] || fail "tavrin-nightly kept ${#kept[@]} folders of a run, not 1"
+expect_kept "tavrin-nightly, the backup cannot be made," "$folder/archive/${kept[0]}" "${reports[@]}"
+echo "  its log line: $(last_log_line "$folder/tavrin.log")"
+
+echo "== TAVRIN.BAT under wine's cmd"
+# tavrin's own folder holds tavrin.exe, TAVRIN.BAT and TAVRIN.INI, whose
+# FastEchoDir names the FastEcho folder beside it; the batch is started
+# from another folder. On drive C: of the prefix, so that the names are
+# Windows names.
+drive_c=$prefix/drive_c
+windows_scratch=$drive_c/tavrin-recipes
+rm -rf "$windows_scratch"
+trap 'rm -rf "$windows_scratch"' EXIT
+run_batch() {  # NAME; sets status, leaves $scratch/out and $scratch/err
+  status=0
+  (cd "$windows_scratch" && WINEPREFIX="$prefix" WINEDEBUG=-all \
+    wine cmd /c "C:\\tavrin-recipes\\$1\\tavrin\\TAVRIN.BAT" >"$scratch/out" 2>"$scratch/err") ||
+    status=$?
+}
+batch_folder() {  # NAME; tavrin's folder in $tavrin_folder, FastEcho's in $fe_folder
+  local root=$windows_scratch/$1
+  tavrin_folder=$root/tavrin
+  fe_folder=$root/fe
+  mkdir -p "$tavrin_folder/REPORTS" "$fe_folder"
+  cp "$scratch/sample/fastecho.cfg" "$scratch/sample/fastecho.dat" "$fe_folder/"
+  cp "$exe" "$batch" "$tavrin_folder/"
+  recipe_settings "REPORTS" "C:\\tavrin-recipes\\$1\\fe" >"$tavrin_folder/TAVRIN.INI"
+}
+
+batch_folder finished
+for run in 1 2; do
+  run_batch finished
+  expect_run "TAVRIN.BAT, run $run that finishes" 0 "" /dev/null "$scratch/err" "$status"
+  [ "$run" = 2 ] || cp "$fe_folder/fastecho.dat" "$scratch/counters-reset"
+  grep -aq 'Finished\.' "$tavrin_folder/TAVRIN.OUT" || fail "TAVRIN.OUT of run $run holds no Finished."
+done
+expect_two_kept TAVRIN.BAT "$tavrin_folder/ARCHIVE" "$backup"
+[ -f "$tavrin_folder/$backup" ] && [ ! -e "$fe_folder/$backup" ] ||
+  fail "the backup did not land in tavrin's folder"
+
+batch_folder no-data
+rm "$fe_folder/fastecho.dat"
+run_batch no-data
+line=$(last_log_line "$tavrin_folder/tavrin.log")
+expect_run "TAVRIN.BAT, fastecho.dat missing" 250 \
+  "TAVRIN.BAT: tavrin did not finish, ERRORLEVEL 250: $line" /dev/null "$scratch/err" "$status"
+[[ $line == *" outcome=message message=3 "* ]] || fail "the log line of a missing fastecho.dat: $line"
+[ ! -e "$tavrin_folder/ARCHIVE" ] || fail "TAVRIN.BAT kept a folder of a run that made nothing"
+
+batch_folder no-report-dir
+rmdir "$tavrin_folder/REPORTS"
+run_batch no-report-dir
+line=$(last_log_line "$tavrin_folder/tavrin.log")
+expect_run "TAVRIN.BAT, ReportDir missing" 3 \
+  "TAVRIN.BAT: tavrin did not finish, ERRORLEVEL 3: $line" /dev/null "$scratch/err" "$status"
+[[ $line == *" outcome=runtime-error error=3 site=00030010 "* ]] ||
+  fail "the log line of a missing ReportDir: $line"
+[ ! -e "$tavrin_folder/ARCHIVE" ] || fail "TAVRIN.BAT kept a folder of a run that made nothing"
+
+batch_folder no-backup
+mkdir "$tavrin_folder/$backup"
+run_batch no-backup
+line=$(last_log_line "$tavrin_folder/tavrin.log")
+expect_run "TAVRIN.BAT, the backup cannot be made" 250 \
+  "TAVRIN.BAT: tavrin did not finish, ERRORLEVEL 250: $line" /dev/null "$scratch/err" "$status"
+[[ $line == *" outcome=not-reset "* ]] || fail "the log line of a backup that failed: $line"
+cmp "$scratch/sample/fastecho.dat" "$fe_folder/fastecho.dat" ||
+  fail "a batch run without its backup reset the counters"
+mapfile -t kept < <(archived "$tavrin_folder/ARCHIVE")
+[ "${#kept[@]}" = 1 ] || fail "TAVRIN.BAT kept ${#kept[@]} folders of a run, not 1"
+expect_kept "TAVRIN.BAT, the backup cannot be made," "$tavrin_folder/ARCHIVE/${kept[0]}" "${reports[@]}"
+
+echo "== the systemd units"
+# As a user installs them: tavrin-nightly in /usr/local/bin, which the
+# verification needs to exist, so the service's command is pointed at the
+# packaged script instead; the man page it names is the packaged one.
+units=$scratch/units
+mkdir "$units"
+sed "s|/usr/local/bin/tavrin-nightly|$nightly|" "$examples/tavrin-nightly.service" \
+  >"$units/tavrin-nightly.service"
+cp "$examples/tavrin-nightly.timer" "$units/"
+grep -q "^ExecStart=$nightly " "$units/tavrin-nightly.service" ||
+  fail "the service does not run /usr/local/bin/tavrin-nightly"
+findings=$(cd "$units" && MANPATH=$deb_root/usr/share/man systemd-analyze verify \
+  ./tavrin-nightly.service ./tavrin-nightly.timer 2>&1) || fail "systemd-analyze verify: $findings"
+[ -z "$findings" ] || fail "systemd-analyze verify finds: $findings"
+echo "systemd-analyze verify: no findings"
+
+echo "== the awk and gnuplot recipes on the CSV of two runs"
+[ "$(grep -c ',link,\|,area,' "$csv")" -gt 0 ] || fail "the CSV of two runs holds no rows"
+found=0
+for recipe in "$examples"/*.awk; do
+  [ -e "$recipe" ] || continue
+  found=$((found + 1))
+  output=$(awk -f "$recipe" "$csv") || fail "awk -f $(basename "$recipe") fails"
+  [ -n "$output" ] || fail "awk -f $(basename "$recipe") prints nothing"
+  echo "awk -f $(basename "$recipe") tavrin.csv:"
+  printf '%s\n' "$output" | sed 's/^/  /'
+done
+for recipe in "$examples"/*.gp; do
+  [ -e "$recipe" ] || continue
+  found=$((found + 1))
+  output=$(cd "$(dirname "$csv")" && gnuplot -e 'set terminal dumb' "$recipe" 2>&1) ||
+    fail "gnuplot $(basename "$recipe") fails: $output"
+  ! grep -qi 'warning\|error' <<<"$output" || fail "gnuplot $(basename "$recipe") warns: $output"
+  echo "gnuplot $(basename "$recipe") (dumb terminal):"
+  printf '%s\n' "$output" | sed 's/^/  /'
+done
+[ "$found" -gt 0 ] || fail "the examples hold no awk or gnuplot recipe"
+
+echo "recipes_test.sh: the recipes hold"
