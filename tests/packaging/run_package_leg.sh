@@ -132,6 +132,20 @@ for text in "$root/README.md" "$man_page" "$check/zip/README.TXT" "$check/zip/FI
   grep -q 'MIT' "$text" || fail "$(basename "$text") does not name the licence"
 done
 
+echo "== the installed README links only to what is installed"
+# Every link of the README as the package installs it: a web address, one
+# of its own headings (as Markdown names them), or a file installed beside it.
+readme=$docs/README.md
+anchors=$(sed -n 's/^#\{1,6\} //p' "$readme" | tr '[:upper:]' '[:lower:]' |
+  sed -e 's/[^a-z0-9 _-]//g' -e 's/ /-/g')
+while IFS= read -r target; do
+  case $target in
+    http://* | https://*) ;;
+    '#'*) grep -qxF "${target#\#}" <<<"$anchors" || fail "README.md links to $target, no heading of it" ;;
+    *) [ -e "$docs/${target%%#*}" ] || fail "README.md links to $target, which the package does not install" ;;
+  esac
+done < <(grep -o '\]([^)]*)' "$readme" | sed 's/^](\(.*\))$/\1/')
+
 echo "== the installed programs are stripped"
 for stripped in "$program" "$check/tgz-root/tavrin-$version-linux-$(uname -m)/bin/tavrin"; do
   file -b "$stripped" | grep -q ', stripped' || fail "$stripped is not stripped"
