@@ -66,6 +66,11 @@ SET BACKUP=
 CALL :FIELDS %LINE%
 SET PROBLEM=
 IF "%STAMP%"=="" GOTO REPORT
+SET KEEPING=
+IF NOT "%MADE%"=="-" SET KEEPING=1
+IF "%BACKUP%"=="renamed" SET KEEPING=1
+IF "%BACKUP%"=="in-place" SET KEEPING=1
+IF NOT DEFINED KEEPING GOTO REPORT
 REM The copies, whatever the outcome: a backup made before a reset that
 REM failed half-way holds the counters that are gone from FASTECHO.DAT.
 IF NOT EXIST ARCHIVE\ MD ARCHIVE
