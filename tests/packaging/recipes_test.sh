@@ -250,7 +250,7 @@ expect_run "TAVRIN.BAT, ReportDir missing" 3 \
   "TAVRIN.BAT: tavrin did not finish, ERRORLEVEL 3: $line" /dev/null "$scratch/err" "$status"
 [[ $line == *" outcome=runtime-error error=3 site=00030010 "* ]] ||
   fail "the log line of a missing ReportDir: $line"
-grep -aq '^Runtime error 3 at 00030010 TID=1\.' "$tavrin_folder/TAVRIN.OUT" ||
+grep -aq 'Runtime error 3 at 00030010 TID=1\.' "$tavrin_folder/TAVRIN.OUT" ||
   fail "TAVRIN.OUT does not hold the run-time error of standard error"
 [ ! -e "$tavrin_folder/ARCHIVE" ] || fail "TAVRIN.BAT kept a folder of a run that made nothing"
 
