@@ -284,25 +284,50 @@ findings=$(cd "$units" && MANPATH=$deb_root/usr/share/man systemd-analyze verify
 echo "systemd-analyze verify: no findings"
 
 echo "== the awk and gnuplot recipes on the CSV of two runs"
-[ "$(grep -c ',link,\|,area,' "$csv")" -gt 0 ] || fail "the CSV of two runs holds no rows"
-found=0
-for recipe in "$examples"/*.awk; do
-  [ -e "$recipe" ] || continue
-  found=$((found + 1))
-  output=$(awk -f "$recipe" "$csv") || fail "awk -f $(basename "$recipe") fails"
-  [ -n "$output" ] || fail "awk -f $(basename "$recipe") prints nothing"
-  echo "awk -f $(basename "$recipe") tavrin.csv:"
-  printf '%s\n' "$output" | sed 's/^/  /'
-done
-for recipe in "$examples"/*.gp; do
-  [ -e "$recipe" ] || continue
-  found=$((found + 1))
-  output=$(cd "$(dirname "$csv")" && gnuplot -e 'set terminal dumb' "$recipe" 2>&1) ||
-    fail "gnuplot $(basename "$recipe") fails: $output"
-  ! grep -qi 'warning\|error' <<<"$output" || fail "gnuplot $(basename "$recipe") warns: $output"
-  echo "gnuplot $(basename "$recipe") (dumb terminal):"
-  printf '%s\n' "$output" | sed 's/^/  /'
-done
-[ "$found" -gt 0 ] || fail "the examples hold no awk or gnuplot recipe"
+# The CSV that tavrin-nightly's two runs left, both of which reset.
+[ "$(grep -c ',yes'$'\r''$' "$csv")" -gt 0 ] || fail "the CSV of two runs holds no rows of a reset"
+totals=$examples/csv-daily-totals.awk
+plot=$examples/area-traffic.gp
+for recipe in "$totals" "$plot"; do [ -f "$recipe" ] || fail "the .deb carries no $recipe"; done
+
+# Each day's totals as Python's csv module reads the file, to check awk's.
+expected=$(python3 - "$csv" <<'PYTHON'
+import collections, csv, sys
+totals = collections.OrderedDict()
+with open(sys.argv[1], newline="", encoding="utf-8") as f:
+    for row in csv.DictReader(f):
+        if row["reset"] != "yes":
+            continue
+        day = totals.setdefault(row["time"][:10], [0, 0, 0, 0])
+        if row["kind"] == "area":
+            day[0] += int(row["imported"])
+            day[1] += int(row["exported"])
+        else:
+            day[2] += int(row["imported_bytes"])
+            day[3] += int(row["exported_bytes"])
+print("day\tarea_imported\tarea_exported\tlink_imported_bytes\tlink_exported_bytes")
+for day, sums in totals.items():
+    print("\t".join([day] + [str(n) for n in sums]))
+PYTHON
+)
+output=$(awk -f "$totals" "$csv") || fail "awk -f $(basename "$totals") fails"
+[ "$output" = "$expected" ] || fail "awk -f $(basename "$totals") prints
+$output
+where Python's csv module sums
+$expected"
+echo "awk -f $(basename "$totals") tavrin.csv:"
+printf '%s\n' "$output" | sed 's/^/  /'
+
+# One area of the sample, plotted as text: the frame, the key and a point
+# of each run.
+area=$(python3 -c 'import csv, sys
+print(next(r["name"] for r in csv.DictReader(open(sys.argv[1], newline="", encoding="utf-8")) if r["kind"] == "area"))' "$csv")
+output=$(gnuplot -e "set terminal dumb; area='$area'; file='$csv'" "$plot" 2>&1) ||
+  fail "gnuplot $(basename "$plot") fails: $output"
+! grep -qi 'warning\|error\|skipping' <<<"$output" || fail "gnuplot $(basename "$plot") warns: $output"
+grep -q 'imported' <<<"$output" && grep -q 'exported' <<<"$output" && grep -q "$area" <<<"$output" ||
+  fail "gnuplot $(basename "$plot") draws no plot of $area: $output"
+echo "gnuplot -e \"set terminal dumb; area='$area'\" $(basename "$plot"):"
+printf '%s\n' "$output" | sed 's/^/  /'
 
 echo "recipes_test.sh: the recipes hold"
