@@ -55,7 +55,6 @@ done
 # The archive's folders, one a line, in sorted order: two runs in one
 # second share a stamp and the second gets "-2", which sorts after it.
 archived() { (cd "$1" && find . -mindepth 1 -maxdepth 1 -type d | sed 's|^\./||' | LC_ALL=C sort); }
-is_stamp() { [[ $1 =~ ^[0-9]{8}-[0-9]{6}(-[0-9]+)?$ ]]; }
 
 # A kept folder holds these files and no others; the names are compared in
 # any letter case, as Windows names them.
@@ -68,45 +67,46 @@ expect_kept() {  # WHAT FOLDER NAME...
   [ "$actual" = "$expected" ] || fail "$what kept $(echo $actual) in $kept_folder, not $(echo $expected)"
 }
 
-# The two folders that two finishing runs leave in ARCHIVE: named after
-# their stamps, each with the five reports and the backup (COPY, as the
-# recipe names it); the first's reports those of the sample's counters, each
-# backup the counters before that run's reset.
-expect_two_kept() {  # WHAT ARCHIVE COPY
-  local what=$1 archive=$2 copy=$3 name report
-  mapfile -t kept < <(archived "$archive")
-  [ "${#kept[@]}" = 2 ] || fail "$what kept ${#kept[@]} folders, not 2: ${kept[*]}"
-  for name in "${kept[@]}"; do
-    is_stamp "$name" || fail "$what kept a folder named $name"
-    expect_kept "$what" "$archive/$name" "$copy" "${reports[@]}"
+# Two runs of a recipe that finish, a second or more apart, as nightly runs
+# are (the plots need two times). Before the second, folders named after
+# the stamps it can have are planted in the archive: it must keep its copies
+# in a new folder, "-2" after its stamp, and leave the planted ones as they
+# were. The first run's reports must be those of the sample's counters, each
+# run's backup (COPY, as the recipe names it) the counters before its reset.
+two_finishing_runs() {  # WHAT RUN_FUNCTION RUN_ARGUMENT ARCHIVE LOG FASTECHO_DAT COPY
+  local what=$1 run=$2 argument=$3 archive=$4 log=$5 counters=$6 copy=$7
+  local first second now planted=() name report
+  "$run" "$argument"
+  expect_run "$what, the first run that finishes" 0 "" "$scratch/out" "$scratch/err" "$status"
+  cp "$counters" "$scratch/counters-reset"
+  first=$(sed -n '1s/.* stamp=\([0-9-]*\) .*/\1/p' "$log")
+  now=$(date -u +%s)
+  while [ "$(date -u +%s)" = "$now" ]; do sleep 0.1; done
+  now=$(date -u +%s)
+  for name in 0 1 2; do
+    planted+=("$(date -u -d "@$((now + name))" +%Y%m%d-%H%M%S)")
+    mkdir -p "$archive/${planted[-1]}"
+    echo planted >"$archive/${planted[-1]}/planted"
   done
+  "$run" "$argument"
+  expect_run "$what, the second run that finishes" 0 "" "$scratch/out" "$scratch/err" "$status"
+  [ "$(grep -c '' "$log")" = 2 ] || fail "$what: the two runs left no two log lines in $log"
+  second=$(sed -n '2s/.* stamp=\([0-9-]*\) .*/\1/p' "$log")-2
+  mapfile -t kept < <(archived "$archive")
+  [ "${kept[*]}" = "$(printf '%s\n' "$first" "$second" "${planted[@]}" | LC_ALL=C sort | xargs)" ] ||
+    fail "$what kept ${kept[*]}, not $first and $second beside the planted ${planted[*]}"
+  for name in "${planted[@]}"; do expect_kept "$what" "$archive/$name" planted; done
+  for name in "$first" "$second"; do expect_kept "$what" "$archive/$name" "$copy" "${reports[@]}"; done
   for report in "${reports[@]}"; do
-    cmp "$reference/$report" "$archive/${kept[0]}/$report" ||
+    cmp "$reference/$report" "$archive/$first/$report" ||
       fail "$what: the first run's kept $report is not the report of the counters"
   done
-  cmp "$scratch/sample/fastecho.dat" "$archive/${kept[0]}/$copy" ||
+  cmp "$scratch/sample/fastecho.dat" "$archive/$first/$copy" ||
     fail "$what: the first run's kept $copy is not the counters before its reset"
-  cmp "$scratch/counters-reset" "$archive/${kept[1]}/$copy" ||
+  cmp "$scratch/counters-reset" "$archive/$second/$copy" ||
     fail "$what: the second run's kept $copy is not the counters the first run left"
+  ! cmp -s "$scratch/sample/fastecho.dat" "$counters" || fail "$what: the runs did not reset"
 }
-
-# What a run of a recipe left: its exit code, its standard error with CR
-# taken out, and nothing on standard output.
-expect_run() {  # WHAT STATUS EXPECTED_STDERR OUT_FILE ERR_FILE ACTUAL_STATUS
-  local what=$1 status=$2 expected=$3 out=$4 err=$5 actual=$6
-  [ "$actual" = "$status" ] || { cat "$err" >&2; fail "$what: exit code $actual, not $status"; }
-  [ ! -s "$out" ] || { cat "$out" >&2; fail "$what: wrote to standard output"; }
-  local stderr
-  stderr=$(tr -d '\r' <"$err")
-  [ "$stderr" = "$expected" ] || fail "$what: standard error is
-$stderr
-not
-$expected"
-  echo "$what: exit code $actual${expected:+, standard error: $expected}"
-}
-
-# The last line of the log, the run's own.
-last_log_line() { tail -n 1 "$1" | tr -d '\r'; }
 
 echo "== tavrin-nightly, as cron runs it"
 [ -x "$nightly" ] || fail "the .deb's $nightly is not executable"
@@ -121,20 +121,8 @@ folder=$scratch/nightly-finished
 cp -r "$scratch/sample" "$folder"
 recipe_settings reports "" >"$folder/tavrin.ini"
 mkdir "$folder/reports"
-for run in 1 2; do
-  run_nightly "$folder"
-  expect_run "tavrin-nightly, run $run that finishes" 0 "" "$scratch/out" "$scratch/err" "$status"
-  [ "$run" = 2 ] || cp "$folder/fastecho.dat" "$scratch/counters-reset"
-done
-expect_two_kept tavrin-nightly "$folder/archive" "$backup"
-[ "$(grep -c '' "$folder/tavrin.log")" = 2 ] || fail "the two runs left no two log lines"
-stamp_of() { sed -n "$1"'s/.* stamp=\([0-9-]*\) .*/\1/p' "$folder/tavrin.log"; }
-[ "${kept[0]}" = "$(stamp_of 1)" ] || fail "the first run's folder ${kept[0]} is not its stamp $(stamp_of 1)"
-case ${kept[1]} in
-  "$(stamp_of 2)" | "$(stamp_of 2)-2") ;;
-  *) fail "the second run's folder ${kept[1]} is not named after its stamp $(stamp_of 2)" ;;
-esac
-! cmp -s "$scratch/sample/fastecho.dat" "$folder/fastecho.dat" || fail "tavrin-nightly's runs did not reset"
+two_finishing_runs tavrin-nightly run_nightly "$folder" "$folder/archive" "$folder/tavrin.log" \
+  "$folder/fastecho.dat" "$backup"
 csv=$folder/tavrin.csv
 [ -s "$csv" ] || fail "the runs wrote no tavrin.csv"
 
@@ -223,13 +211,9 @@ batch_folder() {  # NAME; tavrin's folder in $tavrin_folder, FastEcho's in $fe_f
 }
 
 batch_folder finished
-for run in 1 2; do
-  run_batch finished
-  expect_run "TAVRIN.BAT, run $run that finishes" 0 "" /dev/null "$scratch/err" "$status"
-  [ "$run" = 2 ] || cp "$fe_folder/fastecho.dat" "$scratch/counters-reset"
-  grep -aq 'Finished\.' "$tavrin_folder/TAVRIN.OUT" || fail "TAVRIN.OUT of run $run holds no Finished."
-done
-expect_two_kept TAVRIN.BAT "$tavrin_folder/ARCHIVE" "$backup"
+two_finishing_runs TAVRIN.BAT run_batch finished "$tavrin_folder/ARCHIVE" "$tavrin_folder/tavrin.log" \
+  "$fe_folder/fastecho.dat" "$backup"
+grep -aq 'Finished\.' "$tavrin_folder/TAVRIN.OUT" || fail "TAVRIN.OUT holds no Finished."
 [ -f "$tavrin_folder/$backup" ] && [ ! -e "$fe_folder/$backup" ] ||
   fail "the backup did not land in tavrin's folder"
 
@@ -238,7 +222,7 @@ rm "$fe_folder/fastecho.dat"
 run_batch no-data
 line=$(last_log_line "$tavrin_folder/tavrin.log")
 expect_run "TAVRIN.BAT, fastecho.dat missing" 250 \
-  "TAVRIN.BAT: tavrin did not finish, ERRORLEVEL 250: $line" /dev/null "$scratch/err" "$status"
+  "TAVRIN.BAT: tavrin did not finish, ERRORLEVEL 250: $line" "$scratch/out" "$scratch/err" "$status"
 [[ $line == *" outcome=message message=3 "* ]] || fail "the log line of a missing fastecho.dat: $line"
 [ ! -e "$tavrin_folder/ARCHIVE" ] || fail "TAVRIN.BAT kept a folder of a run that made nothing"
 
@@ -247,7 +231,7 @@ rmdir "$tavrin_folder/REPORTS"
 run_batch no-report-dir
 line=$(last_log_line "$tavrin_folder/tavrin.log")
 expect_run "TAVRIN.BAT, ReportDir missing" 3 \
-  "TAVRIN.BAT: tavrin did not finish, ERRORLEVEL 3: $line" /dev/null "$scratch/err" "$status"
+  "TAVRIN.BAT: tavrin did not finish, ERRORLEVEL 3: $line" "$scratch/out" "$scratch/err" "$status"
 [[ $line == *" outcome=runtime-error error=3 site=00030010 "* ]] ||
   fail "the log line of a missing ReportDir: $line"
 grep -aq 'Runtime error 3 at 00030010 TID=1\.' "$tavrin_folder/TAVRIN.OUT" ||
@@ -259,7 +243,7 @@ mkdir "$tavrin_folder/$backup"
 run_batch no-backup
 line=$(last_log_line "$tavrin_folder/tavrin.log")
 expect_run "TAVRIN.BAT, the backup cannot be made" 250 \
-  "TAVRIN.BAT: tavrin did not finish, ERRORLEVEL 250: $line" /dev/null "$scratch/err" "$status"
+  "TAVRIN.BAT: tavrin did not finish, ERRORLEVEL 250: $line" "$scratch/out" "$scratch/err" "$status"
 [[ $line == *" outcome=not-reset "* ]] || fail "the log line of a backup that failed: $line"
 cmp "$scratch/sample/fastecho.dat" "$fe_folder/fastecho.dat" ||
   fail "a batch run without its backup reset the counters"
