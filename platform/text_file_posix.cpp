@@ -4,6 +4,4 @@ namespace tavrin::platform {
 
 bool LoneLineFeedEndsLine() { return true; }
 
-std::string_view TextLineEnd() { return "\n"; }
-
 }  // namespace tavrin::platform

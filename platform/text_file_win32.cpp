@@ -4,6 +4,4 @@ namespace tavrin::platform {
 
 bool LoneLineFeedEndsLine() { return false; }
 
-std::string_view TextLineEnd() { return "\r\n"; }
-
 }  // namespace tavrin::platform

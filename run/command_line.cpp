@@ -56,6 +56,10 @@ constexpr std::string_view kHelpLines[] = {
     "and in README.TXT beside tavrin.exe on Windows.",
 };
 
+// The line end of the system's own text files: LF alone where a lone LF
+// ends a line (POSIX), CR LF elsewhere.
+std::string_view TextLineEnd() { return platform::LoneLineFeedEndsLine() ? "\n" : "\r\n"; }
+
 }  // namespace
 
 Request RequestFromCommandLine(int argc, const char* const* argv) {
@@ -67,7 +71,7 @@ Request RequestFromCommandLine(int argc, const char* const* argv) {
 }
 
 std::string HelpText() {
-  const std::string_view lineEnd = platform::TextLineEnd();
+  const std::string_view lineEnd = TextLineEnd();
   std::string text = "tavrin " + std::string(kVersion) +
                      ": traffic reports for the FastEcho 1.46 echomail processor";
   text += lineEnd;
@@ -80,7 +84,7 @@ std::string HelpText() {
 
 std::string VersionText() {
   std::string text = "tavrin " + std::string(kVersion);
-  text += platform::TextLineEnd();
+  text += TextLineEnd();
   return text;
 }
 

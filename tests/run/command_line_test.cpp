@@ -60,7 +60,7 @@ TEST(CommandLine, TextsEndEveryLineWithTheSystemsLineEnd) {
   for (const std::string lineEnd : {"\n", "\r\n"}) {
     SCOPED_TRACE(lineEnd.size() == 1 ? "LF" : "CR LF");
     MemoryPlatform::Reset();
-    MemoryPlatform::SetTextLineEnd(lineEnd);
+    MemoryPlatform::SetLoneLineFeedEndsLine(lineEnd == "\n");
     EXPECT_EQ(std::string("tavrin ") + TAVRIN_VERSION + lineEnd, VersionText());
     const std::string help = HelpText();
     EXPECT_EQ(0u, help.find(std::string("tavrin ") + TAVRIN_VERSION + ": "));

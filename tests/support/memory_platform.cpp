@@ -126,7 +126,6 @@ struct World {
   platform::CalendarDate date = kDefaultDate;
   platform::CalendarTime time{kDefaultDate, 12, 0, 0};
   bool loneLineFeedEndsLine = false;
-  std::string textLineEnd = "\r\n";
   std::optional<std::size_t> tornWrite;  // the next write stores only this many bytes
   std::function<std::string(std::string_view)> systemNameFromUtf8;
   bool noFileNumbers = false;
@@ -872,11 +871,6 @@ bool LoneLineFeedEndsLine() {
   return TheWorld().loneLineFeedEndsLine;
 }
 
-std::string_view TextLineEnd() {
-  const OperatingSystemCall call;
-  return TheWorld().textLineEnd;
-}
-
 std::string SystemNameFromUtf8(std::string_view utf8) {
   const OperatingSystemCall call;
   const auto& convert = TheWorld().systemNameFromUtf8;
@@ -1131,10 +1125,6 @@ int MemoryPlatform::FileMode(const std::string& path) {
 void MemoryPlatform::SetFixedModes(int mode) { TheWorld().fixedModes = mode; }
 
 void MemoryPlatform::SetLoneLineFeedEndsLine(bool ends) { TheWorld().loneLineFeedEndsLine = ends; }
-
-void MemoryPlatform::SetTextLineEnd(std::string_view lineEnd) {
-  TheWorld().textLineEnd = std::string(lineEnd);
-}
 
 void MemoryPlatform::SetSystemNameFromUtf8(
     std::function<std::string(std::string_view)> conversion) {

@@ -195,9 +195,6 @@ class MemoryPlatform {
   // The line-end rule of text files: false (the default) is the DOS rule,
   // true lets a lone LF end a line as on POSIX systems.
   static void SetLoneLineFeedEndsLine(bool ends);
-  // The line end of the system's own text files: CR LF (the default) as on
-  // Windows, or LF as on POSIX systems.
-  static void SetTextLineEnd(std::string_view lineEnd);
 
   // How a UTF-8 name becomes a name of this world; unchanged after Reset,
   // as on POSIX systems. Not counted as an operation.
