@@ -67,6 +67,24 @@ expect_kept() {  # WHAT FOLDER NAME...
   [ "$actual" = "$expected" ] || fail "$what kept $(echo $actual) in $kept_folder, not $(echo $expected)"
 }
 
+# What a run of a recipe left: its exit code, its standard error with CR
+# taken out, and nothing on standard output.
+expect_run() {  # WHAT STATUS EXPECTED_STDERR OUT_FILE ERR_FILE ACTUAL_STATUS
+  local what=$1 status=$2 expected=$3 out=$4 err=$5 actual=$6
+  [ "$actual" = "$status" ] || { cat "$err" >&2; fail "$what: exit code $actual, not $status"; }
+  [ ! -s "$out" ] || { cat "$out" >&2; fail "$what: wrote to standard output"; }
+  local stderr
+  stderr=$(tr -d '\r' <"$err")
+  [ "$stderr" = "$expected" ] || fail "$what: standard error is
+$stderr
+not
+$expected"
+  echo "$what: exit code $actual${expected:+, standard error: $expected}"
+}
+
+# The last line of the log, the run's own.
+last_log_line() { tail -n 1 "$1" | tr -d '\r'; }
+
 # Two runs of a recipe that finish, a second or more apart, as nightly runs
 # are (the plots need two times). Before the second, folders named after
 # the stamps it can have are planted in the archive: it must keep its copies
