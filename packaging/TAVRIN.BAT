@@ -27,8 +27,8 @@ SET LOGFILE=
 SET NEEDSBACKUP=
 SET MSGCODE=
 SET REPORTDIR=
-REM The first line of each key; FOR /F skips the ";" comments.
-FOR /F "usebackq tokens=1,* delims==" %%A IN ("TAVRIN.INI") DO (
+REM The first line of each key, the ";" comments skipped.
+FOR /F "usebackq eol=; tokens=1,* delims==" %%A IN ("TAVRIN.INI") DO (
   IF /I "%%A"=="LogFile" IF NOT DEFINED LOGFILE SET "LOGFILE=%%B"
   IF /I "%%A"=="ResetNeedsBackup" IF NOT DEFINED NEEDSBACKUP SET "NEEDSBACKUP=%%B"
   IF /I "%%A"=="MessageExitCode" IF NOT DEFINED MSGCODE SET "MSGCODE=%%B"
