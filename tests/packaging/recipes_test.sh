@@ -37,7 +37,9 @@ mkdir -p "$scratch"
 # sample has them; the sample's own ReportDir and ResetData lines come first
 # in the file, so they are replaced rather than repeated.
 recipe_settings() {  # REPORTDIR FASTECHODIR
-  sed -e "s|^ReportDir=.*|ReportDir=$1\r|" -e "s|^FastEchoDir=.*|FastEchoDir=$2\r|" \
+  # Backslashes doubled, so that sed takes "C:\tavrin" for itself.
+  local report_dir=${1//\\/\\\\} fastecho_dir=${2//\\/\\\\}
+  sed -e "s|^ReportDir=.*|ReportDir=$report_dir\r|" -e "s|^FastEchoDir=.*|FastEchoDir=$fastecho_dir\r|" \
     -e 's|^ResetData=.*|ResetData=YES\r|' "$scratch/sample/tavrin.ini"
   printf '%s\r\n' LogFile=tavrin.log ResetNeedsBackup=YES MessageExitCode=250 CsvFile=tavrin.csv
 }
@@ -169,8 +171,10 @@ failing_folder() {  # NAME; a sample folder set up for the recipes, in $folder
   mkdir "$folder/reports"
 }
 
+# A backup left by an earlier night stays where it is: this run made none.
 failing_folder nightly-no-data
 rm "$folder/fastecho.dat"
+echo "an earlier night's backup" >"$folder/$backup"
 run_nightly "$folder"
 expect_run "tavrin-nightly, fastecho.dat missing" 250 \
   "tavrin-nightly: $folder: tavrin stopped at message 3: Data file not found. (exit code 250)" \
@@ -237,6 +241,7 @@ grep -aq 'Finished\.' "$tavrin_folder/TAVRIN.OUT" || fail "TAVRIN.OUT holds no F
 
 batch_folder no-data
 rm "$fe_folder/fastecho.dat"
+echo "an earlier night's backup" >"$tavrin_folder/$backup"
 run_batch no-data
 line=$(last_log_line "$tavrin_folder/tavrin.log")
 expect_run "TAVRIN.BAT, fastecho.dat missing" 250 \
