@@ -1,6 +1,7 @@
 #include "base/failure.h"
 
 #include <cstddef>
+#include <new>
 #include <string_view>
 
 #include "base/text_helpers.h"
@@ -47,6 +48,13 @@ void FailWithRunTimeError(platform::ErrorNumber number, std::uint32_t site) {
   line.AppendHex8(site);
   line.Append(" TID=1.\r\n");
   platform::WriteStandardError(line.text());
+  // What the run asked to be done at its end, once: the hook is taken out
+  // before it is called. A request for memory it cannot have then throws,
+  // for the hook to catch, rather than end the run anew.
+  if (const platform::FailureHook hook = platform::TakeFailureHook(); hook.call != nullptr) {
+    std::set_new_handler(nullptr);
+    hook.call(hook.context, number, site);
+  }
   platform::EndProcess(static_cast<int>(number));
 }
 

@@ -100,6 +100,13 @@ inline constexpr std::uint32_t kExportReportMemory = 0x00040090;
 inline constexpr std::uint32_t kDeadAreasReportMemory = 0x000400A0;
 inline constexpr std::uint32_t kSortItemsMemory = 0x000400B0;
 
+// The log file: its open (with the check against the FastEcho files), the
+// size it had, the write of the line, the close.
+inline constexpr std::uint32_t kLogOpen = 0x00050010;
+inline constexpr std::uint32_t kLogSize = 0x00050020;
+inline constexpr std::uint32_t kLogWrite = 0x00050030;
+inline constexpr std::uint32_t kLogClose = 0x00050040;
+
 // Every site above, once: the build checks that no two share a code, and
 // tests/base/failure_sites_test.cpp that none above is missing here.
 inline constexpr std::uint32_t kAllSites[] = {
@@ -166,6 +173,10 @@ inline constexpr std::uint32_t kAllSites[] = {
     kExportReportMemory,
     kDeadAreasReportMemory,
     kSortItemsMemory,
+    kLogOpen,
+    kLogSize,
+    kLogWrite,
+    kLogClose,
 };
 
 template <std::size_t N>

@@ -131,16 +131,16 @@ bool BackUpThroughTemporaryFile(const StatisticsFile& stat, const std::uint8_t* 
 // a file mounted on its own, no room for a second copy): fastecho.$$$
 // written over in place, as the system's copy does. A part written and then
 // failed leaves the file empty, never a mix of two copies.
-void BackUpInPlace(const StatisticsFile& stat, const InputFiles& inputs, const std::uint8_t* bytes,
+bool BackUpInPlace(const StatisticsFile& stat, const InputFiles& inputs, const std::uint8_t* bytes,
                    std::size_t size) {
   platform::FileHandle file;
-  if (platform::OpenFileInPlace(kBackupName, file) != platform::kSuccess) return;
+  if (platform::OpenFileInPlace(kBackupName, file) != platform::kSuccess) return false;
   // Never one of the FastEcho files, through a link; a failure to tell
   // leaves it unwritten too.
   bool input = false;
   if (IsSurelyAnInput(file, inputs, input) != platform::kSuccess || input) {
     (void)platform::CloseFileHandle(file);
-    return;
+    return false;
   }
   // From offset 0, where a file just opened stands.
   std::size_t done = 0;
@@ -151,7 +151,9 @@ void BackUpInPlace(const StatisticsFile& stat, const InputFiles& inputs, const s
   if (!made && platform::SetFileLength(file, 0) == platform::kSuccess) {
     (void)platform::FlushFile(file);
   }
+  // Every byte is on the disk already, or none is wanted there.
   (void)platform::CloseFileHandle(file);
+  return made;
 }
 
 }  // namespace
@@ -169,45 +171,52 @@ Text TemporaryBackupName(std::uint32_t processId, int attempt) {
   return name + ".TMP";
 }
 
-void BackupStatistics(const StatisticsFile& stat, const InputFiles& inputs, std::uint8_t* bytes) {
+BackupOutcome BackupStatistics(const StatisticsFile& stat, const InputFiles& inputs,
+                               std::uint8_t* bytes) {
   // Read through the open handle: on Windows a second open of fastecho.dat
   // by name is refused while ours may write.
-  if (!ReadWholeStatFile(stat, bytes)) return;
+  if (!ReadWholeStatFile(stat, bytes)) return BackupOutcome::kFailed;
   const std::size_t size = static_cast<std::size_t>(stat.size());
-  if (BackUpThroughTemporaryFile(stat, bytes, size)) return;
-  // Whether the backup was made is deliberately not looked at further.
-  BackUpInPlace(stat, inputs, bytes, size);
+  if (BackUpThroughTemporaryFile(stat, bytes, size)) return BackupOutcome::kRenamed;
+  return BackUpInPlace(stat, inputs, bytes, size) ? BackupOutcome::kInPlace
+                                                  : BackupOutcome::kFailed;
 }
 
-FileFault ResetStatistics(StatisticsFile& stat, platform::FileHandle configFile,
-                          std::string_view configName) {
+FileFault StatisticsReset::Begin() {
   // The configuration file is never written, not even through a link.
   bool same = false;
-  FailOnError(platform::AreSurelyOneFile(configFile, stat.handle(), same), sites::kResetSameFile);
+  FailOnError(platform::AreSurelyOneFile(configFile_, stat_.handle(), same), sites::kResetSameFile);
   if (same) FailWithRunTimeError(platform::kAccessDenied, sites::kResetSameFile);
-  stat.ReleaseImage();
+  stat_.ReleaseImage();
   // Both buffers before the backup, in the image's place: without them the
   // run ends before either file is touched.
-  platform::WorkArray<std::uint8_t> buffers;
-  if (!buffers.ObtainUnfilled(kBackupBufferSize + kChunkBufferSize)) {
+  if (!buffers_.ObtainUnfilled(kBackupBufferSize + kChunkBufferSize)) {
     FailWithRunTimeError(kOutOfMemory, sites::kResetBufferMemory);
   }
-  std::uint8_t* const backup = &buffers.at(1);
-  // Only bytes a read has just filled are ever written from it.
-  std::uint8_t* const chunk = backup + kBackupBufferSize;
   // Each chunk is read from the file right before it is written back, in
   // case FastEcho has updated it since the reports were made; but with other
   // counts the records stand elsewhere, and zeros written at the old places
   // would land in the middle of them. Checked before the backup too, so
   // that a replaced file never costs the good earlier copy.
-  if (!stat.IsStillTheValidatedFile()) return FileFault::kCountsMismatch;
-  BackupStatistics(stat, {configFile, stat.handle(), configName, stat.name()}, backup);
-  if (!stat.IsStillTheValidatedFile()) return FileFault::kCountsMismatch;
-  const StatRecordKind links{stat.header().nodeCount, kNodeStatSize, &StatisticsFile::ReadNodeStats,
-                             ClearNodeStatCounters, &StatisticsFile::WriteNodeStats};
-  const StatRecordKind areas{stat.header().areaCount, kAreaStatSize, &StatisticsFile::ReadAreaStats,
-                             ClearAreaStatCounters, &StatisticsFile::WriteAreaStats};
-  if (!ResetInChunks(stat, links, chunk) || !ResetInChunks(stat, areas, chunk)) {
+  return stat_.IsStillTheValidatedFile() ? FileFault::kNone : FileFault::kCountsMismatch;
+}
+
+FileFault StatisticsReset::BackUp(BackupOutcome& outcome) {
+  outcome = BackupStatistics(stat_, {configFile_, stat_.handle(), configName_, stat_.name()},
+                             &buffers_.at(1));
+  return stat_.IsStillTheValidatedFile() ? FileFault::kNone : FileFault::kCountsMismatch;
+}
+
+FileFault StatisticsReset::ClearCounters() {
+  // Only bytes a read has just filled are ever written from it.
+  std::uint8_t* const chunk = &buffers_.at(1) + kBackupBufferSize;
+  const StatRecordKind links{stat_.header().nodeCount, kNodeStatSize,
+                             &StatisticsFile::ReadNodeStats, ClearNodeStatCounters,
+                             &StatisticsFile::WriteNodeStats};
+  const StatRecordKind areas{stat_.header().areaCount, kAreaStatSize,
+                             &StatisticsFile::ReadAreaStats, ClearAreaStatCounters,
+                             &StatisticsFile::WriteAreaStats};
+  if (!ResetInChunks(stat_, links, chunk) || !ResetInChunks(stat_, areas, chunk)) {
     return FileFault::kCountsMismatch;
   }
   return FileFault::kNone;

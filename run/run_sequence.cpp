@@ -13,6 +13,7 @@
 #include "base/text_helpers.h"
 #include "fastecho/fastecho_files.h"
 #include "fastecho/statistics_reset.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "report/link_report.h"
@@ -21,6 +22,7 @@
 #include "run/console_output.h"
 #include "run/drive_space.h"
 #include "run/messages.h"
+#include "run/run_log.h"
 #include "run/settings.h"
 
 namespace tavrin {
@@ -65,34 +67,57 @@ Message MessageFor(FileFault fault) {
   return Message::kOk;
 }
 
-// A checked fault of the FastEcho files: its message where the status line
-// stands, then whatever is still open is closed, fastecho.cfg first, and the
-// run ends with exit code 0.
-[[noreturn]] void EndWithMessage(FileFault fault, FastEchoFiles& files) {
-  ShowMessage(MessageFor(fault));
+// A message where the status line stands, then whatever is still open is
+// closed, fastecho.cfg first, and the run ends with the exit code of a
+// message (0 unless the settings choose one). With a log the files are
+// closed before its line, which then tells of a failed close too, and the
+// line comes before the message.
+[[noreturn]] void EndWithMessage(Message message, FastEchoFiles& files, const Settings& settings,
+                                 RunLog& log) {
+  if (log.on()) {
+    files.Close();
+    log.Write({.outcome = RunEnd::Outcome::kMessage, .message = message});
+  }
+  ShowMessage(message);
   files.Close();
-  platform::EndProcess(0);
+  platform::EndProcess(settings.messageExitCode);
+}
+
+// A checked fault of the FastEcho files, as its message.
+[[noreturn]] void EndWithMessage(FileFault fault, FastEchoFiles& files, const Settings& settings,
+                                 RunLog& log) {
+  EndWithMessage(MessageFor(fault), files, settings, log);
+}
+
+// The backup could not be made and the settings want one before the
+// counters are cleared: nothing of fastecho.dat has been written. The run
+// ends as a message does, its line in the closing line's place and colour.
+[[noreturn]] void EndWithCountersKept(FastEchoFiles& files, const Settings& settings, RunLog& log) {
+  files.Close();
+  log.Write({.outcome = RunEnd::Outcome::kNotReset});
+  platform::SetConsoleForeground(platform::kLightGrey);
+  WriteStatusLine("Backup failed, counters not reset.");
+  platform::EndProcess(settings.messageExitCode);
 }
 
 // Checks the free space, then opens and validates both files, writing the
 // two status lines, and takes the run's turn. Returns only with both files
-// open, headers and fast paths loaded.
-void OpenFastEchoFiles(FastEchoFiles& files, const Settings& settings) {
+// open, headers and fast paths loaded, and their counts in the record.
+void OpenFastEchoFiles(FastEchoFiles& files, const Settings& settings, RunRecord& record,
+                       RunLog& log) {
   WriteStatus("Checking free space... ");
-  if (!HasEnoughFreeSpace()) {
-    ShowMessage(Message::kNotEnoughDriveSpace);
-    platform::EndProcess(0);
-  }
+  if (!HasEnoughFreeSpace()) EndWithMessage(Message::kNotEnoughDriveSpace, files, settings, log);
   WriteLine(" OK. ");
 
   WriteStatus("Reading FastEcho configuration file...");
   if (const FileFault fault = files.Open(settings.fastEchoDir); fault != FileFault::kNone) {
-    EndWithMessage(fault, files);
+    EndWithMessage(fault, files, settings, log);
   }
   WriteLine(" OK.");
   if (const FileFault fault = files.stat.CheckLimits(); fault != FileFault::kNone) {
-    EndWithMessage(fault, files);
+    EndWithMessage(fault, files, settings, log);
   }
+  record.SetCounts(files.stat.header().nodeCount, files.stat.header().areaCount);
   // Runs take turns for all they read and write, so that no report shows
   // another run's reset half done, nor two states of the file. Once the
   // files are validated, so that a damaged file is shown at once rather
@@ -120,12 +145,14 @@ Settings LoadSettings() {
 }
 
 // One report stage: its status line, making or skipped, and the report when
-// its letter is on.
+// its letter is on, then noted in the record as made.
 template <typename MakeReport>
-void ReportStage(bool enabled, std::string_view making, std::string_view skipped,
-                 const MakeReport& makeReport) {
+void ReportStage(bool enabled, char letter, std::string_view making, std::string_view skipped,
+                 RunRecord& record, const MakeReport& makeReport) {
   WriteStatusLine(enabled ? making : skipped);
-  if (enabled) makeReport();
+  if (!enabled) return;
+  makeReport();
+  record.AddReport(letter);
 }
 
 // A request for memory that cannot be met, wherever in a step it was made
@@ -163,9 +190,13 @@ void RunSequence(int argc, const char* const* argv) {
   }
 
   // The run's state; none of it asks for memory before its step fills it.
+  // The run's one instant, taken once: every line and row it writes shows
+  // the same.
+  RunRecord record(platform::CurrentTimeUtc());
   BuildStamp stamp;
   Settings settings;
   FastEchoFiles files;
+  InputIds inputIds;
   AreaTables tables;
   LinkList links;
 
@@ -176,17 +207,20 @@ void RunSequence(int argc, const char* const* argv) {
     stamp = StoreBuildStamp();
     ShowTitle(stamp);
   });
-  RunStep<sites::kSettingsMemory>([&] { settings = LoadSettings(); });
-  RunStep<sites::kOpenFilesMemory>([&] { OpenFastEchoFiles(files, settings); });
+  RunLog log = RunStep<sites::kSettingsMemory>([&] {
+    settings = LoadSettings();
+    return RunLog(settings, record, files, inputIds);
+  });
+  log.WatchRunTimeErrors();
+  RunStep<sites::kOpenFilesMemory>([&] { OpenFastEchoFiles(files, settings, record, log); });
   // Asked once: every report is checked against them.
-  InputIds inputIds;
   FailOnError(QueryInputIds(files.inputs(), inputIds), sites::kReportIdentity);
 
   PairedAreas paired =
       RunStep<sites::kAreaTablesBuildMemory>([&] { return BuildAreaTables(files, tables); });
   RunStep<sites::kZeroTrafficReportMemory>([&] {
-    ReportStage(settings.reportZeroTraffic, "Making zero traffic report.",
-                "Zero traffic report skipped.", [&] {
+    ReportStage(settings.reportZeroTraffic, 'Z', "Making zero traffic report.",
+                "Zero traffic report skipped.", record, [&] {
                   WriteZeroTrafficReport(files, paired, settings.reportDir,
                                          settings.daysForDeadArea, inputIds);
                 });
@@ -194,41 +228,67 @@ void RunSequence(int argc, const char* const* argv) {
   RankedAreas ranked =
       RunStep<sites::kTagWidthMemory>([&] { return RankAreas(files, std::move(paired)); });
   RunStep<sites::kImportReportMemory>([&] {
-    ReportStage(settings.reportImport, "Making import report.", "Import report skipped.", [&] {
-      WriteImportReport(files, SortByImports(files, ranked), settings.reportDir,
-                        settings.includeHidden, inputIds);
-    });
+    ReportStage(settings.reportImport, 'I', "Making import report.", "Import report skipped.",
+                record, [&] {
+                  WriteImportReport(files, SortByImports(files, ranked), settings.reportDir,
+                                    settings.includeHidden, inputIds);
+                });
   });
   RunStep<sites::kExportReportMemory>([&] {
-    ReportStage(settings.reportExport, "Making export report.", "Export report skipped.", [&] {
-      WriteExportReport(files, SortByExports(files, ranked), settings.reportDir, inputIds);
-    });
+    ReportStage(
+        settings.reportExport, 'E', "Making export report.", "Export report skipped.", record, [&] {
+          WriteExportReport(files, SortByExports(files, ranked), settings.reportDir, inputIds);
+        });
   });
   ReleaseAreaTables(std::move(ranked));
 
   RunStep<sites::kLinkReportMemory>([&] {
-    ReportStage(settings.reportLinkSystems, "Making link systems report.",
-                "Link systems report skipped.", [&] {
+    ReportStage(settings.reportLinkSystems, 'N', "Making link systems report.",
+                "Link systems report skipped.", record, [&] {
                   BuildLinkList(files, links);
                   WriteLinkReport(files, links, settings.reportDir, inputIds);
                   FreeLinkList(links);
                 });
   });
   RunStep<sites::kDeadAreasReportMemory>([&] {
-    ReportStage(settings.reportDeadAreas, "Making dead areas report.", "Dead areas report skipped.",
+    ReportStage(settings.reportDeadAreas, 'D', "Making dead areas report.",
+                "Dead areas report skipped.", record,
                 [&] { WriteDeadAreasReport(files, settings.reportDir, inputIds); });
   });
   RunStep<sites::kResetMemory>([&] {
     if (!settings.resetData) return;
-    if (const FileFault fault =
-            ResetStatistics(files.stat, files.config.handle(), files.config.name());
-        fault != FileFault::kNone) {
-      EndWithMessage(fault, files);
+    // A changed fastecho.dat stops the reset wherever it is found.
+    const auto stopped = [&](FileFault fault) {
+      record.reset = ResetOutcome::kStopped;
+      EndWithMessage(fault, files, settings, log);
+    };
+    StatisticsReset reset(files.stat, files.config.handle(), files.config.name());
+    if (const FileFault fault = reset.Begin(); fault != FileFault::kNone) stopped(fault);
+    BackupOutcome backup = BackupOutcome::kFailed;
+    const FileFault backupFault = reset.BackUp(backup);
+    record.backup = backup;
+    if (backupFault != FileFault::kNone) stopped(backupFault);
+    // A run that may not lose the period's counts without a copy of them
+    // keeps them, and says so where the closing line would stand.
+    const bool clear = backup != BackupOutcome::kFailed || !settings.resetNeedsBackup;
+
+    // counts CSV: the rows of this run go here, after the backup and before
+    // the first cleared chunk; clear tells them whether the counters go.
+
+    if (!clear) {
+      record.reset = ResetOutcome::kRefused;
+      EndWithCountersKept(files, settings, log);
     }
+    if (const FileFault fault = reset.ClearCounters(); fault != FileFault::kNone) stopped(fault);
+    record.reset = ResetOutcome::kDone;
   });
 
   RunStep<sites::kFinishMemory>([&] {
     files.Close();
+    // After the files are closed, so that it tells of a failed close too,
+    // and before the closing line, which a log that cannot be written must
+    // never follow.
+    log.Write({.outcome = RunEnd::Outcome::kFinished});
     platform::SetConsoleForeground(platform::kLightGrey);
     WriteStatusLine("Finished.");
   });

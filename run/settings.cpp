@@ -108,11 +108,15 @@ enum SettingsKey {
   kMakeReport,
   kIncludeHidden,
   kResetData,
-  kDaysForDead
+  kDaysForDead,
+  kResetNeedsBackup,
+  kMessageExitCode,
+  kLogFile,
+  kCsvFile
 };
-constexpr std::array<std::string_view, 6> kKeyPrefixes = {
-    "FASTECHODIR=",   "REPORTDIR=", "MAKEREPORT=",
-    "INCLUDEHIDDEN=", "RESETDATA=", "DAYSFORDEADAREA="};
+constexpr std::array<std::string_view, 10> kKeyPrefixes = {
+    "FASTECHODIR=",     "REPORTDIR=",        "MAKEREPORT=",      "INCLUDEHIDDEN=", "RESETDATA=",
+    "DAYSFORDEADAREA=", "RESETNEEDSBACKUP=", "MESSAGEEXITCODE=", "LOGFILE=",       "CSVFILE="};
 using SettingsValues = std::array<Text, kKeyPrefixes.size()>;
 
 // Every key's value in one pass over the file: the rest of the first line
@@ -202,6 +206,14 @@ SettingsRead ReadSettingsFile(const SettingsFile& file) {
   }
   ApplyAnswer(ValueOr(values[kIncludeHidden], "NO"), settings.includeHidden);
   ApplyAnswer(ValueOr(values[kResetData], "NO"), settings.resetData);
+  ApplyAnswer(ValueOr(values[kResetNeedsBackup], "NO"), settings.resetNeedsBackup);
+  std::int32_t code = 0;
+  if (TextToInteger(values[kMessageExitCode], code) && code >= kMinMessageExitCode &&
+      code <= kMaxMessageExitCode) {
+    settings.messageExitCode = code;
+  }
+  settings.logFile = values[kLogFile];
+  settings.csvFile = values[kCsvFile];
   return read;
 }
 
@@ -215,6 +227,10 @@ Settings CompleteSettings(SettingsRead read) {
   if (read.utf8) {
     for (Text* path : {&settings.fastEchoDir, &settings.reportDir}) {
       *path = platform::SystemNameFromUtf8(*path);
+    }
+    // An empty file name keeps its file off.
+    for (Text* path : {&settings.logFile, &settings.csvFile}) {
+      if (!path->empty()) *path = CutText(platform::SystemNameFromUtf8(*path));
     }
   }
 

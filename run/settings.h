@@ -11,6 +11,11 @@ namespace tavrin {
 
 inline constexpr std::size_t kMaxDirectoryLength = 127;
 
+// The exit codes MessageExitCode may choose: what every system passes on
+// to the one who waits for the process.
+inline constexpr int kMinMessageExitCode = 1;
+inline constexpr int kMaxMessageExitCode = 255;
+
 struct Settings {
   Text fastEchoDir;  // empty, or ends with a backslash; at most 128 characters
   Text reportDir;    // likewise
@@ -22,6 +27,14 @@ struct Settings {
   bool resetData = false;
   bool includeHidden = true;
   std::int32_t daysForDeadArea = 1;
+  // Clear the counters only once the backup is on the disk.
+  bool resetNeedsBackup = false;
+  // The exit code of a run that ends at a message, 1 to 255; 0 when off.
+  int messageExitCode = 0;
+  // Files that each run appends to, named as given, relative to the
+  // working directory; empty when off.
+  Text logFile;
+  Text csvFile;
 };
 
 // The reports MakeReport names when the file gives it no value: all five.

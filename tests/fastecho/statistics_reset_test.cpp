@@ -60,19 +60,6 @@ FastEchoFixture Traffic() {
   return f;
 }
 
-// The same records as the reset should leave them: counters zero, years
-// below 1980 raised, everything else as it was.
-FastEchoFixture AfterReset(FastEchoFixture f) {
-  for (NodeStatRecord& link : f.nodeStats) {
-    link.importedMessages = link.exportedMessages = link.importedBytes = link.exportedBytes = 0;
-  }
-  for (AreaStatRecord& area : f.areaStats) {
-    area.importCount = area.exportCount = 0;
-    if (area.year < 1980) area.year = 1980;
-  }
-  return f;
-}
-
 RunResult RunWithReset(const FastEchoFixture& fixture, const char* resetData) {
   MemoryPlatform::Reset();
   InstallFastEchoFiles(fixture);
@@ -90,7 +77,7 @@ TEST(StatisticsReset, ClearsEveryCounterAfterABackup) {
   const std::string tail = StatusLine("Dead areas report skipped.") + StatusLine("Finished.");
   ASSERT_GE(result.console.size(), tail.size());
   EXPECT_EQ(tail, result.console.substr(result.console.size() - tail.size()));
-  EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+  EXPECT_EQ(WithCountersReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
   EXPECT_EQ(before, MemoryPlatform::FileBytes("fastecho.$$$"));
   EXPECT_EQ(f.ConfigBytes(), MemoryPlatform::FileBytes("fastecho.cfg"));
 }
@@ -126,7 +113,7 @@ TEST(StatisticsReset, EmptyLoopsAndAFailedBackup) {
     const RunResult result = RunToEnd();
     EXPECT_EQ(0, result.exitCode);
     EXPECT_EQ("", result.standardError);
-    EXPECT_EQ(AfterReset(c.fixture).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_EQ(WithCountersReset(c.fixture).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
     EXPECT_EQ(c.backupFails ? "" : c.fixture.StatBytes(),
               MemoryPlatform::FileBytes("fastecho.$$$"));
   }
@@ -164,7 +151,7 @@ TEST(StatisticsReset, ClearsRecordsBeyondOneTransfer) {
     const RunResult result = RunWithReset(f, "ResetData=YES");
     EXPECT_EQ(0, result.exitCode);
     EXPECT_EQ("", result.standardError);
-    EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_EQ(WithCountersReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
     EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
   }
 }
@@ -178,7 +165,7 @@ TEST(StatisticsReset, BackupComesFromTheFastEchoDirectoryIntoTheWorkingOne) {
   const RunResult result = RunToEnd();
   EXPECT_EQ(0, result.exitCode);
   EXPECT_FALSE(MemoryPlatform::HasFile("fastecho.$$$"));
-  EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fe/fastecho.dat"));
+  EXPECT_EQ(WithCountersReset(f).StatBytes(), MemoryPlatform::FileBytes("fe/fastecho.dat"));
 
   MemoryPlatform::Reset();
   InstallFastEchoFiles(f, "fe/");
@@ -207,7 +194,7 @@ TEST(StatisticsReset, ABackupNameThatIsALinkIsReplacedNotWrittenThrough) {
       EXPECT_EQ("", result.standardError);
       EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
       EXPECT_EQ(f.ConfigBytes(), MemoryPlatform::FileBytes("fe/fastecho.cfg"));
-      EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fe/fastecho.dat"));
+      EXPECT_EQ(WithCountersReset(f).StatBytes(), MemoryPlatform::FileBytes("fe/fastecho.dat"));
       EXPECT_EQ(renameRefused ? MemoryPlatform::FileBytes(target) : f.StatBytes(),
                 MemoryPlatform::FileBytes("fastecho.$$$"));
       EXPECT_EQ(renameRefused,
@@ -232,7 +219,7 @@ TEST(StatisticsReset, BackupIsMadeUnderWindowsSharingRules) {
   EXPECT_EQ(0, result.exitCode);
   EXPECT_EQ("", result.standardError);
   EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
-  EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+  EXPECT_EQ(WithCountersReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
 }
 
 const std::string kOlderBackup = "an older copy, made by an earlier run";
@@ -310,7 +297,7 @@ TEST(StatisticsReset, WritesNothingWhenTheFileChangedItsLayout) {
       EXPECT_EQ(changedBytes, MemoryPlatform::FileBytes("fastecho.dat"));
     } else {
       EXPECT_EQ(StatusLine("Finished."), tail);
-      std::string expected = AfterReset(changed).StatBytes();
+      std::string expected = WithCountersReset(changed).StatBytes();
       expected[3] = '\x42';
       EXPECT_EQ(expected, MemoryPlatform::FileBytes("fastecho.dat"));
     }
@@ -373,7 +360,7 @@ TEST(StatisticsReset, AFailedStepOfTheTemporaryFileIsMadeGoodInPlace) {
     EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
     EXPECT_EQ(c.made ? f.StatBytes() : kOlderBackup, MemoryPlatform::FileBytes("fastecho.$$$"));
     EXPECT_FALSE(MemoryPlatform::HasFile(kTemporary));
-    EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_EQ(WithCountersReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
     EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
   }
 }
@@ -425,7 +412,7 @@ TEST(StatisticsReset, AFailedStepInPlaceNeverLeavesAMixOfTwoCopies) {
                                                              : "";
     EXPECT_EQ(left, MemoryPlatform::FileBytes("fastecho.$$$"));
     EXPECT_FALSE(MemoryPlatform::HasFile(kTemporary));
-    EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_EQ(WithCountersReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
     EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
   }
   // Without a failure the earlier, longer file is cut to the copy's size.
@@ -488,7 +475,7 @@ TEST(StatisticsReset, TheBackupIsWrittenInPlaceWhereTheTemporaryFileCannotBe) {
     if (c.left) {
       EXPECT_EQ(*c.left, MemoryPlatform::FileBytes("fastecho.$$$"));
     }
-    EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_EQ(WithCountersReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
     EXPECT_EQ(0, MemoryPlatform::OpenHandleCount());
   }
   // A name taken on Windows by a deletion still pending is stepped over.
@@ -650,7 +637,7 @@ TEST(StatisticsReset, LeftoverTemporaryFilesOfTheSameProcessIdDoNotBlockTheBacku
                 MemoryPlatform::FileBytes(TemporaryBackupName(4242, attempt)));
     }
     EXPECT_FALSE(MemoryPlatform::HasFile(TemporaryBackupName(4242, leftovers)));
-    EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_EQ(WithCountersReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
   }
 }
 
@@ -692,8 +679,8 @@ TEST(StatisticsReset, AFileRenamedOverFastEchoDatBetweenTwoChunksStopsTheReset) 
   FastEchoFixture newer = f;
   newer.areaStats[0].importCount = 99;
   FastEchoFixture linksReset = f;
-  linksReset.nodeStats = AfterReset(f).nodeStats;
-  FastEchoFixture firstAreasReset = AfterReset(f);
+  linksReset.nodeStats = WithCountersReset(f).nodeStats;
+  FastEchoFixture firstAreasReset = WithCountersReset(f);
   std::copy(f.areaStats.begin() + 1024, f.areaStats.end(),
             firstAreasReset.areaStats.begin() + 1024);
   struct Case {
@@ -754,7 +741,7 @@ TEST(StatisticsReset, OnlyANameNotFoundCountsAsChanged) {
     // What the file holds when the check is made: the links reset before
     // the areas' check.
     FastEchoFixture before = f;
-    if (c.check == 4) before.nodeStats = AfterReset(f).nodeStats;
+    if (c.check == 4) before.nodeStats = WithCountersReset(f).nodeStats;
     const RunResult result = RunToEnd();
     if (c.changed) {
       ExpectCountsMessageAtTheEnd(result);
@@ -856,7 +843,7 @@ TEST(StatisticsReset, RunsTakeTurnsOnTheStatisticsFile) {
       {"a reset while another run resets", true, true, true},
   };
   const FastEchoFixture f = Traffic();
-  FastEchoFixture leftByOther = AfterReset(f);
+  FastEchoFixture leftByOther = WithCountersReset(f);
   leftByOther.areaStats[0].importCount = 3;  // FastEcho's traffic since
   leftByOther.nodeStats[0].importedMessages = 4;
   for (const Case& c : cases) {
@@ -912,7 +899,7 @@ TEST(StatisticsReset, RunsTakeTurnsOnTheStatisticsFile) {
     MemoryPlatform::SetFile("fastecho.dat", found.StatBytes());
     RunToEnd();
     EXPECT_EQ(MemoryPlatform::FileBytes("nodes.fst"), report);
-    EXPECT_EQ(c.resetting ? AfterReset(found).StatBytes() : found.StatBytes(), statistics);
+    EXPECT_EQ(c.resetting ? WithCountersReset(found).StatBytes() : found.StatBytes(), statistics);
     EXPECT_EQ(c.resetting ? found.StatBytes() : "", backup);
   }
 }
@@ -943,7 +930,7 @@ TEST(StatisticsReset, GoesOnWithoutItsTurnAfterAWaitOrWithoutLocks) {
     EXPECT_EQ("", result.standardError);
     EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
     EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
-    EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_EQ(WithCountersReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
     EXPECT_GE(MemoryPlatform::PausedMilliseconds(), c.leastWait);
     EXPECT_LE(MemoryPlatform::PausedMilliseconds(), c.mostWait);
   }
@@ -997,7 +984,7 @@ TEST(StatisticsReset, GoesOnWhereFilesHaveNoNumbers) {
     EXPECT_EQ("", result.standardError);
     EXPECT_NE(std::string::npos, result.console.find(StatusLine("Finished.")));
     EXPECT_TRUE(MemoryPlatform::HasFile("nodes.fst"));
-    EXPECT_EQ(AfterReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
+    EXPECT_EQ(WithCountersReset(f).StatBytes(), MemoryPlatform::FileBytes("fastecho.dat"));
     EXPECT_EQ(f.StatBytes(), MemoryPlatform::FileBytes("fastecho.$$$"));
   }
 }

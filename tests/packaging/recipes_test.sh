@@ -33,15 +33,19 @@ mkdir -p "$scratch"
 "$make_sample" "$scratch/sample" >/dev/null
 [ -f "$scratch/sample/fastecho.dat" ] || fail "make_sample wrote no fastecho.dat"
 
-# The settings the recipes ask for, on top of the sample's, CR LF as the
-# sample has them; the sample's own ReportDir and ResetData lines come first
-# in the file, so they are replaced rather than repeated.
+# The settings the recipes ask for, set on the sample's own lines of the
+# keys (the first line of a key is the one that counts), CR LF as the sample
+# has them.
 recipe_settings() {  # REPORTDIR FASTECHODIR
-  # Backslashes doubled, so that sed takes "C:\tavrin" for itself.
-  local report_dir=${1//\\/\\\\} fastecho_dir=${2//\\/\\\\}
-  sed -e "s|^ReportDir=.*|ReportDir=$report_dir\r|" -e "s|^FastEchoDir=.*|FastEchoDir=$fastecho_dir\r|" \
-    -e 's|^ResetData=.*|ResetData=YES\r|' "$scratch/sample/tavrin.ini"
-  printf '%s\r\n' LogFile=tavrin.log ResetNeedsBackup=YES MessageExitCode=250 CsvFile=tavrin.csv
+  local setting key edits=()
+  for setting in "ReportDir=$1" "FastEchoDir=$2" ResetData=YES ResetNeedsBackup=YES \
+    MessageExitCode=250 LogFile=tavrin.log CsvFile=tavrin.csv; do
+    key=${setting%%=*}
+    [ "$(grep -c "^$key=" "$scratch/sample/tavrin.ini")" = 1 ] || fail "the sample has no one $key line"
+    # Backslashes doubled, so that sed takes "C:\tavrin" for itself.
+    edits+=(-e "s|^$key=.*|${setting//\\/\\\\}\r|")
+  done
+  sed "${edits[@]}" "$scratch/sample/tavrin.ini"
 }
 
 # The reports of a plain run of the .deb's tavrin on the sample, to compare

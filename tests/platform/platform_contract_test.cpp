@@ -16,6 +16,7 @@
 #include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/process.h"
 
 namespace tavrin::platform {
 namespace {
@@ -772,6 +773,20 @@ TEST_F(PlatformContract, Utf8NamesStayTheirBytes) {
                                  "\xCE\xA9mega\\"}) {
     EXPECT_EQ(name, SystemNameFromUtf8(name));
   }
+}
+
+// The failure hook is handed out once: a failure inside it finds none.
+TEST_F(PlatformContract, TheFailureHookIsTakenOnce) {
+  int called = 0;
+  SetFailureHook(
+      {[](void* context, ErrorNumber, std::uint32_t) { ++*static_cast<int*>(context); }, &called});
+  const FailureHook hook = TakeFailureHook();
+  ASSERT_NE(nullptr, hook.call);
+  hook.call(hook.context, 5, 0);
+  EXPECT_EQ(1, called);
+  EXPECT_EQ(nullptr, TakeFailureHook().call);
+  SetFailureHook({});
+  EXPECT_EQ(nullptr, TakeFailureHook().call);
 }
 
 }  // namespace

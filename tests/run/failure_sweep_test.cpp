@@ -34,10 +34,13 @@ constexpr platform::ErrorNumber kInjectedError = 31;
 const std::vector<std::string> kReportNames = {"empty.fst", "Import.fst", "export.fst", "nodes.fst",
                                                "dead.fst"};
 
-// The six keys in the order the settings are read.
-const std::vector<std::string> kSettingsLines = {"FastEchoDir=fe",   "ReportDir=rep",
-                                                 "MakeReport=IENZD", "IncludeHidden=YES",
-                                                 "ResetData=YES",    "DaysForDeadArea=2"};
+// Every key in the order the settings are read, those of unattended runs
+// off: a file that gives every key is read once, without a read that finds
+// its end.
+const std::vector<std::string> kSettingsLines = {
+    "FastEchoDir=fe", "ReportDir=rep",     "MakeReport=IENZD",    "IncludeHidden=YES",
+    "ResetData=YES",  "DaysForDeadArea=2", "ResetNeedsBackup=NO", "MessageExitCode=0",
+    "LogFile=",       "CsvFile="};
 
 // Links, areas of every kind, statistics with traffic, one area without
 // statistics and one statistics record without an area. The largest import

@@ -15,22 +15,6 @@ namespace {
 
 using namespace tavrin::testing;
 
-FastEchoFixture SmallFixture() {
-  FastEchoFixture f;
-  f.links = {{{1}}};
-  f.areas = {{"ONE", 1, 2, 0}, {"PT.DEAD", 2, kPassThrough, 0}};
-  f.nodeStats = {NodeStatRecord{.zone = 2,
-                                .net = 250,
-                                .node = 1,
-                                .importedMessages = 3,
-                                .exportedMessages = 4,
-                                .importedBytes = 300,
-                                .exportedBytes = 400}};
-  f.areaStats = {AreaStatRecord{.areaNumber = 1, .importCount = 5, .exportCount = 6},
-                 AreaStatRecord{.areaNumber = 2, .year = 1999}};
-  return f;
-}
-
 std::string MakingAllLines() {
   return StatusLine("Making zero traffic report.") + StatusLine("Making import report.") +
          StatusLine("Making export report.") + StatusLine("Making link systems report.") +

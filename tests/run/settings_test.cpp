@@ -175,6 +175,83 @@ TEST(SettingsFile, KeepsTheQuirksOfItsFormat) {
   }
 }
 
+// The keys for unattended runs are found and cut as every other key; the
+// exit code must be one a process can give, the files' names are taken as
+// they stand.
+TEST(SettingsFile, KeysForUnattendedRunsFollowTheFileRules) {
+  struct Case {
+    const char* name;
+    std::string lines;  // after the section header
+    bool resetNeedsBackup;
+    int messageExitCode;
+    std::string logFile;
+    std::string csvFile = "";
+  };
+  const std::string long300(300, 'p');
+  const Case cases[] = {
+      {"none given", "MakeReport=I\r\n", false, 0, ""},
+      {"all four",
+       "ResetNeedsBackup=YES\r\nMessageExitCode=42\r\nLogFile=tavrin.log\r\n"
+       "CsvFile=..\\counts.csv\r\n",
+       true, 42, "tavrin.log", "..\\counts.csv"},
+      {"keys in any case",
+       "resetneedsbackup=yes\r\nMESSAGEEXITCODE=7\r\nlogfile=a\r\ncsvFILE=b\r\n", true, 7, "a",
+       "b"},
+      {"blank before the key", " ResetNeedsBackup=YES\r\n LogFile=a\r\n MessageExitCode=3\r\n",
+       false, 0, ""},
+      {"blank before equals", "ResetNeedsBackup =YES\r\nLogFile =a\r\nMessageExitCode =3\r\n",
+       false, 0, ""},
+      {"first occurrence wins",
+       "LogFile=first\r\n[other]\r\nLogFile=second\r\nMessageExitCode=9\r\nMessageExitCode=8\r\n",
+       false, 9, "first"},
+      {"blanks stay in a name", "LogFile= my log \r\nCsvFile=C:\\a b\\c.csv\r\n", false, 0,
+       " my log ", "C:\\a b\\c.csv"},
+      {"empty names stay off", "LogFile=\r\nCsvFile=\r\n", false, 0, ""},
+      {"a name cut with its line", "LogFile=" + long300 + "\r\n", false, 0,
+       std::string(255 - 8, 'p')},
+      {"needs backup Yes", "ResetNeedsBackup=Yes\r\n", true, 0, ""},
+      {"needs backup NO", "ResetNeedsBackup=NO\r\n", false, 0, ""},
+      {"needs backup Y", "ResetNeedsBackup=Y\r\n", false, 0, ""},
+      {"needs backup YES and a blank", "ResetNeedsBackup=YES \r\n", false, 0, ""},
+      {"needs backup 1", "ResetNeedsBackup=1\r\n", false, 0, ""},
+      {"exit code 1", "MessageExitCode=1\r\n", false, 1, ""},
+      {"exit code 255", "MessageExitCode=255\r\n", false, 255, ""},
+      {"exit code 0", "MessageExitCode=0\r\n", false, 0, ""},
+      {"exit code 256", "MessageExitCode=256\r\n", false, 0, ""},
+      {"exit code -1", "MessageExitCode=-1\r\n", false, 0, ""},
+      {"exit code -255", "MessageExitCode=-255\r\n", false, 0, ""},
+      {"exit code hexadecimal", "MessageExitCode=$FE\r\n", false, 254, ""},
+      {"exit code hexadecimal too large", "MessageExitCode=$100\r\n", false, 0, ""},
+      {"exit code -1 as a pattern", "MessageExitCode=$FFFFFFFF\r\n", false, 0, ""},
+      {"exit code leading blank", "MessageExitCode= 12\r\n", false, 12, ""},
+      {"exit code trailing blank", "MessageExitCode=12 \r\n", false, 0, ""},
+      {"exit code word", "MessageExitCode=ten\r\n", false, 0, ""},
+      {"exit code marker", "MessageExitCode={@}\r\n", false, 0, ""},
+      {"exit code cut with its line", "MessageExitCode=" + std::string(237, '0') + "123\r\n", false,
+       12, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Settings s = LoadFrom("[main]\r\n" + c.lines);
+    EXPECT_EQ(c.resetNeedsBackup, s.resetNeedsBackup);
+    EXPECT_EQ(c.messageExitCode, s.messageExitCode);
+    EXPECT_EQ(c.logFile, s.logFile);
+    EXPECT_EQ(c.csvFile, s.csvFile);
+  }
+  // None of them is read without the section header, nor from a settings
+  // file that is not there.
+  const Settings before = LoadFrom("ResetNeedsBackup=YES\r\nMessageExitCode=5\r\nLogFile=a\r\n");
+  EXPECT_FALSE(before.resetNeedsBackup);
+  EXPECT_EQ(0, before.messageExitCode);
+  EXPECT_EQ("", before.logFile);
+  MemoryPlatform::Reset();
+  const Settings none = CompleteSettings(ReadSettingsFile(OpenSettingsFile()));
+  EXPECT_FALSE(none.resetNeedsBackup);
+  EXPECT_EQ(0, none.messageExitCode);
+  EXPECT_EQ("", none.logFile);
+  EXPECT_EQ("", none.csvFile);
+}
+
 TEST(SettingsFile, TextToIntegerAcceptsDecimalAndDollarHex) {
   struct Case {
     const char* text;
@@ -246,9 +323,10 @@ TEST(SettingsFile, AByteOrderMarkAtTheStartIsSkipped) {
 
 // With the mark the file is UTF-8, and both directories are handed to the
 // system's conversion of UTF-8 names once they are complete: the line cut
-// at 255 characters, the value at 127, the backslash appended. Without it
-// the bytes are taken as they are; a key without a value gives the empty
-// default, which names the working directory either way.
+// at 255 characters, the value at 127, the backslash appended; the files'
+// names as they stand. Without it the bytes are taken as they are; a key
+// without a value gives the empty default, which names the working
+// directory, or keeps a file off, either way.
 TEST(SettingsFile, AMarkMakesTheDirectoriesUtf8Names) {
   const std::string bom = "\xEF\xBB\xBF";
   const std::string gruesse =
@@ -260,6 +338,8 @@ TEST(SettingsFile, AMarkMakesTheDirectoriesUtf8Names) {
     std::string bytes;
     std::string fastEchoDir;
     std::string reportDir;
+    std::string logFile = "";
+    std::string csvFile = "";
   };
   const Case cases[] = {
       {"mark", bom + "[main]\r\nFastEchoDir=" + gruesse + "\r\nReportDir=rep\\\r\n",
@@ -271,6 +351,10 @@ TEST(SettingsFile, AMarkMakesTheDirectoriesUtf8Names) {
            "\r\n",
        "<" + std::string(127, 'd') + "\\>", "<x" + std::string(126, 'r') + "\\>"},
       {"mark, no directories", bom + "[main]\r\nResetData=YES\r\n", "<>", "<>"},
+      {"mark, the files too", bom + "[main]\r\nLogFile=" + gruesse + ".log\r\nCsvFile=c.csv\r\n",
+       "<>", "<>", "<" + gruesse + ".log>", "<c.csv>"},
+      {"no mark, the files too", "[main]\r\nLogFile=" + gruesse + ".log\r\n", "", "",
+       gruesse + ".log"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,6 +365,8 @@ TEST(SettingsFile, AMarkMakesTheDirectoriesUtf8Names) {
     const Settings settings = CompleteSettings(ReadSettingsFile(OpenSettingsFile()));
     EXPECT_EQ(c.fastEchoDir, settings.fastEchoDir);
     EXPECT_EQ(c.reportDir, settings.reportDir);
+    EXPECT_EQ(c.logFile, settings.logFile);
+    EXPECT_EQ(c.csvFile, settings.csvFile);
   }
 }
 

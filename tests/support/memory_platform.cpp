@@ -132,6 +132,9 @@ struct World {
   std::optional<int> fixedModes;
   std::optional<std::int64_t> freeSpace = kDefaultFreeSpace;
   std::uint64_t pausedMilliseconds = 0;
+  // Set by a run for its own end; cleared before each run, since the run
+  // that set it has gone.
+  platform::FailureHook failureHook;
 
   std::map<std::uint64_t, ErrorNumber> failAt;
   std::map<Operation, ErrorNumber> failEvery;
@@ -896,6 +899,16 @@ void EndProcess(int exitCode) {
   throw testing::ProcessEnded{exitCode};
 }
 
+void SetFailureHook(FailureHook hook) {
+  const OperatingSystemCall call;
+  TheWorld().failureHook = hook;
+}
+
+FailureHook TakeFailureHook() {
+  const OperatingSystemCall call;
+  return std::exchange(TheWorld().failureHook, FailureHook{});
+}
+
 std::uint32_t CurrentProcessId() { return kProcessId; }
 
 }  // namespace platform
@@ -1265,6 +1278,7 @@ void StartRun() {
   world.colourChanges.clear();
   world.reads.clear();
   world.closes.clear();
+  world.failureHook = {};
 }
 
 void CountAllocations(bool on) { ThePlan().counting = on; }

@@ -6,6 +6,33 @@
 
 namespace tavrin::testing {
 
+FastEchoFixture SmallFixture() {
+  FastEchoFixture f;
+  f.links = {{{1}}};
+  f.areas = {{"ONE", 1, 2, 0}, {"PT.DEAD", 2, kPassThrough, 0}};
+  f.nodeStats = {NodeStatRecord{.zone = 2,
+                                .net = 250,
+                                .node = 1,
+                                .importedMessages = 3,
+                                .exportedMessages = 4,
+                                .importedBytes = 300,
+                                .exportedBytes = 400}};
+  f.areaStats = {AreaStatRecord{.areaNumber = 1, .importCount = 5, .exportCount = 6},
+                 AreaStatRecord{.areaNumber = 2, .year = 1999}};
+  return f;
+}
+
+FastEchoFixture WithCountersReset(FastEchoFixture f) {
+  for (NodeStatRecord& link : f.nodeStats) {
+    link.importedMessages = link.exportedMessages = link.importedBytes = link.exportedBytes = 0;
+  }
+  for (AreaStatRecord& area : f.areaStats) {
+    area.importCount = area.exportCount = 0;
+    if (area.year < 1980) area.year = 1980;
+  }
+  return f;
+}
+
 void InstallFastEchoFiles(const FastEchoFixture& fixture, const std::string& directory) {
   MemoryPlatform::SetFile(directory + "fastecho.cfg", fixture.ConfigBytes());
   MemoryPlatform::SetFile(directory + "fastecho.dat", fixture.StatBytes());

@@ -14,6 +14,14 @@
 
 namespace tavrin::testing {
 
+// One link and two areas, one of them a dead pass-through area, with
+// traffic on the link and the other area.
+FastEchoFixture SmallFixture();
+
+// The same records as the reset leaves them: counters zero, years below
+// 1980 raised, everything else as it was.
+FastEchoFixture WithCountersReset(FastEchoFixture f);
+
 // Writes fastecho.cfg and fastecho.dat into directory ("" for the working
 // directory, else a name ending in "/").
 void InstallFastEchoFiles(const FastEchoFixture& fixture, const std::string& directory = "");
