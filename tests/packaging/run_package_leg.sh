@@ -146,6 +146,19 @@ while IFS= read -r target; do
   esac
 done < <(grep -o '\]([^)]*)' "$readme" | sed 's/^](\(.*\))$/\1/')
 
+echo "== the documents show the shipped recipes, not scripts of their own"
+# A recipe printed in a document and not run by the tests drifts: the ones
+# before looked for "Finished." and filed a stale backup under a new date.
+for shown in "$readme tavrin-nightly" "$readme TAVRIN.BAT" "$man_page tavrin-nightly" \
+  "$check/zip/README.TXT TAVRIN.BAT"; do
+  read -r text recipe <<<"$shown"
+  # The man page's escapes of a minus, a quote and a backslash as typed.
+  plain=$(sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\e/\\/g' "$text")
+  grep -q "$recipe" <<<"$plain" || fail "$(basename "$text") does not show $recipe"
+  ! grep -aqi 'grep -q .Finished\|FIND "Finished' <<<"$plain" ||
+    fail "$(basename "$text") still prints a recipe that looks for \"Finished.\""
+done
+
 echo "== the installed programs are stripped"
 for stripped in "$program" "$check/tgz-root/tavrin-$version-linux-$(uname -m)/bin/tavrin"; do
   file -b "$stripped" | grep -q ', stripped' || fail "$stripped is not stripped"
