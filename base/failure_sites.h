@@ -99,6 +99,14 @@ inline constexpr std::uint32_t kImportReportMemory = 0x00040080;
 inline constexpr std::uint32_t kExportReportMemory = 0x00040090;
 inline constexpr std::uint32_t kDeadAreasReportMemory = 0x000400A0;
 inline constexpr std::uint32_t kSortItemsMemory = 0x000400B0;
+// The counts file (CsvFile): its rows' memory, the pairing's map, then its
+// calls in their order.
+inline constexpr std::uint32_t kCountsCsvMemory = 0x000400C0;
+inline constexpr std::uint32_t kCountsCsvPairingMemory = 0x000400D0;
+inline constexpr std::uint32_t kCountsCsvOpen = 0x000400E0;
+inline constexpr std::uint32_t kCountsCsvSize = 0x000400F0;
+inline constexpr std::uint32_t kCountsCsvWrite = 0x00040100;
+inline constexpr std::uint32_t kCountsCsvFlush = 0x00040110;
 
 // The log file: its open (with the check against the FastEcho files), the
 // size it had, the write of the line, the close.
@@ -177,6 +185,12 @@ inline constexpr std::uint32_t kAllSites[] = {
     kLogSize,
     kLogWrite,
     kLogClose,
+    kCountsCsvMemory,
+    kCountsCsvPairingMemory,
+    kCountsCsvOpen,
+    kCountsCsvSize,
+    kCountsCsvWrite,
+    kCountsCsvFlush,
 };
 
 template <std::size_t N>

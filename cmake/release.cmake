@@ -109,8 +109,9 @@ else()
   install(FILES ${docs}/tavrin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${docs}/changelog.gz ${docs}/copyright
     ${TAVRIN_PACKAGING_DIR}/tavrin.ini DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  # The nightly recipes, as they are tested: every file of packaging/examples,
-  # the scripts among them executable.
+  # The recipes, as they are tested: every file of packaging/examples (the
+  # nightly script, its systemd units, the awk and gnuplot recipes of the
+  # counts file), the script executable.
   install(DIRECTORY ${TAVRIN_PACKAGING_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
     PATTERN tavrin-nightly PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ

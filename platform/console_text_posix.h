@@ -2,17 +2,10 @@
 #define TAVRIN_PLATFORM_CONSOLE_TEXT_POSIX_H_
 
 // The pure parts of the POSIX console, for console_posix.cpp and its test
-// only: how code-page-437 text is shown on a UTF-8 terminal, and when a
-// terminal is taken to be one.
-
-#include <string>
-#include <string_view>
+// only: when a terminal is taken to be a UTF-8 one, on which code-page-437
+// text is shown through Cp437ToUtf8 (code_page_437.h).
 
 namespace tavrin::platform::posix {
-
-// Every byte as the UTF-8 of its code-page-437 character. Bytes below 0x80
-// stay as they are, control bytes included, so CR LF keep their meaning.
-std::string Cp437ToUtf8(std::string_view text);
 
 // Whether the locale that governs character handling is UTF-8: the first of
 // LC_ALL, LC_CTYPE and LANG that is set (not null) and not empty decides,

@@ -5,28 +5,30 @@
 
 namespace tavrin {
 
-platform::FileHandle OpenAppendFile(std::string_view fileName, const InputFiles& inputs,
-                                    const InputIds& ids, std::uint32_t site) {
-  platform::FileHandle file;
-  bool regular = false;
-  FailOnError(platform::OpenAppendFile(fileName, file, regular), site);
-  if (!regular) return file;
+AppendFile OpenAppendFile(std::string_view fileName, const InputFiles& inputs, const InputIds& ids,
+                          std::uint32_t site) {
+  AppendFile file;
+  FailOnError(platform::OpenAppendFile(fileName, file.handle, file.regular), site);
+  if (!file.regular) return file;
   bool input = false;
-  FailOnError(IsSurelyAnInput(file, inputs, ids, input), site);
+  FailOnError(IsSurelyAnInput(file.handle, inputs, ids, input), site);
   if (input) FailWithRunTimeError(platform::kAccessDenied, site);
   return file;
 }
 
-void AppendWhole(platform::FileHandle file, std::uint64_t sizeBefore, const std::uint8_t* bytes,
+void AppendWhole(const AppendFile& file, std::uint64_t sizeBefore, const std::uint8_t* bytes,
                  std::size_t count, std::uint32_t site) {
   // Where the system cannot append by itself, the write goes where the
   // file ended when its size was asked.
-  platform::ErrorNumber error = platform::SeekFile(file, sizeBefore);
+  platform::ErrorNumber error =
+      file.regular ? platform::SeekFile(file.handle, sizeBefore) : platform::kSuccess;
   std::size_t done = 0;
-  if (error == platform::kSuccess) error = platform::WriteFileBytes(file, bytes, count, done);
+  if (error == platform::kSuccess) {
+    error = platform::WriteFileBytes(file.handle, bytes, count, done);
+  }
   if (error == platform::kSuccess && done == count) return;
   // Best effort: the write's own failure is the one reported.
-  platform::SetFileLength(file, sizeBefore);
+  if (file.regular) platform::SetFileLength(file.handle, sizeBefore);
   FailWithRunTimeError(error != platform::kSuccess ? error : kShortWrite, site);
 }
 

@@ -114,12 +114,14 @@ void TryAppend(std::string_view fileName, std::string_view line, const InputFile
     (void)platform::CloseFileHandle(file);
     return;
   }
+  // A device or a pipe has no end to seek to and nothing to cut back.
   if (platform::QueryFileSize(file, size) == platform::kSuccess &&
-      platform::SeekFile(file, size) == platform::kSuccess) {
+      (!regular || platform::SeekFile(file, size) == platform::kSuccess)) {
     std::size_t done = 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
-    if (platform::WriteFileBytes(file, bytes, line.size(), done) != platform::kSuccess ||
-        done != line.size()) {
+    if ((platform::WriteFileBytes(file, bytes, line.size(), done) != platform::kSuccess ||
+         done != line.size()) &&
+        regular) {
       (void)platform::SetFileLength(file, size);
     }
   }
@@ -201,14 +203,13 @@ void RunLog::Write(const RunEnd& end) {
   if (!on()) return;
   platform::SetFailureHook({});
   const LogLine line(record_, end);
-  const platform::FileHandle file =
-      OpenAppendFile(settings_.logFile, Inputs(), inputIds_, sites::kLogOpen);
+  const AppendFile file = OpenAppendFile(settings_.logFile, Inputs(), inputIds_, sites::kLogOpen);
   std::uint64_t size = 0;
-  FailOnError(platform::QueryFileSize(file, size), sites::kLogSize);
+  FailOnError(platform::QueryFileSize(file.handle, size), sites::kLogSize);
   const std::string_view text = line.text();
   AppendWhole(file, size, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
               sites::kLogWrite);
-  FailOnError(platform::CloseFileHandle(file), sites::kLogClose);
+  FailOnError(platform::CloseFileHandle(file.handle), sites::kLogClose);
 }
 
 void RunLog::OnRunTimeError(void* context, platform::ErrorNumber number, std::uint32_t site) {

@@ -8,6 +8,7 @@
 
 #include "areas/area_reports.h"
 #include "areas/area_tables.h"
+#include "areas/counts_csv.h"
 #include "base/failure.h"
 #include "base/failure_sites.h"
 #include "base/text_helpers.h"
@@ -255,28 +256,37 @@ void RunSequence(int argc, const char* const* argv) {
                 "Dead areas report skipped.", record,
                 [&] { WriteDeadAreasReport(files, settings.reportDir, inputIds); });
   });
+  // The reset in its steps, with the counts file between the backup and the
+  // first cleared chunk: its failure then keeps every counter, and the rows
+  // of a run that resets are the counts it clears.
+  StatisticsReset reset(files.stat, files.config.handle(), files.config.name());
+  // A changed fastecho.dat stops the reset wherever it is found.
+  const auto stopped = [&](FileFault fault) {
+    record.reset = ResetOutcome::kStopped;
+    EndWithMessage(fault, files, settings, log);
+  };
+  bool clear = false;
   RunStep<sites::kResetMemory>([&] {
     if (!settings.resetData) return;
-    // A changed fastecho.dat stops the reset wherever it is found.
-    const auto stopped = [&](FileFault fault) {
-      record.reset = ResetOutcome::kStopped;
-      EndWithMessage(fault, files, settings, log);
-    };
-    StatisticsReset reset(files.stat, files.config.handle(), files.config.name());
     if (const FileFault fault = reset.Begin(); fault != FileFault::kNone) stopped(fault);
     BackupOutcome backup = BackupOutcome::kFailed;
     const FileFault backupFault = reset.BackUp(backup);
     record.backup = backup;
     if (backupFault != FileFault::kNone) stopped(backupFault);
     // A run that may not lose the period's counts without a copy of them
-    // keeps them, and says so where the closing line would stand.
-    const bool clear = backup != BackupOutcome::kFailed || !settings.resetNeedsBackup;
-
-    // counts CSV: the rows of this run go here, after the backup and before
-    // the first cleared chunk; clear tells them whether the counters go.
-
+    // keeps them.
+    clear = backup != BackupOutcome::kFailed || !settings.resetNeedsBackup;
+  });
+  RunStep<sites::kCountsCsvMemory>([&] {
+    if (!settings.csvFile.empty()) {
+      AppendCountsCsv(files, settings.csvFile, inputIds, record.time(), clear);
+    }
+  });
+  RunStep<sites::kResetMemory>([&] {
+    if (!settings.resetData) return;
     if (!clear) {
       record.reset = ResetOutcome::kRefused;
+      // Says so where the closing line would stand.
       EndWithCountersKept(files, settings, log);
     }
     if (const FileFault fault = reset.ClearCounters(); fault != FileFault::kNone) stopped(fault);

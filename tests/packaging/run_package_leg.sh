@@ -58,7 +58,11 @@ linux_files="bin/tavrin
 share/doc/tavrin/README.md
 share/doc/tavrin/changelog.gz
 share/doc/tavrin/copyright
-$(cd "$root/packaging/examples" && ls | sed 's|^|share/doc/tavrin/examples/|')
+share/doc/tavrin/examples/area-traffic.gp
+share/doc/tavrin/examples/csv-daily-totals.awk
+share/doc/tavrin/examples/tavrin-nightly
+share/doc/tavrin/examples/tavrin-nightly.service
+share/doc/tavrin/examples/tavrin-nightly.timer
 share/doc/tavrin/tavrin.ini
 share/lintian/overrides/tavrin
 share/man/man1/tavrin.1.gz"

@@ -30,11 +30,11 @@ class AppendFileTest : public ::testing::Test {
 int Append(std::string_view name, std::string_view text, const InputFiles& inputs = {},
            const InputIds& ids = {}) {
   try {
-    const platform::FileHandle file = OpenAppendFile(name, inputs, ids, kSite);
+    const AppendFile file = OpenAppendFile(name, inputs, ids, kSite);
     std::uint64_t size = 0;
-    EXPECT_EQ(platform::kSuccess, platform::QueryFileSize(file, size));
+    EXPECT_EQ(platform::kSuccess, platform::QueryFileSize(file.handle, size));
     AppendWhole(file, size, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), kSite);
-    platform::CloseFileHandle(file);
+    platform::CloseFileHandle(file.handle);
   } catch (const ProcessEnded& end) {
     return end.exitCode;
   }

@@ -160,11 +160,17 @@ struct Scenario {
   // A file system that numbers no file: every comparison of two files is
   // then asked of the files themselves, by locks.
   bool noFileNumbers = false;
+  // The settings name a counts file (kCountsFile), which the run appends
+  // to before the reset.
+  bool countsFile = false;
 };
 
-std::string SettingsText() {
+const std::string kCountsFile = "counts.csv";
+
+std::string SettingsText(const Scenario& s) {
   std::string text = "[main]\r\n";
   for (const std::string& line : kSettingsLines) text += line + "\r\n";
+  if (s.countsFile) text += "CsvFile=" + kCountsFile + "\r\n";
   return text;
 }
 
@@ -184,7 +190,7 @@ void Install(const Scenario& s, const Setup& setup = {},
   MemoryPlatform::AddDirectory("fe");
   MemoryPlatform::AddDirectory("rep");
   if (s.settingsFile && setup.settingsFile) {
-    MemoryPlatform::SetFile("tavrin.ini", setup.emptySettings ? "" : SettingsText());
+    MemoryPlatform::SetFile("tavrin.ini", setup.emptySettings ? "" : SettingsText(s));
   }
   MemoryPlatform::SetFile(s.directory + "fastecho.cfg", s.fixture.ConfigBytes());
   if (s.dataFile) MemoryPlatform::SetFile(s.directory + "fastecho.dat", s.fixture.StatBytes());
@@ -258,8 +264,8 @@ const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
       {Operation::kObtainMemory,
        {kStatAreaTableMemory, kConfigAreaTableMemory, kAreaTablesBuildMemory, kSortKeysMemory,
         kDeadAreaTableMemory, kLinkListMemory, kConfigHeaderMemory, kConfigStreamMemory,
-        kCoverBitmapMemory, kLinkCoverMemory, kSortItemsMemory, kLinkSortMemory,
-        kResetBufferMemory}},
+        kCoverBitmapMemory, kLinkCoverMemory, kSortItemsMemory, kLinkSortMemory, kResetBufferMemory,
+        kCountsCsvPairingMemory}},
   };
   return table;
 }
@@ -320,6 +326,7 @@ struct CleanRun {
   std::vector<std::string> operations;  // each in words, for the traces
   std::optional<std::size_t> settingsOpen;
   std::optional<std::size_t> settingsRead;  // the first
+  std::optional<std::size_t> settingsEnd;   // the second, which finds the end
   std::optional<std::size_t> configOpen;
   // The run's turn, taken once the files are validated.
   std::optional<std::size_t> turn;
@@ -339,6 +346,10 @@ struct CleanRun {
   std::vector<std::size_t> reportCloses;
   // The writes of the statistics file: the reset's chunks.
   std::vector<std::size_t> statWrites;
+  // The counts file: its open and its flush, the step's last call but the
+  // close.
+  std::optional<std::size_t> countsOpen;
+  std::optional<std::size_t> countsFlush;
   Files initialFiles;
 };
 
@@ -370,6 +381,7 @@ CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
   const std::string stat = s.directory + "fastecho.dat";
   clean.settingsOpen = IndexOf(First(Operation::kOpenReadOnly).Of("tavrin.ini"));
   clean.settingsRead = IndexOf(First(Operation::kRead).Of("tavrin.ini"));
+  clean.settingsEnd = IndexOf(Second(Operation::kRead).Of("tavrin.ini"));
   clean.configOpen = IndexOf(First(Operation::kOpenShared).Of(config));
   clean.turn = IndexOf(First(Operation::kTryLock).Of(stat));
   // Where files have no numbers, a name is looked at through a handle of
@@ -405,6 +417,8 @@ CleanRun AnalyseClean(const Scenario& s, const std::vector<std::size_t>& base) {
                                : IndexOf(First(Operation::kClose).Of(kTemporary));
   }
   clean.statWrites = IndicesOfEach(Operation::kWrite, stat);
+  clean.countsOpen = IndexOf(First(Operation::kOpenAppend).Of(kCountsFile));
+  clean.countsFlush = IndexOf(First(Operation::kFlush).Of(kCountsFile));
   return clean;
 }
 
@@ -542,6 +556,46 @@ class FailureSweep {
     }
   }
 
+  // Whether operation i is one of the counts file's calls, from its open
+  // to its close.
+  bool InCountsFile(std::size_t i) const {
+    return clean_.countsOpen && clean_.countsFlush && i >= *clean_.countsOpen &&
+           i <= *clean_.countsFlush + 1;
+  }
+
+  // A call of the counts file failed, with error number (a write short with
+  // kShortWrite): the run ends with the run-time error of its call before
+  // the reset, the file cut back to what it held, which was nothing: the
+  // open made it. Its close, after the flush, loses nothing: the run goes
+  // on. Returns the site, for the short transfers.
+  std::optional<std::uint32_t> ExpectCountsFileStepFailed(const Snapshot& run, std::size_t i,
+                                                          int number) const {
+    const Operation op = clean_.snapshot.log[i];
+    if (op == Operation::kClose) {
+      ExpectSameAsClean(run);
+      return std::nullopt;
+    }
+    const std::optional<std::uint32_t> site = ExpectRunTimeError(run, i, number);
+    switch (op) {
+      case Operation::kQuerySize:
+        EXPECT_EQ(sites::kCountsCsvSize, site);
+        break;
+      case Operation::kSeek:
+      case Operation::kWrite:
+        EXPECT_EQ(sites::kCountsCsvWrite, site);
+        break;
+      case Operation::kFlush:
+        EXPECT_EQ(sites::kCountsCsvFlush, site);
+        break;
+      default:
+        // The open, and the looks at what it opened and at the FastEcho
+        // names.
+        EXPECT_EQ(sites::kCountsCsvOpen, site);
+        break;
+    }
+    return site;
+  }
+
   // Whether operation i is one of the backup's own steps, whose failure
   // is silent: the reset goes on.
   bool InBackup(std::size_t i) const {
@@ -603,14 +657,26 @@ class FailureSweep {
     } else {
       EXPECT_TRUE(site.has_value()) << run.result.standardError;
     }
+    // The counts file's calls share sites across kinds of calls; their own
+    // check says which.
     const auto allowed = SitesOf().find(c.log[failed]);
-    if (site && allowed != SitesOf().end()) {
+    if (site && allowed != SitesOf().end() && !InCountsFile(failed)) {
       EXPECT_EQ(1u, allowed->second.count(*site))
           << "site " << std::hex << *site << " for " << OperationName(c.log[failed]);
     }
     EXPECT_TRUE(IsPrefix(run.result.console, c.result.console)) << run.result.console;
 
-    EXPECT_EQ(failed + 2, run.log.size());
+    // A counts file whose write or flush failed is cut back first.
+    const Operation op = c.log[failed];
+    const std::size_t cutBack =
+        InCountsFile(failed) &&
+                (op == Operation::kSeek || op == Operation::kWrite || op == Operation::kFlush)
+            ? 1
+            : 0;
+    EXPECT_EQ(failed + 2 + cutBack, run.log.size());
+    if (cutBack != 0 && run.log.size() > failed + 1) {
+      EXPECT_EQ(Operation::kSetLength, run.log[failed + 1]);
+    }
     EXPECT_TRUE(std::equal(c.log.begin(), c.log.begin() + static_cast<std::ptrdiff_t>(failed) + 1,
                            run.log.begin(),
                            run.log.begin() + std::min(run.log.size(), failed + 1)));
@@ -633,6 +699,11 @@ class FailureSweep {
     }
     if (clean_.copy && *clean_.copy < failed) {
       expected["fastecho.$$$"] = clean_.initialFiles.at(statPath());
+    }
+    if (clean_.countsFlush && *clean_.countsFlush < failed) {
+      expected[kCountsFile] = c.files.at(kCountsFile);
+    } else if (clean_.countsOpen && *clean_.countsOpen < failed) {
+      expected[kCountsFile] = "";
     }
     if (scenario_.dataFile) {
       expected[statPath()] =
@@ -682,6 +753,12 @@ class FailureSweep {
       // Every step of the backup fails silently, and the reset goes on.
       if (InBackup(i)) {
         ExpectBackupStepFailed(run, i);
+        continue;
+      }
+      if (InCountsFile(i)) {
+        if (auto site = ExpectCountsFileStepFailed(run, i, static_cast<int>(kInjectedError))) {
+          sites[i] = *site;
+        }
         continue;
       }
       switch (op) {
@@ -783,6 +860,7 @@ class FailureSweep {
         tables.insert(tables.end(), {sites::kLinkCoverMemory, sites::kCoverBitmapMemory});
       }
       if (clean_.resetStart) tables.push_back(sites::kResetBufferMemory);
+      if (clean_.countsOpen) tables.push_back(sites::kCountsCsvPairingMemory);
     }
     std::sort(tables.begin(), tables.end());
     std::sort(memorySites.begin(), memorySites.end());
@@ -807,6 +885,10 @@ class FailureSweep {
       }
       const auto site = sites.find(i);
       ASSERT_NE(sites.end(), site) << "no site known from the error sweep";
+      if (InCountsFile(i)) {
+        ExpectCountsFileStepFailed(run, i, static_cast<int>(kShortWrite));
+        continue;
+      }
       if (op == Operation::kWrite) {
         EXPECT_EQ(site->second, ExpectRunTimeError(run, i, static_cast<int>(kShortWrite)));
         continue;
@@ -815,9 +897,15 @@ class FailureSweep {
         case sites::kSettingsRead: {
           // A text file that gives nothing more has ended. The file is read
           // once for all the keys, and here in its first read: every key is
-          // missing, as in a settings file that holds nothing.
-          ASSERT_EQ(clean_.settingsRead, i) << "the settings file needed more than one read";
-          ExpectSameAs(Reference({.emptySettings = true}), run);
+          // missing, as in a settings file that holds nothing. Where a key
+          // has no line, the reader goes on to the end, and the read that
+          // finds it gives nothing anyway.
+          if (i == clean_.settingsRead) {
+            ExpectSameAs(Reference({.emptySettings = true}), run);
+          } else {
+            ASSERT_EQ(clean_.settingsEnd, i) << "the settings file needed more than two reads";
+            ExpectSameAsClean(run);
+          }
           break;
         }
         case sites::kAreaStatRead:
@@ -934,8 +1022,12 @@ std::vector<Scenario> AllScenarios() {
   Scenario noNumbers = CompleteRun();
   noNumbers.name = "complete run, no file numbers";
   noNumbers.noFileNumbers = true;
-  std::vector<Scenario> all = {CompleteRun(), noSettings,    noData,       limits,   recordByRecord,
-                               oneBusyArea,   renameRefused, ownerRefused, noNumbers};
+  Scenario countsFile = CompleteRun();
+  countsFile.name = "complete run with a counts file";
+  countsFile.countsFile = true;
+  std::vector<Scenario> all = {CompleteRun(),  noSettings,  noData,        limits,
+                               recordByRecord, oneBusyArea, renameRefused, ownerRefused,
+                               noNumbers,      countsFile};
   for (Scenario& chunked : ChunkedScenarios()) all.push_back(std::move(chunked));
   return all;
 }

@@ -29,6 +29,16 @@ Settings LoadFrom(const std::string& iniBytes, bool loneLineFeedEndsLine = false
   return CompleteSettings(ReadSettingsFile(OpenSettingsFile()));
 }
 
+// Where the system's conversion of UTF-8 names puts a name in brackets, so
+// that what went through it shows.
+Settings LoadWithBracketedNames(const std::string& iniBytes) {
+  MemoryPlatform::Reset();
+  MemoryPlatform::SetFile("tavrin.ini", iniBytes);
+  MemoryPlatform::SetSystemNameFromUtf8(
+      [](std::string_view utf8) { return "<" + std::string(utf8) + ">"; });
+  return CompleteSettings(ReadSettingsFile(OpenSettingsFile()));
+}
+
 // The run says which; the loader writes nothing.
 TEST(SettingsFile, MissingFileGivesDefaults) {
   MemoryPlatform::Reset();
@@ -358,15 +368,59 @@ TEST(SettingsFile, AMarkMakesTheDirectoriesUtf8Names) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryPlatform::Reset();
-    MemoryPlatform::SetFile("tavrin.ini", c.bytes);
-    MemoryPlatform::SetSystemNameFromUtf8(
-        [](std::string_view utf8) { return "<" + std::string(utf8) + ">"; });
-    const Settings settings = CompleteSettings(ReadSettingsFile(OpenSettingsFile()));
+    const Settings settings = LoadWithBracketedNames(c.bytes);
     EXPECT_EQ(c.fastEchoDir, settings.fastEchoDir);
     EXPECT_EQ(c.reportDir, settings.reportDir);
     EXPECT_EQ(c.logFile, settings.logFile);
     EXPECT_EQ(c.csvFile, settings.csvFile);
+  }
+}
+
+// A path used as given: no backslash appended, blanks kept, found by the
+// file's own rules like every key.
+TEST(SettingsFile, CsvFileIsAPathAsGiven) {
+  struct Case {
+    const char* name;
+    std::string lines;
+    std::string csvFile;
+  };
+  const Case cases[] = {
+      {"no key", "[main]\r\nResetData=YES\r\n", ""},
+      {"a name", "[main]\r\nCsvFile=counts.csv\r\n", "counts.csv"},
+      {"key in any case, a folder", "[main]\r\ncsvFILE=logs\\counts.csv\r\n", "logs\\counts.csv"},
+      {"blanks stay", "[main]\r\nCsvFile= my counts \r\n", " my counts "},
+      {"empty value", "[main]\r\nCsvFile=\r\n", ""},
+      {"first line wins", "[main]\r\nCsvFile=one.csv\r\nCSVFILE=two.csv\r\n", "one.csv"},
+      {"in a later section", "[main]\r\n[other]\r\nCsvFile=late.csv\r\n", "late.csv"},
+      {"before the section", "CsvFile=early.csv\r\n[main]\r\n", ""},
+      {"blank before the =", "[main]\r\nCsvFile =x.csv\r\n", ""},
+      {"cut with its line", "[main]\r\nCsvFile=" + std::string(300, 'c') + "\r\n",
+       std::string(255 - 8, 'c')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.csvFile, LoadFrom(c.lines).csvFile);
+  }
+  EXPECT_EQ("", CompleteSettings(ReadSettingsFile(SettingsFile{})).csvFile);
+}
+
+// With the mark, spelt as the system's names as the directories are; an
+// empty value stays empty rather than becoming a name.
+TEST(SettingsFile, AMarkMakesTheCsvFileAUtf8Name) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string csvFile;
+  };
+  const Case cases[] = {
+      {"mark", bom + "[main]\r\nCsvFile=Z\xC3\xA4hler.csv\r\n", "<Z\xC3\xA4hler.csv>"},
+      {"no mark", "[main]\r\nCsvFile=Z\xC3\xA4hler.csv\r\n", "Z\xC3\xA4hler.csv"},
+      {"mark, no value", bom + "[main]\r\nCsvFile=\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.csvFile, LoadWithBracketedNames(c.bytes).csvFile);
   }
 }
 

@@ -54,6 +54,23 @@ TEST(UnattendedRuns, AFolderNamedLikeTheBackupKeepsTheCountersWhenTheResetNeedsI
   }
 }
 
+// A device takes the log line and the rows as a file does: it has no end
+// to seek to, nothing to cut back and nothing to flush.
+TEST(UnattendedRuns, TheLogAndTheCountsMayGoToADevice) {
+  ScratchFolder scratch;
+  scratch.WriteFastEchoFiles(Traffic());
+  scratch.WriteSettings(
+      {"[main]", "MakeReport=N", "ResetData=YES", "LogFile=/dev/null", "CsvFile=/dev/null"});
+  const ProgramResult result = scratch.Run();
+  ASSERT_TRUE(RanToItsEnd(result));
+  EXPECT_EQ("", result.standardError);
+  EXPECT_EQ(0, result.exitCode);
+  EXPECT_TRUE(SameConsole(ExpectedTitleScreen() + SettingsReadLine() + ExpectedValidationLines() +
+                              StageLines("N") + StatusLine("Finished."),
+                          result.standardOutput));
+  EXPECT_EQ(ResetStatBytes(Traffic()), scratch.Snapshot().at("fastecho.dat"));
+}
+
 // The line as Linux tools read it: LF alone at its end, the time in UTC in
 // its two spellings, appended to what the file held.
 TEST(UnattendedRuns, TheLogLineEndsWithALineFeedAndTellsTheTimeInUtc) {
