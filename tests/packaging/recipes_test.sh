@@ -340,5 +340,25 @@ grep -q 'imported' <<<"$output" && grep -q 'exported' <<<"$output" && grep -q "$
   fail "gnuplot $(basename "$plot") draws no plot of $area: $output"
 echo "gnuplot -e \"set terminal dumb; area='$area'\" $(basename "$plot"):"
 printf '%s\n' "$output" | sed 's/^/  /'
+# The points it plots, as gnuplot's table gives them: for each curve the
+# values of the area's rows of the runs that reset, in the order of the runs.
+points=$scratch/points.txt
+output=$(gnuplot -e "set table '$points'; area='$area'; file='$csv'" "$plot" 2>&1) ||
+  fail "gnuplot $(basename "$plot") fails on a table: $output"
+actual=$(awk '/^# Curve title:/ { if (curve != "") print curve; curve = $4 }
+  $NF == "i" { curve = curve " " $(NF - 1) } END { print curve }' "$points")
+expected=$(python3 - "$csv" "$area" <<'PYTHON'
+import csv, sys
+rows = [r for r in csv.DictReader(open(sys.argv[1], newline="", encoding="utf-8"))
+        if r["kind"] == "area" and r["name"] == sys.argv[2] and r["reset"] == "yes"]
+for column in ("imported", "exported"):
+    print(" ".join(['"%s"' % column] + [r[column] for r in rows]))
+PYTHON
+)
+[ "$actual" = "$expected" ] || fail "gnuplot $(basename "$plot") plots
+$actual
+where the CSV holds
+$expected"
+echo "  the points plotted: $(echo $actual)"
 
 echo "recipes_test.sh: the recipes hold"
