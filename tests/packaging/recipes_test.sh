@@ -88,6 +88,15 @@ $expected"
   echo "$what: exit code $actual${expected:+, standard error: $expected}"
 }
 
+# What the recipes say a settings file must set, when it lacks a key.
+what_to_set() {  # KEY
+  case $1 in
+    ResetNeedsBackup) echo ResetNeedsBackup=YES ;;
+    MessageExitCode) echo "MessageExitCode to a number from 1 to 255" ;;
+    *) echo "$1" ;;
+  esac
+}
+
 # The last line of the log, the run's own.
 last_log_line() { tail -n 1 "$1" | tr -d '\r'; }
 
@@ -155,13 +164,8 @@ for key in LogFile ResetNeedsBackup MessageExitCode; do
   folder=$scratch/nightly-without-$key
   cp -r "$scratch/sample" "$folder"
   recipe_settings "" "" | grep -v "^$key=" >"$folder/tavrin.ini"
-  case $key in
-    ResetNeedsBackup) wanted=ResetNeedsBackup=YES ;;
-    MessageExitCode) wanted="MessageExitCode to a number from 1 to 255" ;;
-    *) wanted=$key ;;
-  esac
   run_nightly "$folder"
-  expect_run "tavrin-nightly without $key" 1 "tavrin-nightly: $folder/tavrin.ini must set $wanted" \
+  expect_run "tavrin-nightly without $key" 1 "tavrin-nightly: $folder/tavrin.ini must set $(what_to_set "$key")" \
     "$scratch/out" "$scratch/err" "$status"
   [ ! -e "$folder/Import.fst" ] || fail "tavrin-nightly without $key ran tavrin"
 done
@@ -242,6 +246,16 @@ two_finishing_runs TAVRIN.BAT run_batch finished "$tavrin_folder/ARCHIVE" "$tavr
 grep -aq 'Finished\.' "$tavrin_folder/TAVRIN.OUT" || fail "TAVRIN.OUT holds no Finished."
 [ -f "$tavrin_folder/$backup" ] && [ ! -e "$fe_folder/$backup" ] ||
   fail "the backup did not land in tavrin's folder"
+
+# The checks of TAVRIN.INI: TAVRIN.EXE is not run without each key.
+for key in LogFile ResetNeedsBackup MessageExitCode; do
+  batch_folder "without-$key"
+  grep -v "^$key=" "$tavrin_folder/TAVRIN.INI" >"$scratch/settings" && mv "$scratch/settings" "$tavrin_folder/TAVRIN.INI"
+  run_batch "without-$key"
+  expect_run "TAVRIN.BAT without $key" 1 "TAVRIN.BAT: TAVRIN.INI must set $(what_to_set "$key")" \
+    "$scratch/out" "$scratch/err" "$status"
+  [ ! -e "$tavrin_folder/TAVRIN.OUT" ] || fail "TAVRIN.BAT without $key ran tavrin.exe"
+done
 
 batch_folder no-data
 rm "$fe_folder/fastecho.dat"
