@@ -4,8 +4,8 @@
 #   Linux:   cpack in a Release build makes tavrin_<version>_<arch>.deb and
 #            tavrin-<version>-linux-<processor>.tar.gz
 #   Windows: cpack in the mingw-w64 cross build makes tavrin-<version>-win32.zip
-#            with tavrin.exe, TAVRIN.INI, README.TXT, FILE_ID.DIZ, LICENSE.TXT
-#            and HISTORY.TXT
+#            with tavrin.exe, TAVRIN.INI, TAVRIN.BAT, README.TXT, FILE_ID.DIZ,
+#            LICENSE.TXT and HISTORY.TXT
 
 # The release date is that of the version's entry at the top of
 # CHANGELOG.md, so a new version cannot go out without one.
@@ -24,7 +24,8 @@ set(TAVRIN_PACKAGE_CONTACT "The tavrin developers <developers@tavrin.invalid>" C
 # The licence, from the one copy at the top of the tree: its copyright
 # holder, and the permission text below the copyright line.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+  ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  ${TAVRIN_PACKAGING_DIR}/TAVRIN.BAT)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE TAVRIN_LICENSE)
 if(NOT TAVRIN_LICENSE MATCHES "\nCopyright \\(c\\) ([^\n]*)\n\n(.*)$")
   message(FATAL_ERROR "LICENSE has no copyright line followed by the licence text")
@@ -52,7 +53,7 @@ if(WIN32)
     @ONLY NEWLINE_STYLE CRLF)
   # The licence and the changelog as DOS text; the changelog without the
   # backticks that mark names in Markdown.
-  foreach(pair "LICENSE;LICENSE.TXT" "CHANGELOG.md;HISTORY.TXT")
+  foreach(pair "LICENSE;LICENSE.TXT" "CHANGELOG.md;HISTORY.TXT" "packaging/TAVRIN.BAT;TAVRIN.BAT")
     list(GET pair 0 source)
     list(GET pair 1 target)
     file(READ ${PROJECT_SOURCE_DIR}/${source} text)
@@ -65,7 +66,7 @@ if(WIN32)
   install(FILES ${TAVRIN_PACKAGING_DIR}/tavrin.ini DESTINATION . RENAME TAVRIN.INI)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.TXT ${CMAKE_CURRENT_BINARY_DIR}/FILE_ID.DIZ
     ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.TXT ${CMAKE_CURRENT_BINARY_DIR}/HISTORY.TXT
-    DESTINATION .)
+    ${CMAKE_CURRENT_BINARY_DIR}/TAVRIN.BAT DESTINATION .)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32)
@@ -108,9 +109,13 @@ else()
   install(FILES ${docs}/tavrin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${docs}/changelog.gz ${docs}/copyright
     ${TAVRIN_PACKAGING_DIR}/tavrin.ini DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  # The counts file's recipes, run as they are shipped.
-  install(FILES ${TAVRIN_PACKAGING_DIR}/examples/area-traffic.gp
-    ${TAVRIN_PACKAGING_DIR}/examples/csv-daily-totals.awk DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  # The recipes, as they are tested: every file of packaging/examples (the
+  # nightly script, its systemd units, the awk and gnuplot recipes of the
+  # counts file), the script executable.
+  install(DIRECTORY ${TAVRIN_PACKAGING_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+    PATTERN tavrin-nightly PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+      GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   # Tags that lintian is right to raise but that the package means, one per
   # line with a comment on why, go into packaging/tavrin.lintian-overrides:
   # statically-linked-binary, for the static Release program.

@@ -15,8 +15,9 @@ enum class Request { kRunJob, kShowHelp, kShowVersion };
 // argument, or more than one, runs the job.
 Request RequestFromCommandLine(int argc, const char* const* argv);
 
-// The texts of the two requests, with the CR LF line ends of all console
-// output.
+// The texts of the two requests, for scripts as well as people: their lines
+// end as the system's own text files do (LF on POSIX, CR LF on Windows),
+// unlike the status lines of a run.
 std::string HelpText();
 std::string VersionText();
 

@@ -9,6 +9,7 @@
 #   fuzz      build-fuzz    a short fuzzing run (TAVRIN_FUZZ_SECONDS, 120)
 #   wine      build-win32, build-wine   the end-to-end suite on tavrin.exe
 #   package   build-package, build-package-win32   the .deb, .tar.gz, .zip
+#                           and the nightly recipes they carry
 #   bench     build-bench   a quick benchmark (figures only)
 #
 # Each leg's output is shown and kept in build-<leg>/leg.log. The first leg
@@ -108,12 +109,12 @@ else
   skip wine "g++-mingw-w64-i686, wine and wine32:i386"
 fi
 
-say package "the .deb, the .tar.gz and the Windows zip"
+say package "the .deb, the .tar.gz, the Windows zip and their nightly recipes"
 if have dpkg-deb && have dpkg-shlibdeps && have file && have cpack && have unzip && have groff &&
-  have i686-w64-mingw32-g++ && have wine; then
+  have i686-w64-mingw32-g++ && have wine && have systemd-analyze && have gnuplot; then
   leg package tests/packaging/run_package_leg.sh
 else
-  skip package "dpkg-dev, file, unzip, groff-base, g++-mingw-w64-i686, wine and wine32:i386"
+  skip package "dpkg-dev, file, unzip, groff-base, g++-mingw-w64-i686, wine, wine32:i386, systemd and gnuplot-nox"
 fi
 
 say bench "a quick benchmark (figures only, no threshold)"

@@ -6,6 +6,7 @@
 # of the built program, made on the same date (the zero-traffic report
 # counts days up to today). A request for help or the version must leave a
 # folder set up for a reset as it was; any other argument runs the job.
+# Then the nightly recipes the packages carry (recipes_test.sh).
 #
 #   tests/packaging/run_package_leg.sh
 #
@@ -59,6 +60,9 @@ share/doc/tavrin/changelog.gz
 share/doc/tavrin/copyright
 share/doc/tavrin/examples/area-traffic.gp
 share/doc/tavrin/examples/csv-daily-totals.awk
+share/doc/tavrin/examples/tavrin-nightly
+share/doc/tavrin/examples/tavrin-nightly.service
+share/doc/tavrin/examples/tavrin-nightly.timer
 share/doc/tavrin/tavrin.ini
 share/lintian/overrides/tavrin
 share/man/man1/tavrin.1.gz"
@@ -67,7 +71,7 @@ expect_files "$(basename "$deb")" "$(sed 's|^|usr/|' <<<"$linux_files")" \
 expect_files "$(basename "$tgz")" "$(sed "s|^|tavrin-$version-linux-$(uname -m)/|" <<<"$linux_files")" \
   "$(tar tzf "$tgz" | grep -v '/$' | sort)"
 expect_files "$(basename "$zip")" \
-  "$(printf '%s\n' FILE_ID.DIZ HISTORY.TXT LICENSE.TXT README.TXT TAVRIN.INI tavrin.exe)" \
+  "$(printf '%s\n' FILE_ID.DIZ HISTORY.TXT LICENSE.TXT README.TXT TAVRIN.BAT TAVRIN.INI tavrin.exe)" \
   "$(unzip -Z1 "$zip" | LC_ALL=C sort)"
 
 echo "== package fields"
@@ -132,6 +136,33 @@ for text in "$root/README.md" "$man_page" "$check/zip/README.TXT" "$check/zip/FI
   grep -q 'MIT' "$text" || fail "$(basename "$text") does not name the licence"
 done
 
+echo "== the installed README links only to what is installed"
+# Every link of the README as the package installs it: a web address, one
+# of its own headings (as Markdown names them), or a file installed beside it.
+readme=$docs/README.md
+anchors=$(sed -n 's/^#\{1,6\} //p' "$readme" | tr '[:upper:]' '[:lower:]' |
+  sed -e 's/[^a-z0-9 _-]//g' -e 's/ /-/g')
+while IFS= read -r target; do
+  case $target in
+    http://* | https://*) ;;
+    '#'*) grep -qxF "${target#\#}" <<<"$anchors" || fail "README.md links to $target, no heading of it" ;;
+    *) [ -e "$docs/${target%%#*}" ] || fail "README.md links to $target, which the package does not install" ;;
+  esac
+done < <(grep -o '\]([^)]*)' "$readme" | sed 's/^](\(.*\))$/\1/')
+
+echo "== the documents show the shipped recipes, not scripts of their own"
+# A recipe printed in a document and not run by the tests drifts: the ones
+# before looked for "Finished." and filed a stale backup under a new date.
+for shown in "$readme tavrin-nightly" "$readme TAVRIN.BAT" "$man_page tavrin-nightly" \
+  "$check/zip/README.TXT TAVRIN.BAT"; do
+  read -r text recipe <<<"$shown"
+  # The man page's escapes of a minus, a quote and a backslash as typed.
+  plain=$(sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\e/\\/g' "$text")
+  grep -q "$recipe" <<<"$plain" || fail "$(basename "$text") does not show $recipe"
+  ! grep -aqi 'grep -q .Finished\|FIND "Finished' <<<"$plain" ||
+    fail "$(basename "$text") still prints a recipe that looks for \"Finished.\""
+done
+
 echo "== the installed programs are stripped"
 for stripped in "$program" "$check/tgz-root/tavrin-$version-linux-$(uname -m)/bin/tavrin"; do
   file -b "$stripped" | grep -q ', stripped' || fail "$stripped is not stripped"
@@ -143,7 +174,7 @@ for copy in "$docs/tavrin.ini" "$check/zip/TAVRIN.INI"; do
 done
 
 echo "== the zip's text files"
-for name in README.TXT FILE_ID.DIZ TAVRIN.INI LICENSE.TXT HISTORY.TXT; do
+for name in README.TXT FILE_ID.DIZ TAVRIN.INI TAVRIN.BAT LICENSE.TXT HISTORY.TXT; do
   file=$check/zip/$name
   # Every line ends with CR LF: no LF without its CR, no CR without its LF.
   if [ "$(tr -cd '\n' <"$file" | wc -c)" != "$(grep -c $'\r$' "$file")" ] ||
@@ -242,19 +273,22 @@ for run in deb wine; do
   folder=$(reset_folder "$run")
   for request in -h --help '-?' '/?' -V --version; do
     run_program "$run" "$folder" "$request"
+    # The system's own line end: what a script compares "$(tavrin --version)"
+    # with holds on Linux; on Windows every line keeps its CR.
+    if [ "$run" = deb ]; then cr=""; crs=0; else cr=$'\r'; crs=$(tr -cd '\n' <"$check/request.out" | wc -c); fi
+    [ "$(grep -c $'\r' "$check/request.out")" = "$crs" ] && [ "$(tail -c 1 "$check/request.out")" = "" ] ||
+      fail "$run: tavrin $request does not end its lines with the system's line end"
     case $request in
       -V | --version)
-        [ "$(cat "$check/request.out")" = "tavrin $version"$'\r' ] ||
+        [ "$(cat "$check/request.out")" = "tavrin $version$cr" ] ||
           fail "$run: tavrin $request does not print \"tavrin $version\"" ;;
       *)
         head -n 1 "$check/request.out" | grep -q "^tavrin $version: " ||
           fail "$run: tavrin $request does not begin its help with the version"
         grep -q '^Usage: tavrin' "$check/request.out" || fail "$run: tavrin $request prints no usage"
-        [ "$(tr -cd '\n' <"$check/request.out" | wc -c)" = "$(grep -c $'\r$' "$check/request.out")" ] ||
-          fail "$run: tavrin $request does not end its lines with CR LF"
-        [ -z "$help_text" ] || cmp -s "$check/request.out" <(printf '%s' "$help_text") ||
+        [ -z "$help_text" ] || cmp -s <(tr -d '\r' <"$check/request.out") <(printf '%s' "$help_text") ||
           fail "$run: tavrin $request prints another help text"
-        help_text=$(cat "$check/request.out"; echo x)
+        help_text=$(tr -d '\r' <"$check/request.out"; echo x)
         help_text=${help_text%x} ;;
     esac
     diff -r "$folder.before" "$folder" >/dev/null || fail "$run: tavrin $request changed the folder"
@@ -267,5 +301,9 @@ for run in deb wine; do
   ! cmp -s "$folder.before/fastecho.dat" "$folder/fastecho.dat" ||
     fail "$run: tavrin -v did not reset the counters"
 done
+
+echo "== the nightly recipes"
+"$root/tests/packaging/recipes_test.sh" "$check/recipes" "$check/deb-root" "$check/zip" "$prefix" \
+  "$native/make_sample"
 
 echo "run_package_leg.sh: $(basename "$deb"), $(basename "$tgz") and $(basename "$zip") are good"

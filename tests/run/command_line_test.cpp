@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,17 +54,49 @@ TEST(CommandLine, OnlyALoneExactSpellingIsARequest) {
   EXPECT_EQ(Request::kRunJob, RequestFromCommandLine(0, none));
 }
 
-TEST(CommandLine, TextsEndEveryLineWithCrLf) {
-  EXPECT_EQ(std::string("tavrin ") + TAVRIN_VERSION + "\r\n", VersionText());
-  const std::string help = HelpText();
-  EXPECT_EQ(0u, help.find(std::string("tavrin ") + TAVRIN_VERSION + ": "));
-  ASSERT_GE(help.size(), 2u);
-  EXPECT_EQ("\r\n", help.substr(help.size() - 2));
-  for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
-    EXPECT_EQ('\r', help[at - 1]) << "line end at " << at;
+// Scripts compare "$(tavrin --version)" with a literal: on POSIX no CR may
+// stay behind, on Windows every line keeps its CR.
+TEST(CommandLine, TextsEndEveryLineWithTheSystemsLineEnd) {
+  for (const std::string lineEnd : {"\n", "\r\n"}) {
+    SCOPED_TRACE(lineEnd.size() == 1 ? "LF" : "CR LF");
+    MemoryPlatform::Reset();
+    MemoryPlatform::SetLoneLineFeedEndsLine(lineEnd == "\n");
+    EXPECT_EQ(std::string("tavrin ") + TAVRIN_VERSION + lineEnd, VersionText());
+    const std::string help = HelpText();
+    EXPECT_EQ(0u, help.find(std::string("tavrin ") + TAVRIN_VERSION + ": "));
+    ASSERT_GE(help.size(), lineEnd.size());
+    EXPECT_EQ(lineEnd, help.substr(help.size() - lineEnd.size()));
+    std::size_t lines = 0;
+    for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
+      ++lines;
+      EXPECT_EQ(lineEnd.size() == 2, help[at - 1] == '\r') << "line end at " << at;
+    }
+    // A CR only ever as part of a line end.
+    EXPECT_EQ(lineEnd.size() == 2 ? lines : 0u,
+              static_cast<std::size_t>(std::count(help.begin(), help.end(), '\r')));
   }
-  for (std::size_t at = help.find('\r'); at != std::string::npos; at = help.find('\r', at + 1)) {
-    EXPECT_EQ('\n', help[at + 1]) << "CR at " << at;
+  MemoryPlatform::Reset();
+}
+
+// The help is where a user looks up a key's spelling: every key of
+// tavrin.ini, the ones for unattended runs too, and where the sample is.
+TEST(CommandLine, HelpNamesEverySettingsKeyAndTheSample) {
+  MemoryPlatform::Reset();
+  const std::string help = HelpText();
+  for (const char* key :
+       {"FastEchoDir",     "ReportDir",        "MakeReport",      "IncludeHidden", "ResetData",
+        "DaysForDeadArea", "ResetNeedsBackup", "MessageExitCode", "LogFile",       "CsvFile",
+        "PostReports",     "PostArea",         "PostAddress",     "PostInbound",   "PostPacketTo",
+        "PostPassword",    "PostFrom",         "PostTo",          "PostSubject",   "PostOrigin",
+        "PostSplitSize"}) {
+    SCOPED_TRACE(key);
+    const std::size_t at = help.find(std::string(" ") + key);
+    ASSERT_NE(std::string::npos, at);
+    const char after = help[at + 1 + std::strlen(key)];
+    EXPECT_TRUE(after == ' ' || after == '\r' || after == '\n' || after == '=') << after;
+  }
+  for (const char* text : {"/usr/share/doc/tavrin/tavrin.ini", "TAVRIN.INI", "MessageExitCode=N"}) {
+    EXPECT_NE(std::string::npos, help.find(text)) << text;
   }
 }
 
