@@ -77,6 +77,8 @@ ErrorNumber QueryNameTakenInAnyCase(std::string_view path, bool& taken) {
                                       ? std::string_view(name)
                                       : std::string_view(name).substr(slash + 1);
   DIR* listing = opendir(directory.c_str());
+  // The folder of the name is missing: Windows says "path not found".
+  if (listing == nullptr && (errno == ENOENT || errno == ENOTDIR)) return kPathNotFound;
   if (listing == nullptr) return posix::ErrorFromErrno(errno);
   errno = 0;
   while (const dirent* entry = readdir(listing)) {

@@ -837,7 +837,7 @@ TEST_F(PlatformContract, NamesAreLookedForInAnyCase) {
     EXPECT_EQ(c.taken, taken);
   }
   bool taken = true;
-  EXPECT_NE(kSuccess, QueryNameTakenInAnyCase("missing\\6b38f7fe.pkt", taken));
+  EXPECT_EQ(kPathNotFound, QueryNameTakenInAnyCase("missing\\6b38f7fe.pkt", taken));
   EXPECT_FALSE(taken);
 }
 
