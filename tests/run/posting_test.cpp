@@ -376,5 +376,23 @@ TEST(Posting, WithoutAPostKeyTheLogLineHasNoPostField) {
   EXPECT_EQ(std::vector<std::string>{}, FilesIn("in"));
 }
 
+// The optional keys as the packet carries them: the password in upper case,
+// the destination from PostPacketTo, the names, subject and origin given.
+TEST(Posting, TheOptionalKeysGoIntoThePacketAsGiven) {
+  SetUpWorld();
+  InstallPostSettings(
+      PostLines({"MakeReport=D", "PostAddress=2:5020/1042.99", "PostPacketTo=2:5020/1042.5",
+                 "PostPassword=secret9", "PostFrom=Stats Robot", "PostTo=Sysops",
+                 "PostSubject=Weekly", "PostOrigin=Home BBS"}));
+  ASSERT_EQ(0, RunToEnd().exitCode);
+  const std::string packet = MemoryPlatform::FileBytes(kPacket);
+  ASSERT_LT(58u, packet.size());
+  EXPECT_EQ("SECRET9\0"s, packet.substr(26, 8));
+  EXPECT_EQ("\x63\x00"s, packet.substr(50, 2));  // origin point 99
+  EXPECT_EQ("\x05\x00"s, packet.substr(52, 2));  // destination point 5
+  EXPECT_EQ(58u + 14, packet.find("02 Jan 27  03:04:06\0Sysops\0Stats Robot\0Weekly: dead.fst\0"s));
+  EXPECT_NE(std::string::npos, packet.find("\r * Origin: Home BBS (2:5020/1042.99)\r"));
+}
+
 }  // namespace
 }  // namespace tavrin
