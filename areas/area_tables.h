@@ -62,9 +62,9 @@ struct AreaTables {
   // carries it, 0 for none: what a straight search from position 1 would
   // find, in one pass instead of one search per entry. 128 KiB, obtained
   // zeroed by BuildAreaTables rather than on the stack, which a 32-bit
-  // Windows program has 1 MiB of, and released by RankAreas. Zeroed once:
-  // only the pages of the area numbers in use are touched, and the entries
-  // of the first table are cleared one by one before the second goes in.
+  // Windows program has 1 MiB of, and released by RankAreas. Zeroed once,
+  // when obtained: the entries of the first table are cleared one by one
+  // before the second goes in.
   platform::WorkArray<std::uint16_t> firstPosition;
 };
 

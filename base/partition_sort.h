@@ -95,67 +95,170 @@ inline std::int32_t PackedKey(std::uint64_t item) {
 }
 inline std::uint32_t PackedPosition(std::uint64_t item) { return static_cast<std::uint32_t>(item); }
 
-// PartitionSort's steps on items[lo] to items[hi]. Items compare by their
-// key alone: comparing the positions too would reorder equal keys. So the
-// pivot is its key's lowest and highest item: an item is below the key
-// when it is below the lowest, above it when above the highest, and each
-// scan makes one comparison of whole items.
-inline void PartitionSortPacked(std::uint64_t* items, int lo, int hi) {
-  struct Pivot {
-    std::uint64_t lowest;
-    std::uint64_t highest;
-  };
-  struct Less {
-    bool operator()(std::uint64_t item, const Pivot& pivot) const { return item < pivot.lowest; }
-    bool operator()(const Pivot& pivot, std::uint64_t item) const { return item > pivot.highest; }
-  };
-  constexpr std::uint64_t kPositions = 0xFFFFFFFFu;
-  const auto keyAt = [items](int p) { return items[p]; };
-  const auto exchange = [items](int p, int q) { std::swap(items[p], items[q]); };
-  PartitionSortWith(lo, hi, [&](int first, int last, int& i, int& j) {
-    const std::uint64_t middle = items[(first + last) / 2];
-    const Pivot pivot{middle & ~kPositions, middle | kPositions};
-    // The same exchanges, found a block at a time without a branch per item:
-    // while a block from each end fits between i and j, the items each scan
-    // would stop at are listed, and the k-th of the left list is exchanged
-    // with the k-th of the right, as the scans would pair them. The steps
-    // then go on from the first item not yet paired.
-    constexpr int kBlock = 64;
-    std::uint8_t leftStops[kBlock];
-    std::uint8_t rightStops[kBlock];
-    int leftCount = 0;
-    int rightCount = 0;
-    int leftNext = 0;
-    int rightNext = 0;
-    while (j - i + 1 >= 2 * kBlock) {
-      if (leftCount == 0) {
-        leftNext = 0;
-        for (int k = 0; k < kBlock; ++k) {
-          leftStops[leftCount] = static_cast<std::uint8_t>(k);
-          leftCount += items[i + k] >= pivot.lowest;
-        }
-      }
-      if (rightCount == 0) {
-        rightNext = 0;
-        for (int k = 0; k < kBlock; ++k) {
-          rightStops[rightCount] = static_cast<std::uint8_t>(k);
-          rightCount += items[j - k] <= pivot.highest;
-        }
-      }
-      const int pairs = leftCount < rightCount ? leftCount : rightCount;
-      for (int k = 0; k < pairs; ++k) {
-        exchange(i + leftStops[leftNext + k], j - rightStops[rightNext + k]);
-      }
-      leftCount -= pairs;
-      rightCount -= pairs;
-      leftNext += pairs;
-      rightNext += pairs;
-      if (leftCount == 0) i += kBlock;
-      if (rightCount == 0) j -= kBlock;
+// PartitionSort's steps on an array of items that are exchanged whole, with
+// the same exchanges, found without a branch per item: the items each scan
+// would stop at are listed, and the k-th of the left list is exchanged with
+// the k-th of the right, as the scans would pair them. A scan passes only
+// items the other has not reached, so the lists can be made from the items
+// as they stand.
+namespace partition_items {
+
+// Offsets (0 to count-1) from items[from], taken in steps of step (1 or
+// -1), of the items stopsAt stops a scan at, in the order it meets them;
+// returns how many.
+template <typename Item, typename StopsAt>
+int ListStops(const Item* items, int from, int step, int count, const StopsAt& stopsAt,
+              std::uint8_t* stops) {
+  int found = 0;
+  for (int k = 0; k < count; ++k) {
+    stops[found] = static_cast<std::uint8_t>(k);
+    found += stopsAt(items[from + k * step]) ? 1 : 0;
+  }
+  return found;
+}
+
+inline constexpr int kBlock = 64;
+// Below this many, the lists cost more than the branches they save.
+inline constexpr int kFewItems = 16;
+
+// While a block from each end fits between i and j, a block's stops at a
+// time; leaves i and j at the first items not yet paired, fewer than two
+// blocks apart.
+template <typename Item, typename Pivot>
+void PairBlocks(Item* items, int& i, int& j, const Pivot& pivot) {
+  const auto leftStop = [&pivot](const Item& item) { return pivot.LeftStopsAt(item); };
+  const auto rightStop = [&pivot](const Item& item) { return pivot.RightStopsAt(item); };
+  std::uint8_t leftStops[kBlock];
+  std::uint8_t rightStops[kBlock];
+  int leftCount = 0;
+  int rightCount = 0;
+  int leftNext = 0;
+  int rightNext = 0;
+  while (j - i + 1 >= 2 * kBlock) {
+    if (leftCount == 0) {
+      leftNext = 0;
+      leftCount = ListStops(items, i, 1, kBlock, leftStop, leftStops);
     }
-    if (leftCount > 0) i += leftStops[leftNext];
-    if (rightCount > 0) j -= rightStops[rightNext];
-    PartitionSteps(i, j, keyAt, pivot, Less{}, exchange);
+    if (rightCount == 0) {
+      rightNext = 0;
+      rightCount = ListStops(items, j, -1, kBlock, rightStop, rightStops);
+    }
+    const int pairs = leftCount < rightCount ? leftCount : rightCount;
+    for (int k = 0; k < pairs; ++k) {
+      std::swap(items[i + leftStops[leftNext + k]], items[j - rightStops[rightNext + k]]);
+    }
+    leftCount -= pairs;
+    rightCount -= pairs;
+    leftNext += pairs;
+    rightNext += pairs;
+    if (leftCount == 0) i += kBlock;
+    if (rightCount == 0) j -= kBlock;
+  }
+  if (leftCount > 0) i += leftStops[leftNext];
+  if (rightCount > 0) j -= rightStops[rightNext];
+}
+
+// The rest, i to j: fewer than two blocks, which neither scan has passed,
+// listed at once. The pairs end where the k-th stop on the left lies past
+// the k-th on the right; each scan then ends at that stop or where the
+// other's last exchange put an item it stops at, whichever it meets first.
+// Past its list a scan would meet the item beyond the other end, which the
+// other scan left there.
+template <typename Item, typename Pivot>
+void PairRest(Item* items, int& i, int& j, const Pivot& pivot) {
+  const auto leftStop = [&pivot](const Item& item) { return pivot.LeftStopsAt(item); };
+  const auto rightStop = [&pivot](const Item& item) { return pivot.RightStopsAt(item); };
+  std::uint8_t leftStops[2 * kBlock];
+  std::uint8_t rightStops[2 * kBlock];
+  const int first = i;
+  const int last = j;
+  const int count = last - first + 1;
+  const int leftCount = ListStops(items, first, 1, count, leftStop, leftStops);
+  const int rightCount = ListStops(items, last, -1, count, rightStop, rightStops);
+  int leftDone = first - 1;
+  int rightDone = last + 1;
+  for (int k = 0;; ++k) {
+    const int left = k < leftCount ? first + leftStops[k] : last + 1;
+    const int right = k < rightCount ? last - rightStops[k] : first - 1;
+    if (left > right) {
+      i = left < rightDone ? left : rightDone;
+      j = right > leftDone ? right : leftDone;
+      return;
+    }
+    std::swap(items[left], items[right]);
+    if (right - left < 2) {
+      i = left + 1;
+      j = right - 1;
+      return;
+    }
+    leftDone = left;
+    rightDone = right;
+  }
+}
+
+// The scans themselves, for a few items.
+template <typename Item, typename Pivot>
+void ScanSteps(Item* items, int& i, int& j, const Pivot& pivot) {
+  struct Less {
+    bool operator()(const Item& item, const Pivot& p) const { return !p.LeftStopsAt(item); }
+    bool operator()(const Pivot& p, const Item& item) const { return !p.RightStopsAt(item); }
+  };
+  PartitionSteps(
+      i, j, [items](int p) -> const Item& { return items[p]; }, pivot, Less{},
+      [items](int p, int q) { std::swap(items[p], items[q]); });
+}
+
+// Two items, the first of them the pivot: the steps exchange them unless
+// the second's key comes after the pivot's, and leave no part to sort.
+template <typename Item, typename Pivot>
+void OrderTwo(Item* items, int& i, int& j, const Pivot& pivot) {
+  const Item first = items[i];
+  const Item second = items[j];
+  const bool exchange = pivot.RightStopsAt(second);
+  items[i] = exchange ? second : first;
+  items[j] = exchange ? first : second;
+  std::swap(i, j);
+}
+
+}  // namespace partition_items
+
+// Sorts items[lo] to items[hi] as PartitionSort would. pivotOf(item) gives
+// the pivot for the item in the middle: its LeftStopsAt(x) tells whether
+// the left scan stops at x (x's key not before the pivot's), RightStopsAt(x)
+// whether the right one does (not after it).
+template <typename Item, typename PivotOf>
+void PartitionSortItems(Item* items, int lo, int hi, const PivotOf& pivotOf) {
+  PartitionSortWith(lo, hi, [&](int first, int last, int& i, int& j) {
+    const auto pivot = pivotOf(items[(first + last) / 2]);
+    if (last - first == 1) {
+      partition_items::OrderTwo(items, i, j, pivot);
+      return;
+    }
+    partition_items::PairBlocks(items, i, j, pivot);
+    if (j - i + 1 >= partition_items::kFewItems) {
+      partition_items::PairRest(items, i, j, pivot);
+    } else {
+      partition_items::ScanSteps(items, i, j, pivot);
+    }
+  });
+}
+
+// Items compare by their key alone: comparing the positions too would
+// reorder equal keys. So the pivot is its key's lowest and highest item:
+// an item is below the key when it is below the lowest, above it when
+// above the highest, and each test is one comparison of whole items.
+struct PackedPivot {
+  std::uint64_t lowest;
+  std::uint64_t highest;
+  bool LeftStopsAt(std::uint64_t item) const { return item >= lowest; }
+  bool RightStopsAt(std::uint64_t item) const { return item <= highest; }
+};
+
+// PartitionSort's steps on packed items[lo] to items[hi].
+inline void PartitionSortPacked(std::uint64_t* items, int lo, int hi) {
+  constexpr std::uint64_t kPositions = 0xFFFFFFFFu;
+  PartitionSortItems(items, lo, hi, [](std::uint64_t middle) {
+    return PackedPivot{middle & ~kPositions, middle | kPositions};
   });
 }
 

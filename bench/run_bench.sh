@@ -2,11 +2,13 @@
 # Times tavrin against two floors of its job on two generated FastEcho
 # systems, with and without the reset, and measures the peak memory of each.
 #
-#   bench/run_bench.sh [--quick] [--syscalls]
+#   bench/run_bench.sh [--quick] [--syscalls] [--against PROGRAM]
 #
 #   --quick     fewer rounds, for CI
 #   --syscalls  also count the system calls of one run of tavrin and of the
 #               floor per case (strace -c -f)
+#   --against   also time PROGRAM, another build of tavrin, in the same
+#               rounds, and print how this build compares with it
 #
 # The floors: for each case tavrin runs once on a scratch copy of the inputs;
 # its reports, console bytes and, with the reset, the backup and the cleared
@@ -45,19 +47,33 @@ set -euo pipefail
 
 quick=0
 syscalls=0
-for arg in "$@"; do
-  case "$arg" in
+against=""
+while (($# > 0)); do
+  case "$1" in
     --quick) quick=1 ;;
     --syscalls) syscalls=1 ;;
+    --against)
+      (($# >= 2)) || {
+        echo "run_bench.sh: --against needs a program" >&2
+        exit 2
+      }
+      against=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+      [[ -x $against ]] || {
+        echo "run_bench.sh: $2 is not a program" >&2
+        exit 2
+      }
+      shift
+      ;;
     -h | --help)
-      sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *)
-      echo "run_bench.sh: unknown argument $arg" >&2
+      echo "run_bench.sh: unknown argument $1" >&2
       exit 2
       ;;
   esac
+  shift
 done
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -211,6 +227,17 @@ check_floor() {
     die "the floor $program printed other console bytes than tavrin"
 }
 
+# Runs the other build $2 on a fresh copy of the inputs in $1: it must leave
+# the files tavrin left. Its console bytes are not compared: they name the
+# time it was built.
+check_against() {
+  local case_dir=$1 program=$2
+  cp -r "$case_dir/inputs" "$case_dir/check-against"
+  run_to_finish "$case_dir/check-against" "$case_dir/check-against.console" "$program"
+  diff -r "$case_dir/ref" "$case_dir/check-against" > /dev/null ||
+    die "$program left other files than tavrin ($case_dir/ref, $case_dir/check-against)"
+}
+
 # Puts a case's run directory back to a fresh copy of its inputs' state.
 restore_inputs() {
   local case_dir=$1
@@ -261,6 +288,7 @@ bench_case() {
   build_floor "$case_dir" "$strict" -DFLOOR_STRICT
   check_floor "$case_dir" "$floor" check
   check_floor "$case_dir" "$strict" check-strict
+  [[ -z $against ]] || check_against "$case_dir" "$against"
 
   cp -r "$case_dir/inputs" "$case_dir/run"
   local tavrin_peak floor_peak strict_peak
@@ -268,15 +296,17 @@ bench_case() {
   floor_peak=$(peak_kib "$case_dir" "$floor")
   strict_peak=$(peak_kib "$case_dir" "$strict")
 
-  local fresh=() cat_command=()
+  # The other build's column comes last, after cat's where cat runs.
+  local fresh=() cat_command=() against_command=()
   if [[ $reset == YES ]]; then
     fresh=(--restore fastecho.dat "$case_dir/inputs/fastecho.dat" --remove 'fastecho.$$$')
   else
     cat_command=(-- "$(command -v cat)" fastecho.cfg fastecho.dat)
   fi
+  [[ -z $against ]] || against_command=(-- "$against")
   (cd "$case_dir/run" && "$pair_timer" "$rounds" "$warmup" "${fresh[@]}" \
-    -- "$tavrin" -- "$floor" -- "$strict" "${cat_command[@]}") > "$case_dir/times.tsv" ||
-    die "timing failed in $case_dir/run"
+    -- "$tavrin" -- "$floor" -- "$strict" "${cat_command[@]}" "${against_command[@]}") \
+    > "$case_dir/times.tsv" || die "timing failed in $case_dir/run"
 
   local tavrin_calls="" floor_calls=""
   if ((syscalls)); then
@@ -285,31 +315,40 @@ bench_case() {
   fi
 
   python3 - "$label" "$case_dir" "$tavrin_peak" "$floor_peak" "$strict_peak" \
-    "$tavrin_calls" "$floor_calls" << 'EOF'
+    "$tavrin_calls" "$floor_calls" "$against" << 'EOF'
 import os, statistics, sys
 
-label, case_dir, tavrin_peak, floor_peak, strict_peak, tavrin_calls, floor_calls = sys.argv[1:8]
+label, case_dir, tavrin_peak, floor_peak, strict_peak, tavrin_calls, floor_calls, against = \
+    sys.argv[1:9]
 MiB = 1024 * 1024
 
 def duration(seconds):
     return f"{seconds * 1e3:.2f} ms" if seconds >= 1e-3 else f"{seconds * 1e6:.0f} us"
 
 rows = [[float(x) for x in line.split("\t")] for line in open(os.path.join(case_dir, "times.tsv"))]
+against_rows = []
+if against:
+    against_rows = [[r[-1], r[1], r[2]] for r in rows]
+    rows = [r[:-1] for r in rows]
 medians = [statistics.median(column) for column in zip(*rows)]
 inputs = sum(os.path.getsize(os.path.join(case_dir, "inputs", name))
              for name in ("fastecho.cfg", "fastecho.dat"))
 tavrin_bytes, floor_bytes, strict_bytes = (int(kib) * 1024
                                            for kib in (tavrin_peak, floor_peak, strict_peak))
 
-def ratio_line(name, column):
+def ratio_line(name, column, rows=rows, who="tavrin"):
     ratios = sorted(r[0] / r[column] for r in rows)
     quartiles = statistics.quantiles(ratios, n=4) if len(ratios) > 1 else ratios * 3
-    print(f"  tavrin / {name} {statistics.median(ratios):.2f} (median of {len(ratios)} pairs; "
+    print(f"  {who} / {name} {statistics.median(ratios):.2f} (median of {len(ratios)} pairs; "
           f"middle half {quartiles[0]:.2f} to {quartiles[2]:.2f})")
 
 print(f"{label}:")
 ratio_line("static floor", 1)
 ratio_line("strictest floor", 2)
+if against_rows:
+    ratio_line("static floor", 1, against_rows, "against")
+    ratio_line("strictest floor", 2, against_rows, "against")
+    ratio_line("against", 1, [[r[0], a[0]] for r, a in zip(rows, against_rows)])
 times = (f"  tavrin {duration(medians[0])}, static floor {duration(medians[1])}, "
          f"strictest {duration(medians[2])}")
 if len(medians) > 3:
@@ -341,6 +380,7 @@ build
 
 echo "tavrin benchmark ($( ((quick)) && echo quick || echo full ), $rounds rounds)," \
   "$(nproc) CPUs, $(uname -sr)"
+[[ -z $against ]] || echo "against: $against"
 bench_system() {
   local system=$1 label=$2
   shift 2

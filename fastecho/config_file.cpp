@@ -143,7 +143,8 @@ void ConfigFile::LoadRecords() {
 }
 
 void ConfigFile::CopyRecords() {
-  // Zeroed by the system, which touches only the pages the tags reach.
+  // Zeroed: of memory fresh from the system, only the pages the tags reach
+  // are touched.
   if (!copy_.Obtain(AreaRecordDigest::CopySize(header_.areaCount))) return;
   linkCover_.Begin(BitmapSize());
   // Released when the records are read: only the copy stays.

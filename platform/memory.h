@@ -12,8 +12,8 @@ namespace tavrin::platform {
 // A block of memory for the program's work arrays; nullptr when it cannot
 // be had. ObtainMemory(0) gives a valid, empty block.
 void* ObtainMemory(std::size_t bytes);
-// The same, every byte zero. Fresh memory from the system is zero already,
-// so only the pages that are then used are ever touched.
+// The same, every byte zero. Memory fresh from the system is zero already
+// and is not cleared again; memory the run gave back and asks for anew is.
 void* ObtainZeroedMemory(std::size_t bytes);
 void ReleaseMemory(void* block);
 

@@ -1,62 +1,47 @@
 #include "platform/memory.h"
 
-#include <sys/mman.h>
+#include <malloc.h>
 
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace tavrin::platform {
 namespace {
 
-// Before every block: how many bytes were mapped for it, 0 when it came from
-// malloc. 16 bytes, so that the block keeps malloc's alignment.
-constexpr std::size_t kHeader = 16;
-static_assert(sizeof(std::size_t) <= kHeader);
-
-void* AfterHeader(void* base, std::size_t mapped) {
-  std::memcpy(base, &mapped, sizeof mapped);
-  return static_cast<char*>(base) + kHeader;
+// The C library's heap serves every size and keeps what is freed for the
+// next request. A run asks for a few blocks of tens to hundreds of KiB in
+// turn; left to its defaults, glibc maps each such block on its own and
+// unmaps it when freed, and every mapping's pages then fault in and every
+// unmapping flushes the TLB, which costs more than the run's reads into
+// them. Blocks up to 32 MiB, the most glibc takes (far above the compact
+// copy of the largest configuration), come from the heap, and up to 64 MiB
+// freed at its top stays there.
+bool KeepBlocksOnTheHeap() {
+  constexpr int kHeapBlockLimit = 32 << 20;
+  constexpr int kKeptFreeBytes = 64 << 20;
+  return mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit) == 1 &&
+         mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes) == 1;
 }
 
-// At least one byte after the header, so that the block's pointer points
-// into it even for an empty block: a leak checker takes a pointer past the
-// end of a block for none at all.
-std::size_t TotalFor(std::size_t bytes) { return kHeader + (bytes == 0 ? 1 : bytes); }
+// Once, before the first block: a refusal only leaves glibc's defaults.
+void KeepBlocksOnTheHeapOnce() {
+  static const bool kept = KeepBlocksOnTheHeap();
+  (void)kept;
+}
 
 }  // namespace
 
+// At least one byte, so that an empty block is still a block of its own:
+// malloc(0) may give nullptr, which would read as out of memory.
 void* ObtainMemory(std::size_t bytes) {
-  if (bytes > SIZE_MAX - kHeader) return nullptr;
-  const std::size_t total = TotalFor(bytes);
-  // The large blocks are file images, filled right away by one read: mapped
-  // with every page present, where the read would fault each in on its own.
-  // MAP_POPULATE is Linux's, the one POSIX system this file is built for.
-  constexpr std::size_t kMappedFrom = 64 * 1024;
-  if (bytes >= kMappedFrom) {
-    void* base = mmap(nullptr, total, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    return base == MAP_FAILED ? nullptr : AfterHeader(base, total);
-  }
-  void* base = std::malloc(total);
-  return base == nullptr ? nullptr : AfterHeader(base, 0);
+  KeepBlocksOnTheHeapOnce();
+  return std::malloc(bytes == 0 ? 1 : bytes);
 }
 
 void* ObtainZeroedMemory(std::size_t bytes) {
-  if (bytes > SIZE_MAX - kHeader) return nullptr;
-  void* base = std::calloc(TotalFor(bytes), 1);
-  return base == nullptr ? nullptr : AfterHeader(base, 0);
+  KeepBlocksOnTheHeapOnce();
+  return std::calloc(bytes == 0 ? 1 : bytes, 1);
 }
 
-void ReleaseMemory(void* block) {
-  void* base = static_cast<char*>(block) - kHeader;
-  std::size_t mapped;
-  std::memcpy(&mapped, base, sizeof mapped);
-  if (mapped != 0) {
-    munmap(base, mapped);
-    return;
-  }
-  std::free(base);
-}
+void ReleaseMemory(void* block) { std::free(block); }
 
 }  // namespace tavrin::platform

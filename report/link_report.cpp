@@ -36,6 +36,14 @@ struct LinkTotals {
 
 std::int32_t AsSigned(std::uint32_t sum) { return static_cast<std::int32_t>(sum); }
 
+// The link sort's pivot: a scan stops at an item of the same address, and
+// at one beyond the pivot on its side.
+struct AddressPivot {
+  std::uint64_t address;
+  bool LeftStopsAt(const LinkSortItem& item) const { return item.address >= address; }
+  bool RightStopsAt(const LinkSortItem& item) const { return item.address <= address; }
+};
+
 int CompareParts(std::uint16_t a, std::uint16_t b) {
   if (a == b) return 0;
   return a > b ? 1 : -1;
@@ -89,10 +97,8 @@ void SortLinkList(LinkList& list, std::uint16_t first, std::uint16_t last) {
                                 std::uint64_t{link.node()} << 16 | link.point(),
                             i};
   }
-  PartitionSort(
-      0, static_cast<int>(count) - 1, [&](int p) { return items[p].address; },
-      [](std::uint64_t a, std::uint64_t b) { return a < b; },
-      [&](int p, int q) { std::swap(items[p], items[q]); });
+  PartitionSortItems(items, 0, static_cast<int>(count) - 1,
+                     [](const LinkSortItem& middle) { return AddressPivot{middle.address}; });
   PutInPlace(
       count, [&](std::size_t i) -> NodeStat& { return entries.at(at(i)); },
       [&](std::size_t i) { return items[i].position; },

@@ -242,6 +242,26 @@ TEST(PartitionSort, OrdersTheLargestTablesAsItsSteps) {
   }
 }
 
+// Tables of every size from a handful to past two blocks of the item sort,
+// of two to four distinct keys, so that scans meet, stop at the same item
+// and cross in every way, at every size at which the steps are found.
+TEST(PartitionSort, OrdersTablesOfFewKeysAsItsStepsAtEverySize) {
+  std::uint32_t state = 7;
+  const auto next = [&state](std::uint32_t range) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<std::int32_t>((state >> 16) % range);
+  };
+  for (std::size_t count = 7; count <= 300; ++count) {
+    for (const std::uint32_t values : {2u, 3u, 4u}) {
+      std::vector<std::int32_t> keys(count);
+      for (std::int32_t& key : keys) key = next(values);
+      const Order expected = TranscribedOrder(keys);
+      ASSERT_TRUE(expected == PackedSortOrder(keys)) << count << " items, " << values << " keys";
+      ASSERT_TRUE(expected == LinkSortOrder(keys)) << count << " items, " << values << " keys";
+    }
+  }
+}
+
 // Keys that make the pivots as bad as the steps allow: the keys start
 // unknown and are fixed one by one only when two unknown ones meet in a
 // comparison, the one that stayed unknown longest first, each as the next

@@ -967,7 +967,11 @@ std::string SystemNameFromUtf8(std::string_view utf8) {
 void* ObtainMemory(std::size_t bytes) {
   const OperatingSystemCall call;
   if (BeginOperation(Operation::kObtainMemory)) return nullptr;
-  return std::malloc(bytes == 0 ? 1 : bytes);
+  void* block = std::malloc(bytes == 0 ? 1 : bytes);
+  // Never zeros, as fresh memory from the system would be: a byte read
+  // before it is written shows in the output.
+  if (block != nullptr) std::memset(block, 0xA5, bytes);
+  return block;
 }
 
 void* ObtainZeroedMemory(std::size_t bytes) {
