@@ -240,8 +240,8 @@ void PutMessage(std::string& out, const PacketOptions& options, const platform::
 
   // Unique for four years: two seconds a run, 64 messages each.
   const std::uint32_t serial = ((UnixSeconds(time) / 2) % (1u << 26)) * 64 + number;
-  const std::string_view cr("\r", 1);
-  const std::string_view kludge("\x01", 1);
+  const std::string_view cr(&kCarriageReturn, 1);
+  const std::string_view kludge(&kKludge, 1);
   Append(out, {"AREA:", options.area, cr, kludge, "MSGID: ", address, " ", Digits::Hex(serial), cr,
                kludge, "PID: tavrin ", options.version, cr, kludge, "TZUTC: 0000", cr, kludge,
                "CHRS: CP437 2", cr});
