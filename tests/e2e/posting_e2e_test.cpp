@@ -37,9 +37,10 @@ std::int64_t HeaderSeconds(const std::string& packet) {
 TEST(Posting, OnePacketBesideThePlantedOnesHoldsEveryReport) {
   ScratchFolder scratch;
   scratch.WriteFastEchoFiles(PostFixture());
+  // Before the planting, whose names start from the second it sees.
+  const std::int64_t before = std::time(nullptr);
   const auto planted = PlantPackets(scratch);
   WritePostSettings(scratch, {"PostSplitSize=1000"});
-  const std::int64_t before = std::time(nullptr);
   const ProgramResult result = scratch.Run();
   const std::int64_t after = std::time(nullptr);
   ASSERT_TRUE(RanToItsEnd(result));
