@@ -143,9 +143,10 @@ void ConfigFile::LoadRecords() {
 }
 
 void ConfigFile::CopyRecords() {
-  // Zeroed: of memory fresh from the system, only the pages the tags reach
-  // are touched.
-  if (!copy_.Obtain(AreaRecordDigest::CopySize(header_.areaCount))) return;
+  // Unfilled: every byte of it that is read is written first, and the
+  // pages past the last tag are never touched. Zeroed, they would all be:
+  // the C library clears a block it carves from memory it has had before.
+  if (!copy_.ObtainUnfilled(AreaRecordDigest::CopySize(header_.areaCount))) return;
   linkCover_.Begin(BitmapSize());
   // Released when the records are read: only the copy stays.
   RecordStream stream(file_, RecordsStart(header_), size_ - RecordsStart(header_),
