@@ -256,8 +256,8 @@ const std::map<Operation, std::set<std::uint32_t>>& SitesOf() {
       // pass that reads every key.
       {Operation::kClose, {kSettingsClose, kConfigClose, kStatClose, kReportClose}},
       // The memory the run obtains from the platform: the area-number map,
-      // zeroed so that only its pages in use are touched (its failure is the
-      // error of the step that builds the tables), and the buffers that keep
+      // zeroed (its failure is the error of the step that builds the
+      // tables), and the buffers that keep
       // the stack small: fastecho.cfg's header, the one its records are read
       // through into their copy, the bitmap of each link record read for the
       // link cover, the cover itself, and the items of both sorts.
