@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "report/append_file.h"
+#include "report/packet.h"
 
 namespace tavrin {
 namespace {
@@ -47,18 +48,8 @@ void AppendLinkRows(FastEchoFiles& files, std::string_view time, bool reset, std
   for (int i = 1; i <= files.stat.header().nodeCount; ++i) {
     NodeStat link;
     files.stat.ReadNodeStat(static_cast<std::uint16_t>(i), link);
-    // The parts as stored, unsigned, and a point only where there is one:
-    // the address as FidoNet writes it.
-    std::string address;
-    AppendNumber(link.zone(), address);
-    address += ':';
-    AppendNumber(link.net(), address);
-    address += '/';
-    AppendNumber(link.node(), address);
-    if (link.point() != 0) {
-      address += '.';
-      AppendNumber(link.point(), address);
-    }
+    // The parts as stored, unsigned: the address as FidoNet writes it.
+    const Text address = FormatFidoAddress({link.zone(), link.net(), link.node(), link.point()});
     AppendRowStart(time, "link", address, out);
     for (const std::int32_t count : {link.importedMessages(), link.exportedMessages(),
                                      link.importedBytes(), link.exportedBytes()}) {
@@ -116,23 +107,6 @@ void AppendAreaRows(FastEchoFiles& files, std::string_view time, bool reset, std
 }
 
 }  // namespace
-
-std::string UtcTimeText(const platform::CalendarTime& time) {
-  std::string text;
-  AppendPadded(time.date.year, 4, text);
-  text += '-';
-  AppendPadded(time.date.month, 2, text);
-  text += '-';
-  AppendPadded(time.date.day, 2, text);
-  text += 'T';
-  AppendPadded(time.hour, 2, text);
-  text += ':';
-  AppendPadded(time.minute, 2, text);
-  text += ':';
-  AppendPadded(time.second, 2, text);
-  text += 'Z';
-  return text;
-}
 
 void AppendCsvField(std::string_view field, std::string& out) {
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) {

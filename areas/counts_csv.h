@@ -24,9 +24,6 @@ inline constexpr std::string_view kCountsCsvHeader =
     "time,kind,name,imported,exported,imported_bytes,exported_bytes,last_updated,"
     "pass_through,hidden,reset\r\n";
 
-// The instant as ISO 8601 in UTC to the second: 2027-01-02T13:05:09Z.
-std::string UtcTimeText(const platform::CalendarTime& time);
-
 // field as a CSV field: in double quotes, each one in it doubled, when it
 // holds a comma, a double quote, CR or LF; else as it is.
 void AppendCsvField(std::string_view field, std::string& out);

@@ -87,4 +87,37 @@ std::int64_t RoundedQuotient(std::int64_t numerator, std::int64_t denominator) {
   return negative ? -static_cast<std::int64_t>(q) : static_cast<std::int64_t>(q);
 }
 
+namespace {
+
+// n in exactly width digits, zeros in front.
+void PutDigits(unsigned n, int width, char* out) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+}
+
+}  // namespace
+
+void FormatUtcTime(const platform::CalendarTime& time, char* out) {
+  PutDigits(time.date.year, 4, out);
+  out[4] = '-';
+  PutDigits(time.date.month, 2, out + 5);
+  out[7] = '-';
+  PutDigits(time.date.day, 2, out + 8);
+  out[10] = 'T';
+  PutDigits(time.hour, 2, out + 11);
+  out[13] = ':';
+  PutDigits(time.minute, 2, out + 14);
+  out[16] = ':';
+  PutDigits(time.second, 2, out + 17);
+  out[19] = 'Z';
+}
+
+Text UtcTimeText(const platform::CalendarTime& time) {
+  char text[kUtcTimeLength];
+  FormatUtcTime(time, text);
+  return Text(text, kUtcTimeLength);
+}
+
 }  // namespace tavrin

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
+
 namespace tavrin {
 
 // Texts are code-page-437 byte strings of at most 255 characters, the limit
@@ -127,6 +129,13 @@ inline std::size_t FormatNumber(std::int64_t n, char* buffer) {
 // has none; never past the field.
 Text TextFromNul(const std::uint8_t* field, std::size_t size);
 Text TextFromNul(const char* text);
+
+// An instant as ISO 8601 in UTC to the second, 2027-01-02T13:05:09Z: in
+// exactly kUtcTimeLength characters from out, with no request for memory
+// (the run-time error's log line writes it), or as a Text.
+inline constexpr std::size_t kUtcTimeLength = 20;
+void FormatUtcTime(const platform::CalendarTime& time, char* out);
+Text UtcTimeText(const platform::CalendarTime& time);
 
 // a to z become A to Z; no other byte changes, whatever the locale.
 inline char UpperAscii(char c) {

@@ -31,25 +31,13 @@ void PutDigits(char* out, unsigned n, int width) {
 
 // 2000-06-10T12:00:00Z, and 20000610-120000 for the names of files.
 struct TimeTexts {
-  char iso[20];
+  char iso[kUtcTimeLength];
   char stamp[15];
 };
 
 TimeTexts FormatTime(const platform::CalendarTime& t) {
   TimeTexts texts;
-  char* iso = texts.iso;
-  PutDigits(iso, t.date.year, 4);
-  iso[4] = '-';
-  PutDigits(iso + 5, t.date.month, 2);
-  iso[7] = '-';
-  PutDigits(iso + 8, t.date.day, 2);
-  iso[10] = 'T';
-  PutDigits(iso + 11, t.hour, 2);
-  iso[13] = ':';
-  PutDigits(iso + 14, t.minute, 2);
-  iso[16] = ':';
-  PutDigits(iso + 17, t.second, 2);
-  iso[19] = 'Z';
+  FormatUtcTime(t, texts.iso);
   char* stamp = texts.stamp;
   PutDigits(stamp, t.date.year, 4);
   PutDigits(stamp + 4, t.date.month, 2);
