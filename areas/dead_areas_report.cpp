@@ -39,8 +39,8 @@ AreaSelection CountDeadAreas(FastEchoFiles& files, const ConfigAreaTable& deadAr
 void WriteDeadAreasTable(FastEchoFiles& files, const ConfigAreaTable& deadAreaTable,
                          const AreaSelection& selection, std::string_view reportDir,
                          const InputIds& inputIds, ReportCopy* copy) {
-  ReportTable table(CreateReportFile(Concat(reportDir, "dead.fst"), files.inputs(), inputIds),
-                    copy);
+  ReportTable table(
+      CreateReportFile(Concat(reportDir, kDeadAreasReportName), files.inputs(), inputIds), copy);
   if (!table.ListsRows(selection.count, 25, " Dead areas not found ")) {
     return;
   }

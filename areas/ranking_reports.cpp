@@ -147,7 +147,7 @@ void WriteImportReport(FastEchoFiles& files, SortedAreas sorted, std::string_vie
   const AreaTraffic& traffic = sorted.tables().traffic;
   WriteRankingReport(files, sorted.tables(), reportDir,
                      RankingLayout{
-                         .fileName = "Import.fst",
+                         .fileName = kImportReportName,
                          .notFoundTitle = " Imported areas not found",
                          .title = " Imported areas",
                          .countTitle = "Import",
@@ -165,7 +165,7 @@ void WriteExportReport(FastEchoFiles& files, SortedAreas sorted, std::string_vie
   const AreaTraffic& traffic = sorted.tables().traffic;
   WriteRankingReport(files, sorted.tables(), reportDir,
                      RankingLayout{
-                         .fileName = "export.fst",
+                         .fileName = kExportReportName,
                          .notFoundTitle = " Exported areas not found ",
                          .title = " Exported areas",
                          .countTitle = "Export",

@@ -87,8 +87,8 @@ void WriteZeroTrafficReport(FastEchoFiles& files, const PairedAreas& paired,
                              DayNumber(date.day, date.month, date.year), daysForDeadArea};
   const AreaSelection selection = CountZeroTrafficAreas(test);
 
-  ReportTable table(CreateReportFile(Concat(reportDir, "empty.fst"), files.inputs(), inputIds),
-                    copy);
+  ReportTable table(
+      CreateReportFile(Concat(reportDir, kZeroTrafficReportName), files.inputs(), inputIds), copy);
   if (!table.ListsRows(selection.count, 36, " Areas with no traffic not found ")) {
     return;
   }

@@ -117,7 +117,7 @@ void BuildLinkList(FastEchoFiles& files, LinkList& list) {
 
 void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::string_view reportDir,
                      const InputIds& inputIds, ReportCopy* copy) {
-  ReportTable table(CreateReportFile(Concat(reportDir, "nodes.fst"), files.inputs(), inputIds),
+  ReportTable table(CreateReportFile(Concat(reportDir, kLinkReportName), files.inputs(), inputIds),
                     copy);
   table.TitleBox(static_cast<std::uint8_t>(list.widestAddress + 48), " Links");
   table.SetColumns({12, 23, 23});

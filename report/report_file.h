@@ -8,6 +8,14 @@
 
 namespace tavrin {
 
+// The reports' file names, as they are created in ReportDir and as the
+// posted messages name them.
+inline constexpr std::string_view kZeroTrafficReportName = "empty.fst";
+inline constexpr std::string_view kImportReportName = "Import.fst";
+inline constexpr std::string_view kExportReportName = "export.fst";
+inline constexpr std::string_view kLinkReportName = "nodes.fst";
+inline constexpr std::string_view kDeadAreasReportName = "dead.fst";
+
 // Creates or replaces the report file fileName (the full path) and returns
 // it open for writing, empty. A name that is a link to one of the open
 // FastEcho files, or to the file a FastEcho name leads to now, is refused

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "report/packet.h"
 #include "report/packet_file.h"
+#include "report/report_file.h"
 #include "run/console_output.h"
 
 namespace tavrin {
@@ -19,7 +20,8 @@ constexpr int kMaxWindowPolls = 30;
 constexpr std::uint32_t kWindowPollMilliseconds = 100;
 
 constexpr std::array<std::string_view, Posting::kLetters.size()> kFileNames = {
-    "empty.fst", "Import.fst", "export.fst", "nodes.fst", "dead.fst"};
+    kZeroTrafficReportName, kImportReportName, kExportReportName, kLinkReportName,
+    kDeadAreasReportName};
 
 bool SameInAnyCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
