@@ -59,7 +59,7 @@ bool IsSkipped(const AreaFields& area, bool includeHidden) {
   return area.isHidden() && !includeHidden;
 }
 
-void BarCell(ReportTable& table, int width, std::int32_t count, std::int32_t busiest) {
+void BarCell(ReportTable::Row& row, int width, std::int32_t count, std::int32_t busiest) {
   // The busiest count is above 0 unless a counter read again for the sort
   // came back short and kept an older record's bytes; no bar then.
   std::int64_t units = 0;
@@ -71,9 +71,9 @@ void BarCell(ReportTable& table, int width, std::int32_t count, std::int32_t bus
                 : scaled / busiest;
   }
   if (units == 0) {
-    table.Cell(kNoBar);
+    row.Cell(kNoBar);
   } else {
-    table.RepeatCell(static_cast<int>(units), kBarUnit);
+    row.RepeatCell(static_cast<int>(units), kBarUnit);
   }
 }
 
@@ -108,20 +108,22 @@ void WriteRankingReport(FastEchoFiles& files, const AreaTables& tables, std::str
     // An area without a configuration record has no tag to show.
     if (entry.configRecordNo == kNoConfigRecord) continue;
     const AreaFields area = files.config.LookUpAreaRecord(entry.configRecordNo);
+    if (layout.importSide && IsSkipped(area, layout.includeHidden)) continue;
+    ReportTable::Row row(table);
     if (layout.importSide) {
-      if (IsSkipped(area, layout.includeHidden)) continue;
       if (area.isPassThrough()) {
-        table.Cell(kPassThroughMark);
+        row.Cell(kPassThroughMark);
         ++passThroughRows;
       } else {
-        table.EmptyCell();
+        row.EmptyCell();
       }
     }
-    table.NumberCell(p);
-    table.Cell(area.areaTag());
-    table.NumberCell(count);
-    BarCell(table, barWidth, count, busiest);
-    table.NumberCell(Percent(count, layout.total));
+    row.NumberCell(p);
+    row.Cell(area.areaTag());
+    row.NumberCell(count);
+    BarCell(row, barWidth, count, busiest);
+    row.NumberCell(Percent(count, layout.total));
+    row.End();
   }
 
   table.MiddleLine();

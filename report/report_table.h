@@ -76,6 +76,48 @@ class ReportTable {
   void BottomLine();
   void Close();
 
+  // The cells of one row, as the table's own cell calls write them, for the
+  // rows a report writes by the thousand. The room of the widest row is
+  // taken once, and the write position stays in the row rather than in the
+  // table's members, which every byte store would make the compiler load
+  // again. Begun between rows; one cell per column, then End.
+  class Row {
+   public:
+    explicit Row(ReportTable& table)
+        : table_(table),
+          out_(table.Room(table.RowRoom())),
+          width_(table.widths_),
+          centred_(table.centred_) {
+      assert(table.cellIndex_ == 0);
+      out_ = StartRow(out_);
+    }
+    Row(const Row&) = delete;
+    Row& operator=(const Row&) = delete;
+
+    void Cell(std::string_view text) { Next(PutTextCell(out_, *width_, centred_, text)); }
+    void NumberCell(std::int64_t value) { Next(PutNumberCell(out_, *width_, value)); }
+    void RepeatCell(int count, char ch) { Next(PutRepeatCell(out_, *width_, centred_, count, ch)); }
+    void EmptyCell() { Cell(""); }
+    void End() {
+      assert(width_ == table_.widths_ + table_.columnCount_);
+      // The last separator makes way for the row's end.
+      table_.EndRow(out_ - 1);
+    }
+
+   private:
+    void Next(char* end) {
+      assert(width_ < table_.widths_ + table_.columnCount_);
+      *end++ = kSingleVertical;
+      out_ = end;
+      ++width_;
+    }
+
+    ReportTable& table_;
+    char* out_;
+    const std::int16_t* width_;  // of the column the next cell goes into
+    bool centred_;
+  };
+
  private:
   // Lines go out in chunks rather than one system call each; a failed
   // write still ends the run, leaving the file as far as it got.
@@ -97,28 +139,68 @@ class ReportTable {
   char* StartCell(std::size_t contentRoom) {
     // The row's start, the content, and the row's end with its shadow.
     char* out = Room(contentRoom + 8);
-    if (cellIndex_ == 0) {
-      *out++ = ' ';
-      *out++ = kDoubleVertical;
-    }
-    return out;
+    return cellIndex_ == 0 ? StartRow(out) : out;
   }
   // After the content, which ends at end: the separator, or the row's end.
   void FinishCell(char* end) {
     ++cellIndex_;
     if (cellIndex_ == columnCount_) {
-      *end++ = kDoubleVertical;
-      if (lineCount_ > 0) end = Put(end, kShadowBlock);
-      EndLine(end);
+      EndRow(end);
       cellIndex_ = 0;
-      ++lineCount_;
     } else {
       *end++ = kSingleVertical;
       SetEnd(end);
     }
   }
+  static char* StartRow(char* out) {
+    *out++ = ' ';
+    *out++ = kDoubleVertical;
+    return out;
+  }
+  // After the last cell's content, which ends at end.
+  void EndRow(char* end) {
+    *end++ = kDoubleVertical;
+    if (lineCount_ > 0) end = Put(end, kShadowBlock);
+    EndLine(end);
+    ++lineCount_;
+  }
+  // Room for a row of the current columns: a cell holds at most 255 bytes,
+  // the cut or the widest column, and its separator.
+  std::size_t RowRoom() const { return static_cast<std::size_t>(columnCount_) * 256 + 8; }
+
+  // The cells' contents from out, in a column of width, aligned as the
+  // table aligns them; each returns where the content ends.
   // A text cell of length bytes that put writes, given where and how many
   // of them to write (fewer when the text is cut).
+  template <typename PutText>
+  static char* PutAlignedText(char* out, int width, bool centred, std::size_t length, PutText put);
+  static char* PutTextCell(char* out, int width, bool centred, std::string_view text) {
+    return PutAlignedText(out, width, centred, text.size(), [text](char* to, std::size_t count) {
+      return Put(to, text.substr(0, count));
+    });
+  }
+  static char* PutRepeatCell(char* out, int width, bool centred, int count, char ch) {
+    const std::size_t length = count > 0 ? static_cast<std::size_t>(count) : 0;
+    return PutAlignedText(out, width, centred, length, [ch](char* to, std::size_t kept) {
+      return Fill(to, static_cast<int>(kept), ch);
+    });
+  }
+  // Filled to the column's width, the digits are left alone by either
+  // alignment, so they go straight into the line.
+  static char* PutNumberCell(char* out, int width, std::int64_t value) {
+    const std::size_t length = NumberLength(value);
+    out = Fill(out, width - static_cast<int>(length), ' ');
+    FormatNumber(value, length, out);
+    return out + length;
+  }
+  // The most a cell of length bytes takes in a column of width: the cut
+  // text, or the column when it is wider. A number is never cut, but has
+  // at most 20 digits and its sign.
+  static std::size_t TextRoom(std::size_t length, int width) {
+    const std::size_t kept = length < kMaxTextLength ? length : kMaxTextLength;
+    const auto room = static_cast<std::size_t>(width);
+    return kept > room ? kept : room;
+  }
   template <typename PutText>
   void TextCell(std::size_t length, PutText put);
   void EndLine(char* end) {
@@ -186,45 +268,47 @@ class ReportTable {
 // report inlines them.
 
 template <typename PutText>
-void ReportTable::TextCell(std::size_t length, PutText put) {
+char* ReportTable::PutAlignedText(char* out, int width, bool centred, std::size_t length,
+                                  PutText put) {
   // CentreText or AlignLeft in the column, both cutting at 255: a text wider
   // than its column comes whole, or as far as the cut.
   const std::size_t kept = length < kMaxTextLength ? length : kMaxTextLength;
-  const int spare = CellWidth() - static_cast<int>(kept);
+  const int spare = width - static_cast<int>(kept);
   int before = 0;
   int after = 0;
   if (spare > 0) {
     // Half the spare room rounded half up: the odd blank goes left.
-    before = centred_ ? (spare + 1) / 2 : 0;
+    before = centred ? (spare + 1) / 2 : 0;
     after = spare - before;
   }
-  char* out = StartCell(kept + static_cast<std::size_t>(spare > 0 ? spare : 0));
   out = Fill(out, before, ' ');
   out = put(out, kept);
-  out = Fill(out, after, ' ');
-  FinishCell(out);
+  return Fill(out, after, ' ');
+}
+
+template <typename PutText>
+void ReportTable::TextCell(std::size_t length, PutText put) {
+  const int width = CellWidth();
+  char* out = StartCell(TextRoom(length, width));
+  FinishCell(PutAlignedText(out, width, centred_, length, put));
 }
 
 inline void ReportTable::Cell(std::string_view text) {
-  TextCell(text.size(),
-           [text](char* out, std::size_t count) { return Put(out, text.substr(0, count)); });
+  const int width = CellWidth();
+  char* out = StartCell(TextRoom(text.size(), width));
+  FinishCell(PutTextCell(out, width, centred_, text));
 }
 
 inline void ReportTable::NumberCell(std::int64_t value) {
-  // Filled to the column's width, the digits are left alone by either
-  // alignment, so they go straight into the line.
-  const std::size_t length = NumberLength(value);
-  const int fill = CellWidth() - static_cast<int>(length);
-  char* out = StartCell(length + static_cast<std::size_t>(fill > 0 ? fill : 0));
-  out = Fill(out, fill, ' ');
-  FormatNumber(value, length, out);
-  FinishCell(out + length);
+  const int width = CellWidth();
+  char* out = StartCell(TextRoom(NumberLength(value), width));
+  FinishCell(PutNumberCell(out, width, value));
 }
 
 inline void ReportTable::RepeatCell(int count, char ch) {
-  const std::size_t length = count > 0 ? static_cast<std::size_t>(count) : 0;
-  TextCell(length,
-           [ch](char* out, std::size_t kept) { return Fill(out, static_cast<int>(kept), ch); });
+  const int width = CellWidth();
+  char* out = StartCell(TextRoom(count > 0 ? static_cast<std::size_t>(count) : 0, width));
+  FinishCell(PutRepeatCell(out, width, centred_, count, ch));
 }
 
 inline void ReportTable::EmptyCell() { Cell(""); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,66 @@ TEST_F(ReportTableTest, FormedCellsAreAlignedAndCutAsTheirTexts) {
     const std::size_t rowStart = written.rfind("\r\n", written.size() - 3) + 2;
     EXPECT_EQ(" \xBA" + c.expected + "\xBA \xDB\r\n", written.substr(rowStart));
   }
+}
+
+// A row written through ReportTable::Row comes out as the same cells through
+// the table's own calls: in the header and the body, in columns narrower and
+// wider than their cells, and in rows of 81 cells of 255 bytes that begin
+// where the pending output is almost a chunk, as far as it can be.
+TEST_F(ReportTableTest, RowsWriteWhatTheirCellsWrite) {
+  using CellCall = std::function<void(ReportTable&, ReportTable::Row*)>;
+  const auto text = [](std::string t) {
+    return CellCall([t](ReportTable& table, ReportTable::Row* row) {
+      row != nullptr ? row->Cell(t) : table.Cell(t);
+    });
+  };
+  const auto number = [](std::int64_t n) {
+    return CellCall([n](ReportTable& table, ReportTable::Row* row) {
+      row != nullptr ? row->NumberCell(n) : table.NumberCell(n);
+    });
+  };
+  const auto repeat = [](int count) {
+    return CellCall([count](ReportTable& table, ReportTable::Row* row) {
+      row != nullptr ? row->RepeatCell(count, '\xDC') : table.RepeatCell(count, '\xDC');
+    });
+  };
+  const std::vector<CellCall> cells = {text(""),   text("ab"),        text(std::string(300, 'y')),
+                                       number(7),  number(INT64_MIN), repeat(3),
+                                       repeat(-2), repeat(400),       text("\xFE abc")};
+  const CellCall widest = text(std::string(300, 'w'));
+  const auto write = [&](const char* name, bool rows) {
+    ReportTable table(CreateReportFile(name, kNoInputs, kNoIds));
+    const auto writeRow = [&](std::size_t columns, const auto& cellAt) {
+      std::optional<ReportTable::Row> row;
+      if (rows) row.emplace(table);
+      for (std::size_t k = 0; k < columns; ++k) cellAt(k)(table, row ? &*row : nullptr);
+      if (row) row->End();
+    };
+    table.SetColumns({0, 3, 255, 6});
+    table.TopLine();
+    for (std::size_t line = 0; line < 200; ++line) {
+      if (line == 1) table.BodyStartLine();
+      writeRow(4, [&](std::size_t k) -> const CellCall& {
+        return cells[(line * 5 + k * 3) % cells.size()];
+      });
+    }
+    table.SetColumns({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    for (std::size_t line = 0; line < 40; ++line) {
+      // One row of the widest cells, then nine of a few.
+      const std::size_t wide = line % 10 == 0 ? 81 : 40;
+      writeRow(81, [&](std::size_t k) -> const CellCall& { return k < wide ? widest : cells[0]; });
+    }
+    table.BottomLine();
+    table.Close();
+  };
+  write("cells.fst", false);
+  write("rows.fst", true);
+  const std::string cellsWritten = MemoryPlatform::FileBytes("cells.fst");
+  EXPECT_GT(cellsWritten.size(), 4u * 32768u);
+  EXPECT_TRUE(SameBytes(cellsWritten, MemoryPlatform::FileBytes("rows.fst")));
 }
 
 TEST_F(ReportTableTest, OpenReplacesAnExistingReport) {
