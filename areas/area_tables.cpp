@@ -13,8 +13,6 @@
 namespace tavrin {
 namespace {
 
-constexpr std::size_t kAreaNumbers = 65536;
-
 // Into a map of zeros.
 template <typename Table>
 void IndexFirstPositions(const Table& table, platform::WorkArray<std::uint16_t>& firstPosition) {
@@ -30,6 +28,20 @@ void ClearFirstPositions(const Table& table, platform::WorkArray<std::uint16_t>&
   for (std::size_t position = 1; position <= table.count(); ++position) {
     firstPosition.at(std::size_t{table.at(position).areaNumber} + 1) = 0;
   }
+}
+
+// Entries for area numbers 0 to the highest either table carries: on most
+// systems a few KiB, where every number there can be would take 128 KiB,
+// each of its pages faulted in and zeroed for a handful of areas.
+std::size_t AreaNumberMapSize(const AreaTables& tables) {
+  std::uint16_t highest = 0;
+  for (std::size_t s = 1; s <= tables.statAreas.count(); ++s) {
+    highest = std::max(highest, tables.statAreas.at(s).areaNumber);
+  }
+  for (std::size_t i = 1; i <= tables.configAreas.count(); ++i) {
+    highest = std::max(highest, tables.configAreas.at(i).areaNumber);
+  }
+  return std::size_t{highest} + 1;
 }
 
 // Counters add in 32 bits and wrap around like FastEcho's own.
@@ -85,7 +97,7 @@ PairedAreas BuildAreaTables(FastEchoFiles& files, AreaTables& tables) {
   ObtainConfigAreaTable(files, tables.configAreas, sites::kConfigAreaTableMemory);
   FillStatAreaTable(files, tables);
   // Failing, it ends the run as the step's other requests do.
-  ObtainOrFail(tables.firstPosition, kAreaNumbers, sites::kAreaTablesBuildMemory);
+  ObtainOrFail(tables.firstPosition, AreaNumberMapSize(tables), sites::kAreaTablesBuildMemory);
   MapConfigToStat(tables);
   return PairedAreas(tables);
 }

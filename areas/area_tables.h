@@ -60,11 +60,12 @@ struct AreaTables {
   AreaTraffic traffic;
   // For every area number, the position of the first entry of a table that
   // carries it, 0 for none: what a straight search from position 1 would
-  // find, in one pass instead of one search per entry. 128 KiB, obtained
-  // zeroed by BuildAreaTables rather than on the stack, which a 32-bit
-  // Windows program has 1 MiB of, and released by RankAreas. Zeroed once,
-  // when obtained: the entries of the first table are cleared one by one
-  // before the second goes in.
+  // find, in one pass instead of one search per entry. Up to the highest
+  // number the tables carry, at most 128 KiB, obtained zeroed by
+  // BuildAreaTables rather than on the stack, which a 32-bit Windows
+  // program has 1 MiB of, and released by RankAreas. Zeroed once, when
+  // obtained: the entries of the first table are cleared one by one before
+  // the second goes in.
   platform::WorkArray<std::uint16_t> firstPosition;
 };
 

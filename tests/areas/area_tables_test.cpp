@@ -55,6 +55,50 @@ TEST_F(AreaTablesTest, PairsByAreaNumberFirstMatchWins) {
   EXPECT_EQ((std::vector<std::uint16_t>{2, 1, 1, kNoConfigRecord}), configNos);
 }
 
+// The map of numbers reaches the highest number of either side, whichever
+// that is, and 0 is a number like any other.
+TEST_F(AreaTablesTest, PairsTheHighestNumbersOfEitherSide) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> configNumbers;
+    std::vector<std::uint16_t> statNumbers;
+    std::vector<std::uint16_t> statOfConfig;
+    std::vector<std::uint16_t> configOfStat;
+  };
+  const Case cases[] = {
+      {"the configuration's highest",
+       {65535, 0, 40000, 12},
+       {40000, 0, 300},
+       {kNoStatRecord, 2, 1, kNoStatRecord},
+       {3, 2, kNoConfigRecord}},
+      {"the statistics' highest",
+       {12, 40000},
+       {0, 65535, 40000, 12},
+       {4, 3},
+       {kNoConfigRecord, kNoConfigRecord, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FastEchoFixture f;
+    for (std::uint16_t number : c.configNumbers) f.areas.push_back({"A", number, 2, 0});
+    for (std::uint16_t number : c.statNumbers) {
+      f.areaStats.push_back(AreaStatRecord{.areaNumber = number, .importCount = 1});
+    }
+    Open(f);
+    std::vector<std::uint16_t> statOfConfig;
+    for (std::size_t i = 1; i <= c.configNumbers.size(); ++i) {
+      statOfConfig.push_back(tables->configAreas.at(i).statRecordNo);
+    }
+    EXPECT_EQ(c.statOfConfig, statOfConfig);
+    MapStatToConfig(*tables);
+    std::vector<std::uint16_t> configOfStat;
+    for (std::size_t s = 1; s <= c.statNumbers.size(); ++s) {
+      configOfStat.push_back(tables->statAreas.at(s).configRecordNo);
+    }
+    EXPECT_EQ(c.configOfStat, configOfStat);
+  }
+}
+
 TEST_F(AreaTablesTest, CountersTakeOnlyPositiveCountsAndWrap) {
   FastEchoFixture f;
   f.areaStats = {AreaStatRecord{.areaNumber = 1, .importCount = 10, .exportCount = -3},
