@@ -42,20 +42,31 @@ class SettingsFileReader {
   Text ReadLine() {
     Text line;
     while (Fill()) {
+      // The line's bytes up to its end, or to the buffer's, go in at once;
+      // past 255 they are passed over.
+      const std::size_t start = position_;
+      while (position_ < size_ && !EndsLine(buffer_[position_])) ++position_;
+      const std::size_t kept = std::min(position_ - start, kMaxTextLength - line.size());
+      line.append(reinterpret_cast<const char*>(buffer_) + start, kept);
+      if (position_ == size_) continue;
       const char ch = static_cast<char>(buffer_[position_]);
       if (ch == kEndOfFile) break;
       ++position_;
-      if (ch == kCarriageReturn) {
-        if (Fill() && buffer_[position_] == kLineFeed) ++position_;
-        break;
-      }
-      if (ch == kLineFeed && loneLineFeedEnds_) break;
-      if (line.size() < kMaxTextLength) line.push_back(ch);
+      if (ch == kCarriageReturn && Fill() && buffer_[position_] == kLineFeed) ++position_;
+      break;
     }
     return line;
   }
 
  private:
+  // A carriage return, the end-of-file mark, or a lone line feed where it
+  // ends a line; elsewhere a line feed is one of the line's characters.
+  bool EndsLine(std::uint8_t byte) const {
+    return byte == static_cast<std::uint8_t>(kCarriageReturn) ||
+           byte == static_cast<std::uint8_t>(kEndOfFile) ||
+           (byte == static_cast<std::uint8_t>(kLineFeed) && loneLineFeedEnds_);
+  }
+
   // True when a byte is ready at position_.
   bool Fill() {
     if (position_ < size_) return true;
