@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times tavrin against two floors of its job on two generated FastEcho
-# systems, with and without the reset, and measures the peak memory of each.
+# systems and the README's sample, with and without the reset, and
+# measures the peak memory of each.
 #
 #   bench/run_bench.sh [--quick] [--syscalls] [--against PROGRAM]
 #
@@ -394,4 +395,5 @@ bench_system largest "largest (4096 areas, 1024 links, all pass-through)" \
   --areas 4096 --links 1024 --all-pass-through --seed 1
 bench_system hub "typical hub (2000 areas, 100 links, a quarter pass-through)" \
   --areas 2000 --links 100 --seed 1
+bench_system sample "the sample (make_sample's own, as the README runs it)"
 echo "timings, floors and scratch systems in $out_dir"
