@@ -44,10 +44,15 @@ class SettingsFileReader {
     while (Fill()) {
       // The line's bytes up to its end, or to the buffer's, go in at once;
       // past 255 they are passed over.
-      const std::size_t start = position_;
-      while (position_ < size_ && !EndsLine(buffer_[position_])) ++position_;
-      const std::size_t kept = std::min(position_ - start, kMaxTextLength - line.size());
-      line.append(reinterpret_cast<const char*>(buffer_) + start, kept);
+      const std::uint8_t* const first = buffer_ + position_;
+      const std::uint8_t* const last = buffer_ + size_;
+      const std::uint8_t* end = first;
+      while (end != last && (*end > static_cast<std::uint8_t>(kEndOfFile) || !EndsLine(*end)))
+        ++end;
+      const auto length = static_cast<std::size_t>(end - first);
+      line.append(reinterpret_cast<const char*>(first),
+                  std::min(length, kMaxTextLength - line.size()));
+      position_ += length;
       if (position_ == size_) continue;
       const char ch = static_cast<char>(buffer_[position_]);
       if (ch == kEndOfFile) break;
@@ -61,6 +66,7 @@ class SettingsFileReader {
  private:
   // A carriage return, the end-of-file mark, or a lone line feed where it
   // ends a line; elsewhere a line feed is one of the line's characters.
+  // None of them is above the end-of-file mark, which most bytes are.
   bool EndsLine(std::uint8_t byte) const {
     return byte == static_cast<std::uint8_t>(kCarriageReturn) ||
            byte == static_cast<std::uint8_t>(kEndOfFile) ||
