@@ -97,7 +97,7 @@ class SettingsFileReader {
 
   platform::FileHandle file_;
   bool loneLineFeedEnds_;
-  std::uint8_t buffer_[512];
+  std::uint8_t buffer_[kSettingsReadSize];
   std::size_t position_ = 0;
   std::size_t size_ = 0;
   bool ended_ = false;

@@ -54,6 +54,10 @@ inline constexpr std::string_view kPostSplitSizeKey = "PostSplitSize";
 // The reports MakeReport names when the file gives it no value: all five.
 inline constexpr std::string_view kDefaultReportLetters = "IENZD";
 
+// The settings file is read this many bytes at a time: a commented file of
+// every key in one or two reads.
+inline constexpr std::size_t kSettingsReadSize = 4096;
+
 // tavrin.ini in the working directory, opened for reading; present is
 // false when there is none that can be read.
 struct SettingsFile {

@@ -151,12 +151,14 @@ TEST(SettingsFile, KeepsTheQuirksOfItsFormat) {
       {"only 255 characters of a line",
        "[main]\r\nDaysForDeadArea=" + std::string(237, '0') + "123\r\n", "IEZND", false, false, 12,
        ""},
-      // The file is read 512 bytes at a time.
+      // The file is read kSettingsReadSize bytes at a time.
       {"CR LF split between two reads",
-       "[main]\r\nX=" + std::string(501, 'x') + "\r\nMakeReport=N\r\n", "N", false, false, 1, ""},
+       "[main]\r\nX=" + std::string(kSettingsReadSize - 11, 'x') + "\r\nMakeReport=N\r\n", "N",
+       false, false, 1, ""},
       {"mark bytes at the start of a later read",
-       "[main]\r\nX=" + std::string(500, 'x') + "\r\n\xEF\xBB\xBFMakeReport=N\r\n", "IEZND", false,
-       false, 1, ""},
+       "[main]\r\nX=" + std::string(kSettingsReadSize - 12, 'x') +
+           "\r\n\xEF\xBB\xBFMakeReport=N\r\n",
+       "IEZND", false, false, 1, ""},
       {"LF rule: LF alone ends a line", "[main]\nMakeReport=I\nResetData=YES\n", "I", false, true,
        1, "", true},
       {"LF rule: CR LF is one line end", "[main]\r\nMakeReport=I\r\n", "I", false, false, 1, "",
