@@ -169,9 +169,10 @@ class ReportTable {
   std::size_t RowRoom() const { return static_cast<std::size_t>(columnCount_) * 256 + 8; }
 
   // The cells' contents from out, in a column of width, aligned as the
-  // table aligns them; each returns where the content ends.
-  // A text cell of length bytes that put writes, given where and how many
-  // of them to write (fewer when the text is cut).
+  // table aligns them; each returns where the content ends. Both the
+  // table's cell calls and a Row write through these.
+  // A text of length bytes that put writes, given where and how many of
+  // them to write (fewer when the text is cut).
   template <typename PutText>
   static char* PutAlignedText(char* out, int width, bool centred, std::size_t length, PutText put);
   static char* PutTextCell(char* out, int width, bool centred, std::string_view text) {
@@ -201,6 +202,7 @@ class ReportTable {
     const auto room = static_cast<std::size_t>(width);
     return kept > room ? kept : room;
   }
+  // The next cell of the current row: a text as PutAlignedText takes it.
   template <typename PutText>
   void TextCell(std::size_t length, PutText put);
   void EndLine(char* end) {
