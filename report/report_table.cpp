@@ -106,6 +106,20 @@ void ReportTable::SetColumns(std::initializer_list<std::uint8_t> widths) {
     if (columnCount_ == kMaxColumns) break;
     widths_[columnCount_++] = width;
   }
+  blankRow_.clear();
+}
+
+void ReportTable::MakeBlankRow() {
+  // As the cell calls write a row of empty cells after the first line.
+  blankRow_.assign(" ");
+  blankRow_ += kDoubleVertical;
+  for (int i = 0; i < columnCount_; ++i) {
+    blankRow_.append(static_cast<std::size_t>(widths_[i]), ' ');
+    blankRow_ += kSingleVertical;
+  }
+  blankRow_.back() = kDoubleVertical;
+  blankRow_ += kShadowBlock;
+  blankRow_ += "\r\n";
 }
 
 void ReportTable::TopLine() {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "base/text_helpers.h"
@@ -80,31 +81,79 @@ class ReportTable {
   // rows a report writes by the thousand. The room of the widest row is
   // taken once, and the write position stays in the row rather than in the
   // table's members, which every byte store would make the compiler load
-  // again. Begun between rows; one cell per column, then End.
+  // again. A body row starts as a copy of the blank row of its columns:
+  // while its cells fit their columns, each content only goes to its place
+  // among the blanks. From a cell that does not fit on, the row is written
+  // cell by cell. Begun between rows; one cell per column, then End.
   class Row {
    public:
     explicit Row(ReportTable& table)
         : table_(table),
-          out_(table.Room(table.RowRoom())),
+          start_(table.Room(table.RowRoom())),
+          out_(StartRow(start_)),
           width_(table.widths_),
-          centred_(table.centred_) {
+          centred_(table.centred_),
+          blank_(!table.centred_ && table.lineCount_ > 0) {
       assert(table.cellIndex_ == 0);
-      out_ = StartRow(out_);
+      if (blank_) {
+        const std::string_view blank = table.BlankRow();
+        std::memcpy(start_, blank.data(), blank.size());
+      }
     }
     Row(const Row&) = delete;
     Row& operator=(const Row&) = delete;
 
-    void Cell(std::string_view text) { Next(PutTextCell(out_, *width_, centred_, text)); }
-    void NumberCell(std::int64_t value) { Next(PutNumberCell(out_, *width_, value)); }
-    void RepeatCell(int count, char ch) { Next(PutRepeatCell(out_, *width_, centred_, count, ch)); }
+    void Cell(std::string_view text) {
+      if (blank_ && text.size() <= Width()) {
+        Put(out_, text);
+        return NextBlank();
+      }
+      Next(PutTextCell(Written(), *width_, centred_, text));
+    }
+    void NumberCell(std::int64_t value) {
+      const std::size_t length = NumberLength(value);
+      if (blank_ && length <= Width()) {
+        FormatNumber(value, length, out_ + Width() - length);
+        return NextBlank();
+      }
+      Next(PutNumberCell(Written(), *width_, value));
+    }
+    void RepeatCell(int count, char ch) {
+      const std::size_t length = count > 0 ? static_cast<std::size_t>(count) : 0;
+      if (blank_ && length <= Width()) {
+        FillExactly(out_, length, ch);
+        return NextBlank();
+      }
+      Next(PutRepeatCell(Written(), *width_, centred_, count, ch));
+    }
     void EmptyCell() { Cell(""); }
     void End() {
       assert(width_ == table_.widths_ + table_.columnCount_);
-      // The last separator makes way for the row's end.
-      table_.EndRow(out_ - 1);
+      if (blank_) {
+        table_.LineDone(start_ + table_.BlankRow().size());
+        ++table_.lineCount_;
+      } else {
+        // The last separator makes way for the row's end.
+        table_.EndRow(out_ - 1);
+      }
     }
 
    private:
+    std::size_t Width() const {
+      assert(width_ < table_.widths_ + table_.columnCount_);
+      return static_cast<std::size_t>(*width_);
+    }
+    // Past a cell that fitted: its blanks and separator are the blank row's.
+    void NextBlank() {
+      out_ += Width() + 1;
+      ++width_;
+    }
+    // Where the next cell goes once it is written whole: the blank row's
+    // cells from here on no longer stand where this row's do.
+    char* Written() {
+      blank_ = false;
+      return out_;
+    }
     void Next(char* end) {
       assert(width_ < table_.widths_ + table_.columnCount_);
       *end++ = kSingleVertical;
@@ -113,9 +162,11 @@ class ReportTable {
     }
 
     ReportTable& table_;
+    char* start_;
     char* out_;
     const std::int16_t* width_;  // of the column the next cell goes into
     bool centred_;
+    bool blank_;  // every cell so far fitted, each in its place of the blank row
   };
 
  private:
@@ -208,10 +259,21 @@ class ReportTable {
   void EndLine(char* end) {
     *end++ = '\r';
     *end++ = '\n';
+    LineDone(end);
+  }
+  // The line being put together is whole and ends at end.
+  void LineDone(char* end) {
     SetEnd(end);
     lineStart_ = pendingSize_;
     if (pendingSize_ >= kWriteChunk) WritePending();
   }
+  // A body row of the current columns with every cell blank, its frame and
+  // its shadow: made when a row first needs it after SetColumns.
+  std::string_view BlankRow() {
+    if (blankRow_.empty()) MakeBlankRow();
+    return blankRow_;
+  }
+  void MakeBlankRow();
   void WritePending();
   static char* Put(char* out, std::string_view bytes) {
     // An empty view may have no data at all, which memcpy must not be given.
@@ -241,6 +303,27 @@ class ReportTable {
     }
     return out + count;
   }
+  // count copies of ch and not a byte more, for a fill among bytes that
+  // stay: in moves of fixed size that overlap, as Put's.
+  static void FillExactly(char* out, std::size_t count, char ch) {
+    constexpr std::size_t kMove = kShortFill;
+    char run[kMove];
+    std::memset(run, ch, kMove);
+    if (count >= kMove) {
+      for (std::size_t done = 0; done + kMove < count; done += kMove) {
+        std::memcpy(out + done, run, kMove);
+      }
+      std::memcpy(out + count - kMove, run, kMove);
+    } else if (count >= 8) {
+      std::memcpy(out, run, 8);
+      std::memcpy(out + count - 8, run, 8);
+    } else if (count >= 4) {
+      std::memcpy(out, run, 4);
+      std::memcpy(out + count - 4, run, 4);
+    } else {
+      for (std::size_t k = 0; k < count; ++k) out[k] = ch;
+    }
+  }
   // The value's digits filled on the left with "0" to width; the zeros go
   // before the sign too, so -5 in width 4 is "00-5".
   static char* PutZeroFilled(char* out, std::int64_t value, int width);
@@ -264,6 +347,7 @@ class ReportTable {
   std::size_t pendingCapacity_ = 0;
   std::size_t pendingSize_ = 0;
   std::size_t lineStart_ = 0;  // where the line being put together begins
+  std::string blankRow_;       // of the current columns, once made
 };
 
 // The cells every row is made of are written here, where each call of a
