@@ -121,27 +121,27 @@ inline constexpr int kBlock = 64;
 // Below this many, the lists cost more than the branches they save.
 inline constexpr int kFewItems = 16;
 
-// While a block from each end fits between i and j, a block's stops at a
-// time; leaves i and j at the first items not yet paired, fewer than two
-// blocks apart.
-template <typename Item, typename Pivot>
+// While a block of size items from each end fits between i and j, a
+// block's stops at a time; leaves i and j at the first items not yet
+// paired, fewer than two blocks apart.
+template <int size, typename Item, typename Pivot>
 void PairBlocks(Item* items, int& i, int& j, const Pivot& pivot) {
   const auto leftStop = [&pivot](const Item& item) { return pivot.LeftStopsAt(item); };
   const auto rightStop = [&pivot](const Item& item) { return pivot.RightStopsAt(item); };
-  std::uint8_t leftStops[kBlock];
-  std::uint8_t rightStops[kBlock];
+  std::uint8_t leftStops[size];
+  std::uint8_t rightStops[size];
   int leftCount = 0;
   int rightCount = 0;
   int leftNext = 0;
   int rightNext = 0;
-  while (j - i + 1 >= 2 * kBlock) {
+  while (j - i + 1 >= 2 * size) {
     if (leftCount == 0) {
       leftNext = 0;
-      leftCount = ListStops(items, i, 1, kBlock, leftStop, leftStops);
+      leftCount = ListStops(items, i, 1, size, leftStop, leftStops);
     }
     if (rightCount == 0) {
       rightNext = 0;
-      rightCount = ListStops(items, j, -1, kBlock, rightStop, rightStops);
+      rightCount = ListStops(items, j, -1, size, rightStop, rightStops);
     }
     const int pairs = leftCount < rightCount ? leftCount : rightCount;
     for (int k = 0; k < pairs; ++k) {
@@ -151,15 +151,16 @@ void PairBlocks(Item* items, int& i, int& j, const Pivot& pivot) {
     rightCount -= pairs;
     leftNext += pairs;
     rightNext += pairs;
-    if (leftCount == 0) i += kBlock;
-    if (rightCount == 0) j -= kBlock;
+    if (leftCount == 0) i += size;
+    if (rightCount == 0) j -= size;
   }
   if (leftCount > 0) i += leftStops[leftNext];
   if (rightCount > 0) j -= rightStops[rightNext];
 }
 
-// The rest, i to j: fewer than two blocks, which neither scan has passed,
-// listed at once. The pairs end where the k-th stop on the left lies past
+// The rest, i to j: fewer than two of the last blocks paired, and never
+// more than two of the largest, which neither scan has passed, listed at
+// once. The pairs end where the k-th stop on the left lies past
 // the k-th on the right; each scan then ends at that stop or where the
 // other's last exchange put an item it stops at, whichever it meets first.
 // Past its list a scan would meet the item beyond the other end, which the
@@ -234,7 +235,10 @@ void PartitionSortItems(Item* items, int lo, int hi, const PivotOf& pivotOf) {
       partition_items::OrderTwo(items, i, j, pivot);
       return;
     }
-    partition_items::PairBlocks(items, i, j, pivot);
+    // Blocks of a few items after the large ones list each item once, where
+    // the rest's lists would list it from both ends.
+    partition_items::PairBlocks<partition_items::kBlock>(items, i, j, pivot);
+    partition_items::PairBlocks<partition_items::kFewItems>(items, i, j, pivot);
     if (j - i + 1 >= partition_items::kFewItems) {
       partition_items::PairRest(items, i, j, pivot);
     } else {
