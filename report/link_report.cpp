@@ -140,14 +140,16 @@ void WriteLinkReport(const FastEchoFiles& files, const LinkList& list, std::stri
     totals.exportedMessages += static_cast<std::uint32_t>(link.exportedMessages());
     totals.importedBytes += static_cast<std::uint32_t>(link.importedBytes());
     totals.exportedBytes += static_cast<std::uint32_t>(link.exportedBytes());
+    ReportTable::Row row(table);
     // Each part as a signed 16-bit number: 32768 and above print negative.
-    table.AddressCell(static_cast<std::int16_t>(link.zone()), static_cast<std::int16_t>(link.net()),
-                      static_cast<std::int16_t>(link.node()),
-                      static_cast<std::int16_t>(link.point()));
-    table.NumberCell(link.importedMessages());
-    table.NumberCell(link.importedBytes());
-    table.NumberCell(link.exportedMessages());
-    table.NumberCell(link.exportedBytes());
+    row.AddressCell(static_cast<std::int16_t>(link.zone()), static_cast<std::int16_t>(link.net()),
+                    static_cast<std::int16_t>(link.node()),
+                    static_cast<std::int16_t>(link.point()));
+    row.NumberCell(link.importedMessages());
+    row.NumberCell(link.importedBytes());
+    row.NumberCell(link.exportedMessages());
+    row.NumberCell(link.exportedBytes());
+    row.End();
   }
 
   table.MiddleLine();

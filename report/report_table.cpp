@@ -159,9 +159,9 @@ void ReportTable::DateCell(std::uint8_t day, std::uint8_t month, std::int16_t ye
   Cell(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
-void ReportTable::AddressCell(std::int16_t zone, std::int16_t net, std::int16_t node,
-                              std::int16_t point) {
-  char text[4 * kNumberRoom];
+std::string_view ReportTable::AddressText(std::int16_t zone, std::int16_t net, std::int16_t node,
+                                          std::int16_t point, AddressRoom& room) {
+  char* const text = room.data();
   char* end = PutNumber(text, zone);
   *end++ = ':';
   end = PutNumber(end, net);
@@ -169,7 +169,13 @@ void ReportTable::AddressCell(std::int16_t zone, std::int16_t net, std::int16_t 
   end = PutNumber(end, node);
   *end++ = '.';
   end = PutNumber(end, point);
-  Cell(std::string_view(text, static_cast<std::size_t>(end - text)));
+  return std::string_view(text, static_cast<std::size_t>(end - text));
+}
+
+void ReportTable::AddressCell(std::int16_t zone, std::int16_t net, std::int16_t node,
+                              std::int16_t point) {
+  AddressRoom room;
+  Cell(AddressText(zone, net, node, point, room));
 }
 
 void ReportTable::NumberTextCell(std::int64_t value, std::string_view suffix) {

@@ -1,6 +1,7 @@
 #ifndef TAVRIN_REPORT_REPORT_TABLE_H_
 #define TAVRIN_REPORT_REPORT_TABLE_H_
 
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -127,6 +128,10 @@ class ReportTable {
       Next(PutRepeatCell(Written(), *width_, centred_, count, ch));
     }
     void EmptyCell() { Cell(""); }
+    void AddressCell(std::int16_t zone, std::int16_t net, std::int16_t node, std::int16_t point) {
+      AddressRoom room;
+      Cell(AddressText(zone, net, node, point, room));
+    }
     void End() {
       assert(width_ == table_.widths_ + table_.columnCount_);
       if (blank_) {
@@ -324,6 +329,11 @@ class ReportTable {
       for (std::size_t k = 0; k < count; ++k) out[k] = ch;
     }
   }
+  // zone:net/node.point in room: four numbers, each with the room
+  // FormatNumber asks for, and the three marks between them.
+  using AddressRoom = std::array<char, 4 * 24>;
+  static std::string_view AddressText(std::int16_t zone, std::int16_t net, std::int16_t node,
+                                      std::int16_t point, AddressRoom& room);
   // The value's digits filled on the left with "0" to width; the zeros go
   // before the sign too, so -5 in width 4 is "00-5".
   static char* PutZeroFilled(char* out, std::int64_t value, int width);

@@ -196,9 +196,22 @@ TEST_F(ReportTableTest, RowsWriteWhatTheirCellsWrite) {
       row != nullptr ? row->RepeatCell(count, '\xDC') : table.RepeatCell(count, '\xDC');
     });
   };
-  const std::vector<CellCall> cells = {text(""),   text("ab"),        text(std::string(300, 'y')),
-                                       number(7),  number(INT64_MIN), repeat(3),
-                                       repeat(-2), repeat(400),       text("\xFE abc")};
+  const auto address = [](std::int16_t zone, std::int16_t net, std::int16_t node) {
+    return CellCall([=](ReportTable& table, ReportTable::Row* row) {
+      row != nullptr ? row->AddressCell(zone, net, node, 0) : table.AddressCell(zone, net, node, 0);
+    });
+  };
+  const std::vector<CellCall> cells = {text(""),
+                                       text("ab"),
+                                       text(std::string(300, 'y')),
+                                       number(7),
+                                       number(INT64_MIN),
+                                       repeat(3),
+                                       repeat(-2),
+                                       repeat(400),
+                                       text("\xFE abc"),
+                                       address(2, 5020, -1),
+                                       address(INT16_MIN, INT16_MIN, INT16_MIN)};
   const CellCall widest = text(std::string(300, 'w'));
   const auto write = [&](const char* name, bool rows) {
     ReportTable table(CreateReportFile(name, kNoInputs, kNoIds));
