@@ -158,8 +158,8 @@ void PairBlocks(Item* items, int& i, int& j, const Pivot& pivot) {
   if (rightCount > 0) j -= rightStops[rightNext];
 }
 
-// The rest, i to j: fewer than two of the last blocks paired, and never
-// more than two of the largest, which neither scan has passed, listed at
+// The rest, i to j: fewer than two of the blocks last paired (so never
+// more than two of the largest), which neither scan has passed, listed at
 // once. The pairs end where the k-th stop on the left lies past
 // the k-th on the right; each scan then ends at that stop or where the
 // other's last exchange put an item it stops at, whichever it meets first.

@@ -15,8 +15,6 @@ namespace {
 
 constexpr char kUpperHalfBlock = '\xDF';
 constexpr std::size_t kLineEndRoom = 2;
-// The digits of a 64-bit number and its sign.
-constexpr std::size_t kNumberRoom = 24;
 
 char* PutNumber(char* out, std::int64_t value) { return out + FormatNumber(value, out); }
 

@@ -120,9 +120,9 @@ class ReportTable {
       Next(PutNumberCell(Written(), *width_, value));
     }
     void RepeatCell(int count, char ch) {
-      const std::size_t length = count > 0 ? static_cast<std::size_t>(count) : 0;
+      const std::size_t length = RepeatLength(count);
       if (blank_ && length <= Width()) {
-        FillExactly(out_, length, ch);
+        std::memset(out_, ch, length);
         return NextBlank();
       }
       Next(PutRepeatCell(Written(), *width_, centred_, count, ch));
@@ -236,11 +236,14 @@ class ReportTable {
       return Put(to, text.substr(0, count));
     });
   }
+  // How many copies a repeat cell of count shows: none for 0 or less.
+  static std::size_t RepeatLength(int count) {
+    return count > 0 ? static_cast<std::size_t>(count) : 0;
+  }
   static char* PutRepeatCell(char* out, int width, bool centred, int count, char ch) {
-    const std::size_t length = count > 0 ? static_cast<std::size_t>(count) : 0;
-    return PutAlignedText(out, width, centred, length, [ch](char* to, std::size_t kept) {
-      return Fill(to, static_cast<int>(kept), ch);
-    });
+    return PutAlignedText(
+        out, width, centred, RepeatLength(count),
+        [ch](char* to, std::size_t kept) { return Fill(to, static_cast<int>(kept), ch); });
   }
   // Filled to the column's width, the digits are left alone by either
   // alignment, so they go straight into the line.
@@ -308,30 +311,11 @@ class ReportTable {
     }
     return out + count;
   }
-  // count copies of ch and not a byte more, for a fill among bytes that
-  // stay: in moves of fixed size that overlap, as Put's.
-  static void FillExactly(char* out, std::size_t count, char ch) {
-    constexpr std::size_t kMove = kShortFill;
-    char run[kMove];
-    std::memset(run, ch, kMove);
-    if (count >= kMove) {
-      for (std::size_t done = 0; done + kMove < count; done += kMove) {
-        std::memcpy(out + done, run, kMove);
-      }
-      std::memcpy(out + count - kMove, run, kMove);
-    } else if (count >= 8) {
-      std::memcpy(out, run, 8);
-      std::memcpy(out + count - 8, run, 8);
-    } else if (count >= 4) {
-      std::memcpy(out, run, 4);
-      std::memcpy(out + count - 4, run, 4);
-    } else {
-      for (std::size_t k = 0; k < count; ++k) out[k] = ch;
-    }
-  }
+  // The digits of a 64-bit number and its sign, with room to spare.
+  static constexpr std::size_t kNumberRoom = 24;
   // zone:net/node.point in room: four numbers, each with the room
   // FormatNumber asks for, and the three marks between them.
-  using AddressRoom = std::array<char, 4 * 24>;
+  using AddressRoom = std::array<char, 4 * kNumberRoom>;
   static std::string_view AddressText(std::int16_t zone, std::int16_t net, std::int16_t node,
                                       std::int16_t point, AddressRoom& room);
   // The value's digits filled on the left with "0" to width; the zeros go
@@ -403,7 +387,7 @@ inline void ReportTable::NumberCell(std::int64_t value) {
 
 inline void ReportTable::RepeatCell(int count, char ch) {
   const int width = CellWidth();
-  char* out = StartCell(TextRoom(count > 0 ? static_cast<std::size_t>(count) : 0, width));
+  char* out = StartCell(TextRoom(RepeatLength(count), width));
   FinishCell(PutRepeatCell(out, width, centred_, count, ch));
 }
 

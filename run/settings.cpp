@@ -47,8 +47,7 @@ class SettingsFileReader {
       const std::uint8_t* const first = buffer_ + position_;
       const std::uint8_t* const last = buffer_ + size_;
       const std::uint8_t* end = first;
-      while (end != last && (*end > static_cast<std::uint8_t>(kEndOfFile) || !EndsLine(*end)))
-        ++end;
+      while (end != last && !EndsLine(*end)) ++end;
       const auto length = static_cast<std::size_t>(end - first);
       line.append(reinterpret_cast<const char*>(first),
                   std::min(length, kMaxTextLength - line.size()));
@@ -66,8 +65,10 @@ class SettingsFileReader {
  private:
   // A carriage return, the end-of-file mark, or a lone line feed where it
   // ends a line; elsewhere a line feed is one of the line's characters.
-  // None of them is above the end-of-file mark, which most bytes are.
+  // None of them is above the end-of-file mark, which most bytes are, so
+  // those take one comparison.
   bool EndsLine(std::uint8_t byte) const {
+    if (byte > static_cast<std::uint8_t>(kEndOfFile)) return false;
     return byte == static_cast<std::uint8_t>(kCarriageReturn) ||
            byte == static_cast<std::uint8_t>(kEndOfFile) ||
            (byte == static_cast<std::uint8_t>(kLineFeed) && loneLineFeedEnds_);
